@@ -1,0 +1,32 @@
+# Shared compile settings and helpers for the project's own targets.
+add_library(orbek_warnings INTERFACE)
+target_compile_options(orbek_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(ORBEK_WERROR)
+  target_compile_options(orbek_warnings INTERFACE -Werror)
+endif()
+
+# orbek_library(NAME SOURCES... [DEPS ...]): one subsystem library, included as "sub/header.h".
+function(orbek_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE orbek_warnings)
+endfunction()
+
+# orbek_test(NAME SOURCES... DEPS ...): one GoogleTest binary, registered with CTest.
+function(orbek_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main orbek_warnings)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    ORBEK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    ORBEK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+if(ORBEK_TESTS)
+  include(GoogleTest)
+endif()

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing orbek needs.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  # toolchain and test tools
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev valgrind clang libclang-rt-dev
+  # runtime libraries
+  libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
+  libimgui-dev libepoxy-dev libgtk-3-dev libgtkmm-3.0-dev libssl-dev libpng-dev
+  # headless display, offscreen OpenGL and reference decoders for the tests
+  xvfb xauth libgl1-mesa-dri libegl-mesa0 imagemagick netpbm ffmpeg sox libsox-fmt-all
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup: these packages are missing; run this script as root: ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"
