@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target orbek
-cd games/demo
-exec ../../build/src/app/orbek DEMO.WDL -WND "$@"
+cmake --build build --target orbek demo_game
+# The demo's script and map are copied and its pictures drawn into build/games/demo.
+cd build/games/demo
+exec ../../src/app/orbek DEMO.WDL -WND "$@"
