@@ -145,7 +145,8 @@ void SdlVideo::release_presentation() {
 bool SdlVideo::open_window(int width, int height) {
   if (!start_subsystem()) return false;
   const Size logical = logical_size(width, height);
-  const bool same_kind = window_ && window_hardware_wish_ == settings_.hardware && window_fullscreen_ == settings_.fullscreen;
+  const bool same_kind =
+      window_ && window_hardware_wish_ == settings_.hardware && window_fullscreen_ == settings_.fullscreen;
 
   if (settings_.hardware && same_kind && hardware_->active() && hardware_->resize(width, height)) {
     core::console_print("orbek: window and GL context kept, plane now %dx%d\n", logical.width, logical.height);
@@ -200,7 +201,7 @@ bool SdlVideo::open_window(int width, int height) {
 
     Size created;
     SDL_GetWindowSize(window_, &created.width, &created.height);
-    const char* how = style_ == FullscreenStyle::covering ? "fullscreen (as a window)"
+    const char* how = style_ == FullscreenStyle::covering   ? "fullscreen (as a window)"
                       : style_ == FullscreenStyle::windowed ? "windowed"
                       : exclusive_mode_                     ? "fullscreen (exclusive)"
                                                             : "fullscreen (borderless)";
@@ -352,7 +353,8 @@ void SdlVideo::present() {
   const std::uint64_t frequency = SDL_GetPerformanceFrequency();
   const std::uint64_t wait = cap_.pace(SDL_GetPerformanceCounter(), frequency, settings_.max_fps, settings_.vsync);
   if (wait > 0)
-    std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<std::int64_t>(wait * 1'000'000'000ull / frequency)));
+    std::this_thread::sleep_for(
+        std::chrono::nanoseconds(static_cast<std::int64_t>(wait * 1'000'000'000ull / frequency)));
 }
 
 void SdlVideo::handle_window_event(const SDL_Event& event) {
@@ -537,8 +539,7 @@ void SdlVideo::loading_end() {
 void SdlVideo::message_box(const char* title, const char* text) {
   loading_end();
   if (window_) SDL_HideWindow(window_);
-  if (!initialised_ || headless_driver() ||
-      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) != 0)
+  if (!initialised_ || headless_driver() || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) != 0)
     core::console_print("%s: %s\n", title, text);
 }
 

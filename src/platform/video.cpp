@@ -40,7 +40,8 @@ void fill_block(render::Plane& plane, int x, int y, int w, int h, std::uint8_t c
   const int y0 = std::max(y, 0);
   const int x1 = std::min(x + w, plane.width);
   const int y1 = std::min(y + h, plane.height);
-  for (int yy = y0; yy < y1; ++yy) std::memset(plane.row(yy) + x0, colour, static_cast<std::size_t>(std::max(x1 - x0, 0)));
+  for (int yy = y0; yy < y1; ++yy)
+    std::memset(plane.row(yy) + x0, colour, static_cast<std::size_t>(std::max(x1 - x0, 0)));
 }
 
 }  // namespace
@@ -115,14 +116,13 @@ VideoDevice::~VideoDevice() = default;
 
 void VideoDevice::set_input(InputSink* input) { input_ = input ? input : &null_input_; }
 void VideoDevice::set_panel(PanelHooks* panel) { panel_ = panel ? panel : &null_panel_; }
-void VideoDevice::set_hardware(HardwarePresentation* hardware) {
-  hardware_ = hardware ? hardware : &null_hardware_;
-}
+void VideoDevice::set_hardware(HardwarePresentation* hardware) { hardware_ = hardware ? hardware : &null_hardware_; }
 
 int VideoDevice::set_video_mode(int width, int height) {
   if (render::allocate_plane(plane_, width, height) != 0) return -1;
   stereo_selected_ = false;
-  if (!open_window(width, height)) core::console_print("orbek: no window (%s); rendering to memory only\n", last_error());
+  if (!open_window(width, height))
+    core::console_print("orbek: no window (%s); rendering to memory only\n", last_error());
   return 0;
 }
 

@@ -75,7 +75,7 @@ class InputSink {
   virtual void build_key_table() {}
   virtual int engine_key(int platform_key) const { return 0; }  // 0: none
   virtual int platform_key(int key_code) const { return 0; }    // 0: none
-  virtual bool queue_mode() const { return false; }  // typed text is read: platform text input on
+  virtual bool queue_mode() const { return false; }             // typed text is read: platform text input on
   virtual void input_key_down(int platform_key, bool repeat) {}
   virtual void input_key_up(int platform_key) {}
   virtual void input_text(const char* utf8) {}
@@ -160,7 +160,7 @@ class VideoDevice : public render::PaletteSink {
   virtual std::uint32_t ticks() = 0;  // milliseconds since start
   virtual void video_shutdown() = 0;
   virtual bool has_window() const = 0;
-  virtual Size window_size() const = 0;  // 0 x 0 without a window
+  virtual Size window_size() const = 0;         // 0 x 0 without a window
   virtual std::uint32_t window_id() const = 0;  // the platform's id of the window, 0 without one
   virtual FullscreenStyle fullscreen_style() const = 0;
   virtual const char* last_error() const = 0;

@@ -67,8 +67,8 @@ struct RowSpan {
   std::uint32_t v = 0;
   std::uint32_t du = 0;
   std::uint32_t dv = 0;
-  const std::uint8_t* table = nullptr;   // lit: the light row; LIGHTMAP: the 256 x 256 colour map
-  std::uint32_t pixel_count = 0;         // texels in the image (used only when it is short)
+  const std::uint8_t* table = nullptr;  // lit: the light row; LIGHTMAP: the 256 x 256 colour map
+  std::uint32_t pixel_count = 0;        // texels in the image (used only when it is short)
 };
 using RowDrawer = void (*)(const RowSpan&);
 

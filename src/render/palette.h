@@ -71,8 +71,8 @@ struct PaletteState {
   Palette current_colours{};            // its colours (the start of a fade)
   Palette output{};                     // what was last sent to the platform
   LightTable light;
-  bool light_enabled = false;  // the current palette has ranges: walls use their light rows
-  std::unique_ptr<BlendTable> blend;    // built for BLUR palettes at level 3072 or more
+  bool light_enabled = false;         // the current palette has ranges: walls use their light rows
+  std::unique_ptr<BlendTable> blend;  // built for BLUR palettes at level 3072 or more
   const PaletteDef* blend_palette = nullptr;
 
   // For the map's wall shading: colours from COLOR_WALLS / COLOR_BORDER to the end of their range.

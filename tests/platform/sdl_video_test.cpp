@@ -35,7 +35,9 @@ struct RecordingInput : InputSink {
   bool queue = false;
   bool queue_mode() const override { return queue; }
   int engine_key(int platform_key) const override { return platform_key + 1000; }
-  void input_key_down(int key, bool repeat) override { log.push_back("down " + std::to_string(key) + (repeat ? " repeat" : "")); }
+  void input_key_down(int key, bool repeat) override {
+    log.push_back("down " + std::to_string(key) + (repeat ? " repeat" : ""));
+  }
   void input_key_up(int key) override { log.push_back("up " + std::to_string(key)); }
   void input_text(const char* text) override { log.push_back(std::string("text ") + text); }
   void input_mouse_button(int button) override { log.push_back("button " + std::to_string(button)); }
@@ -112,7 +114,7 @@ TEST_F(SdlVideoTest, OnlyHandSizedWindowsWithinLimitsAreRemembered) {
   auto video = make_sdl_video(windowed(1024, 768));
   ASSERT_EQ(video->set_video_mode(320, 200), 0);
   const std::uint32_t id = video->window_id();
-  push_resize(id, 2000, 100);  // 100 is below 160
+  push_resize(id, 2000, 100);      // 100 is below 160
   push_resize(id + 77, 900, 900);  // not our window
   EXPECT_EQ(video->pump_events(), 1);
   EXPECT_EQ(video->settings().window_width, 1024);
@@ -172,7 +174,8 @@ TEST_F(SdlVideoTest, KeyTextAndMouseEventsReachTheInputLayerAndQuitIsNoted) {
   SDL_PushEvent(&button);
   EXPECT_FALSE(video->quit_requested());
   video->pump_events();
-  const std::vector<std::string> want = {"down " + std::to_string(SDL_SCANCODE_A), "up " + std::to_string(SDL_SCANCODE_A),
+  const std::vector<std::string> want = {"down " + std::to_string(SDL_SCANCODE_A),
+                                         "up " + std::to_string(SDL_SCANCODE_A),
                                          "down " + std::to_string(SDL_SCANCODE_RETURN), "text \xC3\xA9", "button 3"};
   EXPECT_EQ(input.log, want);
   SDL_Event quit{};
@@ -205,9 +208,9 @@ TEST_F(SdlVideoTest, HeadlessFramePresentedAndWrittenAsPng) {
   ASSERT_EQ(video->set_video_mode(320, 200), 0);
   ASSERT_TRUE(video->has_window());
   render::Palette p{};
-  p[3] = 63;           // 1: red 255
-  p[6 + 1] = 32;       // 2: green 130
-  p[9 + 2] = 1;        // 3: blue 4
+  p[3] = 63;      // 1: red 255
+  p[6 + 1] = 32;  // 2: green 130
+  p[9 + 2] = 1;   // 3: blue 4
   p[12] = p[13] = p[14] = 63;
   video->set_palette(p);
   render::Plane& plane = video->plane_buffer();

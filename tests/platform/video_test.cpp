@@ -50,7 +50,7 @@ TEST(VideoModes, NumbersGiveTheirSizesAndRepeatsChangeNothing) {
   video->plane()[10] = 5;
   EXPECT_EQ(video->set_video_mode_number(38, 0), 0);  // same size and flag: nothing happens
   EXPECT_EQ(video->plane()[10], 5);
-  EXPECT_EQ(video->set_video_mode_number(4, 0), 0);  // unknown number
+  EXPECT_EQ(video->set_video_mode_number(4, 0), 0);    // unknown number
   EXPECT_EQ(video->set_video_mode_number(259, 0), 0);  // another number for the same size
   EXPECT_EQ(video->plane()[10], 5);
   EXPECT_EQ(video->set_video_mode_number(38, 1), 0);  // the flag differs: the plane is set up again
@@ -149,7 +149,7 @@ TEST(FrameRateMeter, MeasuresEvery500Milliseconds) {
 
 TEST(FrameCap, PacesToThePeriodAndResetsWhenLateOrUncapped) {
   FrameCap cap;
-  const std::uint64_t f = 1'000'000;  // counter ticks per second
+  const std::uint64_t f = 1'000'000;                 // counter ticks per second
   EXPECT_EQ(cap.pace(0 + 1000, f, 100, false), 0u);  // first frame: deadline now + 10000
   EXPECT_EQ(cap.deadline, 11000u);
   EXPECT_EQ(cap.pace(4000, f, 100, false), 7000u);  // early: sleep to the deadline

@@ -12,7 +12,8 @@ TEST(ColourTable, WidensSixBitComponentsByRepeatingTheTopBits) {
   struct Case {
     int c6, c8;
   };
-  for (const Case& c : {Case{0, 0}, Case{1, 4}, Case{15, 60}, Case{16, 65}, Case{32, 130}, Case{62, 251}, Case{63, 255}})
+  for (const Case& c :
+       {Case{0, 0}, Case{1, 4}, Case{15, 60}, Case{16, 65}, Case{32, 130}, Case{62, 251}, Case{63, 255}})
     EXPECT_EQ(widen_component(static_cast<std::uint8_t>(c.c6)), c.c8) << c.c6;
 
   Palette p{};

@@ -28,10 +28,10 @@ struct Bitmap {
   std::uint8_t& at(int x, int y_from_bottom) { return pixels[static_cast<std::size_t>(x) * height + y_from_bottom]; }
 };
 
-Bitmap make_brick_texture();          // 64 x 64: staggered bricks 16 x 8 with mortar
-Bitmap make_tile_flat(int size);      // size x size: tiles of moss and slate with grout
-Bitmap make_ripple_flat(int size);    // size x size: sand with concentric rings
-Bitmap make_bars_texture();           // 32 x 64: vertical bars on transparent colour 0
-Bitmap make_glass_texture();          // 16 x 16: glass colours, no transparency
+Bitmap make_brick_texture();        // 64 x 64: staggered bricks 16 x 8 with mortar
+Bitmap make_tile_flat(int size);    // size x size: tiles of moss and slate with grout
+Bitmap make_ripple_flat(int size);  // size x size: sand with concentric rings
+Bitmap make_bars_texture();         // 32 x 64: vertical bars on transparent colour 0
+Bitmap make_glass_texture();        // 16 x 16: glass colours, no transparency
 
 }  // namespace orbek::assets

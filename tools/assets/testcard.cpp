@@ -133,8 +133,7 @@ void draw_scene(Scene& scene, render::Plane& plane, int frame) {
     wall_column(scene, plane, *cols, x, z, scene.bricks, static_cast<int>(u) + scroll, -3.0, 0);
   }
   // The far wall beyond the opening.
-  for (int x = x1 + 1; x < w; ++x)
-    wall_column(scene, plane, *cols, x, 230.0, scene.bricks, x * 64 / (w / 5), 0.0, 0);
+  for (int x = x1 + 1; x < w; ++x) wall_column(scene, plane, *cols, x, 230.0, scene.bricks, x * 64 / (w / 5), 0.0, 0);
   // Bars, a ghost panel and a glass pane in front of it.
   const int bars0 = w * 70 / 100, bars1 = w * 82 / 100;
   for (int x = bars0; x < bars1; ++x)
@@ -161,19 +160,32 @@ int main(int argc, char** argv) {
   std::string screenshot;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (!std::strcmp(a, "-WND")) settings.fullscreen = false;
-    else if (!std::strcmp(a, "-FSWIN")) settings.window_wish = true;
-    else if (!std::strcmp(a, "-FSEXCL")) settings.exclusive_wish = true;
-    else if (!std::strcmp(a, "-VSYNC")) settings.vsync = true;
-    else if (!std::strcmp(a, "-NFPS")) settings.show_fps = false;
-    else if (!std::strncmp(a, "-RESW=", 6)) settings.window_width = platform::clamp_window_side(option_value(a, "-RESW="));
-    else if (!std::strncmp(a, "-RESH=", 6)) settings.window_height = platform::clamp_window_side(option_value(a, "-RESH="));
-    else if (!std::strncmp(a, "-MAXFPS=", 8)) settings.max_fps = option_value(a, "-MAXFPS=");
-    else if (!std::strncmp(a, "--mode=", 7)) mode = option_value(a, "--mode=");
-    else if (!std::strncmp(a, "--frames=", 9)) frames = option_value(a, "--frames=");
-    else if (!std::strncmp(a, "--screenshot=", 13)) screenshot = a + 13;
-    else if (!std::strcmp(a, "--headless")) headless = true;
-    else if (!std::strcmp(a, "--loading")) loading = true;
+    if (!std::strcmp(a, "-WND"))
+      settings.fullscreen = false;
+    else if (!std::strcmp(a, "-FSWIN"))
+      settings.window_wish = true;
+    else if (!std::strcmp(a, "-FSEXCL"))
+      settings.exclusive_wish = true;
+    else if (!std::strcmp(a, "-VSYNC"))
+      settings.vsync = true;
+    else if (!std::strcmp(a, "-NFPS"))
+      settings.show_fps = false;
+    else if (!std::strncmp(a, "-RESW=", 6))
+      settings.window_width = platform::clamp_window_side(option_value(a, "-RESW="));
+    else if (!std::strncmp(a, "-RESH=", 6))
+      settings.window_height = platform::clamp_window_side(option_value(a, "-RESH="));
+    else if (!std::strncmp(a, "-MAXFPS=", 8))
+      settings.max_fps = option_value(a, "-MAXFPS=");
+    else if (!std::strncmp(a, "--mode=", 7))
+      mode = option_value(a, "--mode=");
+    else if (!std::strncmp(a, "--frames=", 9))
+      frames = option_value(a, "--frames=");
+    else if (!std::strncmp(a, "--screenshot=", 13))
+      screenshot = a + 13;
+    else if (!std::strcmp(a, "--headless"))
+      headless = true;
+    else if (!std::strcmp(a, "--loading"))
+      loading = true;
     else {
       std::fprintf(stderr,
                    "Use: orbek-testcard [-WND] [-FSWIN] [-FSEXCL] [-VSYNC] [-NFPS] [-RESW=n] [-RESH=n] [-MAXFPS=n]\n"
@@ -188,7 +200,8 @@ int main(int argc, char** argv) {
   if (!video->video_init()) return 1;
   if (loading) {
     video->loading_begin();
-    const char* texts[] = {"Opening the world", "Scanning world description", "Building the level", "Loading the level"};
+    const char* texts[] = {"Opening the world", "Scanning world description", "Building the level",
+                           "Loading the level"};
     const std::uint32_t start = video->ticks();
     while (video->ticks() - start < 2000) {
       video->loading_text(texts[(video->ticks() - start) / 500 % 4]);
