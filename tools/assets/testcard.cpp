@@ -144,6 +144,13 @@ void draw_scene(Scene& scene, render::Plane& plane, int frame) {
   for (int x = glass0; x < glass1; ++x) wall_column(scene, plane, *cols, x, 70.0, scene.glass, x, 0.0, 3);
 }
 
+// Escape ends the card (the platform's scan code for Escape, the USB usage number).
+struct EscapeQuits : platform::InputSink {
+  static constexpr int kEscape = 41;
+  bool pressed = false;
+  void input_key_down(int platform_key, bool repeat) override { pressed = pressed || platform_key == kEscape; }
+};
+
 int option_value(const char* arg, const char* name) { return std::atoi(arg + std::strlen(name)); }
 
 }  // namespace
@@ -197,6 +204,8 @@ int main(int argc, char** argv) {
   if (headless) platform::use_dummy_video_driver();
   settings.keep_last_frame = !screenshot.empty();
   auto video = platform::make_sdl_video(settings);
+  EscapeQuits keys;
+  video->set_input(&keys);
   if (!video->video_init()) return 1;
   if (loading) {
     video->loading_begin();
@@ -217,7 +226,7 @@ int main(int argc, char** argv) {
   render::activate_palette(scene.palette, scene.palette_def, 3072, video.get());
   for (int frame = 0; frames < 0 || frame < frames; ++frame) {
     video->pump_events();
-    if (video->quit_requested()) break;
+    if (video->quit_requested() || keys.pressed) break;
     draw_scene(scene, video->plane_buffer(), frame);
     video->present();
   }
