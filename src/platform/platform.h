@@ -1,0 +1,4 @@
+// The platform layer: the window and presentation (input and audio join it later).
+#pragma once
+
+#include "platform/video.h"

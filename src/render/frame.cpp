@@ -1,0 +1,84 @@
+#include "render/frame.h"
+
+#include <cstring>
+#include <new>
+
+namespace orbek::render {
+
+ColourTable build_colour_table(const Palette& palette) {
+  ColourTable table{};
+  for (int i = 0; i < 256; ++i) {
+    const std::uint32_t r = widen_component(palette[i * 3]);
+    const std::uint32_t g = widen_component(palette[i * 3 + 1]);
+    const std::uint32_t b = widen_component(palette[i * 3 + 2]);
+    table[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+  }
+  return table;
+}
+
+PaletteExtremes find_extremes(const Palette& palette) {
+  PaletteExtremes result;
+  int best_luma = -1;
+  int worst_luma = 1 << 30;
+  for (int i = 1; i < 256; ++i) {
+    const int luma = 30 * palette[i * 3] + 59 * palette[i * 3 + 1] + 11 * palette[i * 3 + 2];
+    if (luma > best_luma) {
+      best_luma = luma;
+      result.brightest = i;
+    }
+    if (luma < worst_luma) {
+      worst_luma = luma;
+      result.darkest = i;
+    }
+  }
+  return result;
+}
+
+void convert_plane(const std::uint8_t* plane, int plane_pitch, int width, int height, const ColourTable& colours,
+                   std::uint32_t* out, int out_pitch) {
+  const std::uint32_t* table = colours.data();
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* src = plane + static_cast<std::ptrdiff_t>(y) * plane_pitch;
+    std::uint32_t* dst = out + static_cast<std::ptrdiff_t>(y) * out_pitch;
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+      // Eight indices at once: one 64-bit load instead of eight byte loads.
+      std::uint64_t eight;
+      std::memcpy(&eight, src + x, 8);
+      dst[x] = table[eight & 0xFF];
+      dst[x + 1] = table[(eight >> 8) & 0xFF];
+      dst[x + 2] = table[(eight >> 16) & 0xFF];
+      dst[x + 3] = table[(eight >> 24) & 0xFF];
+      dst[x + 4] = table[(eight >> 32) & 0xFF];
+      dst[x + 5] = table[(eight >> 40) & 0xFF];
+      dst[x + 6] = table[(eight >> 48) & 0xFF];
+      dst[x + 7] = table[eight >> 56];
+    }
+    for (; x < width; ++x) dst[x] = table[src[x]];
+  }
+}
+
+int allocate_plane(Plane& plane, int width, int height) {
+  if (width <= 0 || height <= 0) return -1;
+  const std::size_t needed = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 2;
+  if (needed > plane.capacity || !plane.pixels) {
+    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[needed]());
+    std::unique_ptr<std::uint8_t[]> overlay(new (std::nothrow) std::uint8_t[needed]());
+    std::unique_ptr<std::uint8_t[]> stereo(new (std::nothrow) std::uint8_t[needed]());
+    if (!pixels || !overlay || !stereo) return -1;
+    plane.pixels = std::move(pixels);
+    plane.overlay = std::move(overlay);
+    plane.stereo = std::move(stereo);
+    plane.capacity = needed;
+  } else {
+    std::memset(plane.pixels.get(), 0, plane.capacity);
+    std::memset(plane.overlay.get(), 0, plane.capacity);
+    std::memset(plane.stereo.get(), 0, plane.capacity);
+  }
+  plane.width = width;
+  plane.height = height;
+  plane.pitch = width;
+  return 0;
+}
+
+}  // namespace orbek::render

@@ -1,0 +1,7 @@
+// The software renderer's public face: the frame buffer and palette types, palette activation with
+// its light and blend tables, and the span drawers the view and the screen layers draw with.
+#pragma once
+
+#include "render/drawers.h"
+#include "render/frame.h"
+#include "render/palette.h"
