@@ -2,6 +2,8 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <elfutils/libdwfl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -142,21 +144,72 @@ void ErrorLog::division_by_zero_notice() {
   }
 }
 
+namespace {
+
+// The symbol library: the process's modules with their symbol tables and line information. Loaded at
+// most once; the crash filter prepares it at installation so that the handler only looks up.
+struct SymbolLibrary {
+  bool tried = false;
+  Dwfl* dwfl = nullptr;
+};
+SymbolLibrary g_symbols;
+
+Dwfl* symbol_library() {
+  if (!g_symbols.tried) {
+    g_symbols.tried = true;
+    static const Dwfl_Callbacks callbacks = {
+        .find_elf = dwfl_linux_proc_find_elf,
+        .find_debuginfo = dwfl_standard_find_debuginfo,
+        .section_address = nullptr,
+        .debuginfo_path = nullptr,
+    };
+    Dwfl* dwfl = dwfl_begin(&callbacks);
+    if (dwfl && dwfl_linux_proc_report(dwfl, getpid()) == 0 && dwfl_report_end(dwfl, nullptr, nullptr) == 0)
+      g_symbols.dwfl = dwfl;
+    else if (dwfl)
+      dwfl_end(dwfl);
+  }
+  return g_symbols.dwfl;
+}
+
+// Demangling allocates; a crash report after memory ran out falls back to the raw name.
+std::size_t format_symbol(char* buffer, std::size_t size, const char* symbol, const char* format, auto... rest) {
+  int status = 0;
+  char* plain = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
+  const std::size_t n = format_into(buffer, size, format, status == 0 && plain ? plain : symbol, rest...);
+  std::free(plain);
+  return n;
+}
+
+}  // namespace
+
+void prepare_code_naming() { symbol_library(); }
+
 std::size_t name_code_location(const void* address, char* buffer, std::size_t size) {
   if (!address) return format_into(buffer, size, "(unknown)");
+  // The address minus one: for a return address that is the call itself, not the next statement.
+  const auto probe = static_cast<Dwarf_Addr>(reinterpret_cast<std::uintptr_t>(address) - 1);
+  if (Dwfl* dwfl = symbol_library()) {
+    if (Dwfl_Module* module = dwfl_addrmodule(dwfl, probe)) {
+      GElf_Off offset = 0;
+      GElf_Sym symbol{};
+      if (const char* name = dwfl_module_addrinfo(module, probe, &offset, &symbol, nullptr, nullptr, nullptr)) {
+        int line = 0;
+        const char* file = nullptr;
+        if (Dwfl_Line* info = dwfl_module_getsrc(module, probe))
+          file = dwfl_lineinfo(info, nullptr, &line, nullptr, nullptr, nullptr);
+        if (file && line > 0)
+          return format_symbol(buffer, size, name, "%s (%s:%lu)", base_name(file), static_cast<unsigned long>(line));
+        return format_symbol(buffer, size, name, "%s+0x%llx", static_cast<unsigned long long>(offset + 1));
+      }
+    }
+  }
   Dl_info info{};
   if (dladdr(address, &info) != 0) {
-    if (info.dli_sname && info.dli_saddr) {
-      int status = 0;
-      // Demangling allocates; a crash report after memory ran out falls back to the raw name.
-      char* plain = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-      const std::size_t n =
-          format_into(buffer, size, "%s+0x%llx", status == 0 && plain ? plain : info.dli_sname,
-                      static_cast<unsigned long long>(static_cast<const char*>(address) -
-                                                      static_cast<const char*>(info.dli_saddr)));
-      std::free(plain);
-      return n;
-    }
+    if (info.dli_sname && info.dli_saddr)
+      return format_symbol(buffer, size, info.dli_sname, "%s+0x%llx",
+                           static_cast<unsigned long long>(static_cast<const char*>(address) -
+                                                           static_cast<const char*>(info.dli_saddr)));
     if (info.dli_fname && info.dli_fbase)
       return format_into(buffer, size, "%s+0x%llx", base_name(info.dli_fname),
                          static_cast<unsigned long long>(static_cast<const char*>(address) -

@@ -95,8 +95,11 @@ class ErrorLog {
   bool noticed_outside_ = false;
 };
 
-// Names a code location: "symbol (file:line)" where known, else "module+0xoffset", else "%p".
+// Names a code location: "symbol (file:line)" from the debug information where known, else
+// "symbol+0xdisplacement", else "module+0xoffset", else "%p". At most 320 characters are useful.
 std::size_t name_code_location(const void* address, char* buffer, std::size_t size);
+// Opens the symbol library for this process (done on first use otherwise; at most once).
+void prepare_code_naming();
 
 // What the summary needs from the rest of the engine.
 struct SummaryServices {

@@ -1,0 +1,462 @@
+#include "core/frame.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/console.h"
+
+namespace orbek::core {
+namespace {
+
+Fixed clamp_fixed(std::int64_t v, std::int64_t lo, std::int64_t hi) { return static_cast<Fixed>(std::clamp(v, lo, hi)); }
+
+void slot_add(Fixed* slot, Fixed amount) {
+  if (slot) *slot = static_cast<Fixed>(static_cast<std::uint32_t>(*slot) + static_cast<std::uint32_t>(amount));
+}
+
+// Deterministic mode, between ticks: the input step's presses are ORed into the latch, so a tick that
+// comes several frames later still sees every press and every motion.
+void latch_input(CoreState& s, InputPort& input) {
+  s.latch.mickey_x += slot_or(s.slots.mickey_x, 0);
+  s.latch.mickey_y += slot_or(s.slots.mickey_y, 0);
+  if (const LatchedInput* live = input.live_input()) {
+    for (std::size_t k = 0; k < live->pressed.size(); ++k) s.latch.input.pressed[k] |= live->pressed[k];
+    if (live->any_key) s.latch.input.any_key = true;
+    s.latch.input.mouse_buttons |= live->mouse_buttons;
+    if (live->last_key) s.latch.input.last_key = live->last_key;
+  }
+}
+
+void release_latch(CoreState& s, InputPort& input) {
+  slot_set(s.slots.mickey_x, clamp_fixed(s.latch.mickey_x, INT32_MIN, INT32_MAX));
+  slot_set(s.slots.mickey_y, clamp_fixed(s.latch.mickey_y, INT32_MIN, INT32_MAX));
+  s.latch.mickey_x = s.latch.mickey_y = 0;
+  if (LatchedInput* live = input.live_input()) *live = s.latch.input;
+  s.latch.input = {};
+}
+
+// How many ticks are due this frame in deterministic mode.
+int count_ticks(CoreState& s, EngineServices& sv, int length) {
+  latch_input(s, *sv.input);
+  const bool replaying = sv.saves->demo_replaying();
+  std::int64_t units = -1;
+  if (!replaying) {
+    const std::uint64_t now = s.clock->now_ns();
+    if (now != 0 && s.sim.last_ns != 0 && now > s.sim.last_ns) {
+      // Five ticks are at most five seconds: a longer gap is a stall whatever the rate (and the
+      // products below stay within 64 bits).
+      const std::uint64_t elapsed = now - s.sim.last_ns;
+      s.sim.last_ns = now;
+      std::uint64_t whole = std::uint64_t{kMaxTicksPerFrame} * length + 1;
+      if (elapsed <= 10'000'000'000u) {
+        const std::uint64_t scaled = elapsed * kUnitsPerSecond + s.sim.ns_remainder;
+        whole = scaled / 1'000'000'000u;
+        s.sim.ns_remainder = scaled % 1'000'000'000u;
+      }
+      units = static_cast<std::int64_t>(whole);
+      // After a stall only one tick runs; catching up would stall again.
+      if (whole > std::uint64_t{kMaxTicksPerFrame} * length) {
+        units = length;
+        s.sim.ns_remainder = 0;
+      }
+    } else if (now != 0) {
+      s.sim.last_ns = now;
+    }
+  }
+  if (units < 0) units = s.options.fuzzwalk && !replaying ? length : slot_or(s.slots.time_corr, length);
+  if (units < 0) units = 0;
+  const std::int64_t total = std::min<std::int64_t>(std::int64_t{kMaxTicksPerFrame} * length, units + s.sim.tick_carry);
+  s.sim.tick_carry = static_cast<int>(total % length);
+  return static_cast<int>(total / length);
+}
+
+void capture_player(CoreState& s) {
+  const EngineSlots& sl = s.slots;
+  s.interp.x = slot_or(sl.player_x, 0);
+  s.interp.y = slot_or(sl.player_y, 0);
+  s.interp.z = slot_or(sl.player_z, 0);
+  s.interp.angle = slot_or(sl.player_angle, 0);
+  s.interp.tilt = slot_or(sl.player_tilt, 0);
+  s.interp.valid = true;
+}
+
+bool jumped(Fixed a, Fixed b) {
+  const std::int64_t d = static_cast<std::int64_t>(b) - a;
+  return d > kInterpJumpLimit || d < -kInterpJumpLimit;
+}
+
+// Shows the player (and the moving objects) between the last two ticks, by the time left in the carry.
+void show_interpolated(CoreState& s, EngineServices& sv, int length) {
+  Interpolation& in = s.interp;
+  const EngineSlots& sl = s.slots;
+  const int f = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{s.sim.tick_carry} * 1024 / length, 0, 1024));
+  in.cur_x = slot_or(sl.player_x, 0);
+  in.cur_y = slot_or(sl.player_y, 0);
+  in.cur_z = slot_or(sl.player_z, 0);
+  in.cur_angle = slot_or(sl.player_angle, 0);
+  in.cur_tilt = slot_or(sl.player_tilt, 0);
+  if (jumped(in.x, in.cur_x) || jumped(in.y, in.cur_y) || jumped(in.z, in.cur_z)) return;
+  slot_set(sl.player_x, interpolate(in.x, in.cur_x, f));
+  slot_set(sl.player_y, interpolate(in.y, in.cur_y, f));
+  slot_set(sl.player_z, interpolate(in.z, in.cur_z, f));
+  slot_set(sl.player_tilt, interpolate(in.tilt, in.cur_tilt, f));
+  slot_set(sl.player_angle, interpolate_angle(in.angle, in.cur_angle, f));
+  in.shown = true;
+  sv.world->show_interpolated_objects(f);
+}
+
+void restore_interpolated(CoreState& s, EngineServices& sv) {
+  Interpolation& in = s.interp;
+  if (!in.shown) return;
+  const EngineSlots& sl = s.slots;
+  slot_set(sl.player_x, in.cur_x);
+  slot_set(sl.player_y, in.cur_y);
+  slot_set(sl.player_z, in.cur_z);
+  slot_set(sl.player_angle, in.cur_angle);
+  slot_set(sl.player_tilt, in.cur_tilt);
+  in.shown = false;
+  sv.world->restore_interpolated_objects();
+}
+
+// Frame-locked mode and after each frame: the frame's real time becomes TIME_CORR.
+void measure_frame_time(CoreState& s, EngineServices& sv) {
+  const EngineSlots& sl = s.slots;
+  Fixed time_total = 0;
+  Fixed time_corr = kFixedOne;
+  if (s.options.timer) {
+    // The millisecond timer runs with a period of 2000 ms; the time used of the period is the frame's.
+    const std::uint64_t elapsed = s.clock->now_ms() - s.sim.timer_start_ms;
+    time_total = static_cast<Fixed>((elapsed % 2000) * 1024);
+    sv.saves->demo_frame_time(time_total);
+    time_corr = time_total / 64;
+  }
+  slot_set(sl.time_total, time_total);
+  slot_set(sl.time_corr, std::clamp(time_corr, kTimeCorrMin, kTimeCorrMax));
+}
+
+Fixed wrap_angle(std::int64_t angle) { return static_cast<Fixed>((angle + kAngleBias) % kFullTurn); }
+
+void append_region(std::string& out, const RegionRef& r) {
+  char text[96];
+  if (r.index < 0)
+    format_into(text, sizeof text, "(none)");
+  else if (!r.name || !*r.name)
+    format_into(text, sizeof text, "#%d", r.index);
+  else
+    format_into(text, sizeof text, "#%d %s", r.index, r.name);
+  out += text;
+}
+
+std::string region_text(const RegionRef& r) {
+  std::string out;
+  append_region(out, r);
+  return out;
+}
+
+constexpr std::size_t kHereReportMax = 8192;
+
+void append_cut(std::string& out, const char* text) {
+  const std::size_t room = kHereReportMax > out.size() ? kHereReportMax - out.size() : 0;
+  out.append(text, std::min(room, std::char_traits<char>::length(text)));
+}
+
+std::string build_here_report(const CoreState& s, WorldPort& world, const RegionRef& geometric,
+                              const RegionRef& here) {
+  const HereCheck& hc = s.herecheck;
+  const EngineSlots& sl = s.slots;
+  const Fixed x = slot_or(sl.player_x, 0), y = slot_or(sl.player_y, 0), z = slot_or(sl.player_z, 0);
+  std::string out;
+  char line[1024];
+  format_into(line, sizeof line,
+              "herecheck: DESYNC at step %u\n  from (%d, %d, z %d) in %s\n  to   (%d, %d, z %d)  delta (%d, %d)  v "
+              "(%d, %d)\n  HERE says %s, the map says %s\n",
+              hc.steps, hc.from_x, hc.from_y, hc.from_z, region_text(hc.from_region).c_str(), x, y, z,
+              static_cast<int>(static_cast<std::int64_t>(x) - hc.from_x),
+              static_cast<int>(static_cast<std::int64_t>(y) - hc.from_y), slot_or(sl.player_vx, 0),
+              slot_or(sl.player_vy, 0), region_text(here).c_str(), region_text(geometric).c_str());
+  append_cut(out, line);
+  const int walls = world.wall_count();
+  for (int i = 0; i < walls && out.size() < kHereReportMax; ++i) {
+    WallInfo w;
+    if (!world.wall(i, w)) continue;
+    const std::int64_t near = 8192;
+    const bool close = x >= std::min(w.x1, w.x2) - near && x <= std::max(w.x1, w.x2) + near &&
+                       y >= std::min(w.y1, w.y2) - near && y <= std::max(w.y1, w.y2) + near;
+    const bool borders = geometric.index >= 0 && (w.left == geometric || w.right == geometric);
+    if (!close && !borders) continue;
+    format_into(line, sizeof line, "  wall #%d (%d,%d)-(%d,%d) L %s R %s flags %08x\n", w.index, w.x1, w.y1, w.x2, w.y2,
+                region_text(w.left).c_str(), region_text(w.right).c_str(), static_cast<unsigned>(w.flags));
+    append_cut(out, line);
+  }
+  return out;
+}
+
+int here_check_steps(const Options& o) {
+  if (o.herecheck > 0) return o.herecheck;
+  return o.fuzzwalk ? 32 : 0;  // the fuzz walk switches the check on
+}
+
+}  // namespace
+
+void mouse_look(CoreState& s) {
+  if (!s.options.mouse_look) return;
+  const EngineSlots& sl = s.slots;
+  const Fixed mx = slot_or(sl.mickey_x, 0);
+  const Fixed my = slot_or(sl.mickey_y, 0);
+  if (mx != 0 && sl.player_angle)
+    *sl.player_angle = wrap_angle(*sl.player_angle - std::int64_t{s.options.mlx} * mx / 20480);
+  if (my != 0 && sl.player_tilt)
+    *sl.player_tilt =
+        clamp_fixed(*sl.player_tilt + std::int64_t{s.options.mly} * my / 20480, -kTiltLimit, kTiltLimit);
+}
+
+void gamepad_look(CoreState& s, InputPort& input) {
+  if (!s.options.joy_look) return;
+  const Options& o = s.options;
+  const EngineSlots& sl = s.slots;
+  std::int16_t axes[32] = {};
+  const int count = std::clamp(input.read_gamepad_axes(axes, 32), 0, 32);
+  const int rx = o.jlax < count ? axes[o.jlax] : 0;
+  const int ry = o.jlay < count ? axes[o.jlay] : 0;
+  const std::int64_t x = gamepad_axis_value(rx, o.jldz);
+  const std::int64_t y = gamepad_axis_value(ry, o.jldz);
+  const std::int64_t t = sl.time_corr ? std::clamp<Fixed>(*sl.time_corr, 0, 8192) : kFixedOne;
+  if (sl.player_angle) *sl.player_angle = wrap_angle(*sl.player_angle - o.jlx * x * t / 262144);
+  if (sl.player_tilt) {
+    const std::int64_t p = o.jly * y * t / 262144;
+    *sl.player_tilt = clamp_fixed(*sl.player_tilt + (o.joy_look_invert ? p : -p), -kTiltLimit, kTiltLimit);
+  }
+}
+
+void pointer_lock(CoreState& s, VideoPort& video) {
+  if (!s.options.cursor_lock) return;
+  const EngineSlots& sl = s.slots;
+  int plane_w = 0, plane_h = 0;
+  video.plane_size(plane_w, plane_h);
+  const std::int64_t w = slot_or(sl.screen_width, 0) > 0 ? *sl.screen_width : std::int64_t{plane_w} * 1024;
+  const std::int64_t h = slot_or(sl.screen_hgt, 0) > 0 ? *sl.screen_hgt : std::int64_t{plane_h} * 1024;
+  slot_set(sl.mouse_x, static_cast<Fixed>(slot_or(sl.screen_x, 0) + w / 2));
+  slot_set(sl.mouse_y, static_cast<Fixed>(slot_or(sl.screen_y, 0) + h / 2));
+}
+
+void fuzz_walk(CoreState& s) {
+  if (!s.options.fuzzwalk) return;
+  FuzzWalk& fw = s.fuzz;
+  if (!fw.seeded) {
+    fw.state = s.options.fuzzwalk;
+    fw.seeded = true;
+  }
+  if (fw.ticks_left <= 0) {
+    const std::uint32_t draw = xorshift(fw.state);
+    const std::uint32_t spread = (draw & 7) == 0 ? 0 : draw % 3073;  // one move in eight stands still
+    const std::uint32_t width = 2 * spread + 1;
+    fw.forward = static_cast<Fixed>(xorshift(fw.state) % width) - static_cast<Fixed>(spread);
+    fw.side = static_cast<Fixed>(xorshift(fw.state) % width) - static_cast<Fixed>(spread);
+    fw.turn = static_cast<Fixed>(xorshift(fw.state) % 401) - 200;
+    fw.ticks_left = static_cast<int>(xorshift(fw.state) % 60) + 4;
+  }
+  slot_set(s.slots.player_vx, fw.forward);
+  slot_set(s.slots.player_vy, fw.side);
+  slot_set(s.slots.player_vrot, fw.turn);
+  --fw.ticks_left;
+}
+
+void here_check(CoreState& s, WorldPort& world) {
+  const int limit = here_check_steps(s.options);
+  HereCheck& hc = s.herecheck;
+  if (limit <= 0 || hc.reported) return;
+  hc.ran = true;
+  ++hc.steps;
+  const Fixed x = slot_or(s.slots.player_x, 0), y = slot_or(s.slots.player_y, 0);
+  const RegionRef geometric = world.region_at(x, y);
+  if (hc.have_last && !(geometric == hc.last_geometric)) ++hc.crossings;
+  hc.last_geometric = geometric;
+  hc.have_last = true;
+  // A point outside every region (a gap in the map) has nothing to be compared with.
+  if (geometric.index < 0) return;
+  ++hc.checked;
+  const RegionRef here = world.here_region();
+  if (here == geometric) {
+    if (hc.mismatch > 0) ++hc.settled;
+    hc.mismatch = 0;
+    return;
+  }
+  if (hc.mismatch == 0) hc.report = build_here_report(s, world, geometric, here);
+  ++hc.mismatch;
+  if (hc.mismatch >= limit) {
+    std::fputs(hc.report.c_str(), stderr);
+    console_print("  still lost %d steps later, at (%d, %d) in %s\n", hc.mismatch, x, y, region_text(geometric).c_str());
+    hc.reported = true;
+  }
+}
+
+void here_check_summary(const CoreState& s) {
+  const HereCheck& hc = s.herecheck;
+  if (hc.ran && !hc.reported)
+    console_print("herecheck: ok, %u steps, %d checked, %d crossings, %d settled\n", hc.steps, hc.checked,
+                  hc.crossings, hc.settled);
+}
+
+int request_step(CoreState& s, EngineServices& sv) {
+  Fixed* result = s.slots.result;
+  if (sv.script->text_input_active()) {
+    s.request = {};
+    slot_set(result, -1024);
+    return 3;
+  }
+  if (s.request.kind == RequestKind::exit) return 4;
+  if (sv.resources->flic_about_to_start()) {
+    s.request = {};
+    slot_set(result, -1024);
+    return 3;
+  }
+  if (s.request.kind == RequestKind::none) return 0;
+  sv.render->palette_animation_step(slot_or(s.slots.time_corr, kFixedOne));
+  sv.audio->stop_cd_and_music();
+  const Request request = s.request;
+  s.request = {};  // handled; the request may leave a new one
+  const int outcome = sv.saves->carry_out_request(request);
+  sv.audio->restart_music();  // a load may have changed it
+  switch (outcome) {
+    case 0:
+      return 0;
+    case 1:
+      slot_set(result, 1024);
+      return 3;
+    case -2:
+      slot_set(result, -2048);
+      return 3;
+    case -8:
+      slot_set(result, -8192);
+      return 3;
+    case -1:
+    case -3:
+      slot_set(result, -1024);
+      return 3;
+    default:
+      slot_set(result, static_cast<Fixed>(static_cast<std::uint32_t>(outcome) << kFixedShift));
+      return outcome;
+  }
+}
+
+int run_frame(CoreState& s, EngineServices& sv) {
+  const Options& o = s.options;
+  const EngineSlots& sl = s.slots;
+
+  if (sl.eye_dist) {
+    const bool want = *sl.eye_dist != 0;
+    if (want != s.stereo_on) {
+      s.stereo_on = want;
+      sv.video->set_stereo(want);
+    }
+  }
+  sv.saves->demo_before_frame();
+  if (o.timer) s.sim.timer_start_ms = sv.saves->demo_timer_start(s.clock->now_ms());
+  // A virtual clock moves on by one tick here, so that both the nanosecond reading of the tick count
+  // and the frame timer see the frame's time pass.
+  const bool deterministic = o.deterministic;
+  const int length = tick_length(o.tick_rate());
+  s.clock->frame_begin(length);
+  sv.script->run_if_start();
+  if (const int report = sv.input->input_tick()) {
+    s.running = false;
+    return report;
+  }
+
+  const int ticks = deterministic ? count_ticks(s, sv, length) : 1;
+
+  if (deterministic && ticks > 0) {
+    const std::int64_t ms = std::int64_t{ticks} * 1000 + s.sim.ms_carry;
+    s.sim.simulated_ms = static_cast<std::uint32_t>(ms / o.tick_rate());
+    s.sim.ms_carry = static_cast<int>(ms % o.tick_rate());
+  } else {
+    s.sim.simulated_ms = 0;
+  }
+  const bool flic = sv.resources->flic_step(s.sim.simulated_ms);
+
+  for (int tick = 0; tick < ticks; ++tick) {
+    const bool interp_on = deterministic && o.interp;
+    const bool switched = interp_on != s.interp.active;
+    if (switched) {
+      s.interp.active = interp_on;
+      s.interp.valid = false;
+    }
+    if (interp_on) capture_player(s);
+    if (interp_on || switched) sv.world->interpolation_snapshot(interp_on, switched);
+
+    if (deterministic) {
+      slot_set(sl.time_corr, length);
+      slot_set(sl.time_total, length * 64);
+      slot_add(sl.total_frames, kFixedOne);
+      slot_add(sl.total_time, length);
+      slot_add(sl.ticks, length);
+      slot_set(sl.time_fac, 0x100000 / length);
+      release_latch(s, *sv.input);
+    }
+
+    sv.script->run_scheduler();
+    slot_set(sl.time_actions, 0);
+    if (!flic) {
+      slot_set(sl.time_targets, 0);
+      sv.world->move_objects();
+      slot_set(sl.time_objects, 0);
+    }
+    if (o.timer && !flic) sv.audio->follow_volume();
+
+    const RequestKind kind = s.request.kind;
+    const int step = request_step(s, sv);
+    s.last_request_result = step;
+    if (step == 2) {
+      if (is_game_load(kind)) sv.script->run_if_load();
+      s.request = {};
+      return 0;  // the level or script was replaced: nothing of the old one is rendered
+    }
+    if (step == 3) {
+      if (is_game_load(kind) || kind == RequestKind::reload_world) sv.script->run_if_load();
+      s.request = {};
+    }
+    if (step == 4 || step == -1 || step == -5 || step == -6) {
+      s.running = false;
+      s.request = {};
+      return 0;
+    }
+
+    if (!flic) {
+      mouse_look(s);
+      gamepad_look(s, *sv.input);
+      pointer_lock(s, *sv.video);
+      fuzz_walk(s);
+      s.herecheck.from_x = slot_or(sl.player_x, 0);
+      s.herecheck.from_y = slot_or(sl.player_y, 0);
+      s.herecheck.from_z = slot_or(sl.player_z, 0);
+      if (here_check_steps(o) > 0 && !s.herecheck.reported) s.herecheck.from_region = sv.world->here_region();
+      sv.world->move_player();
+      here_check(s, *sv.world);
+    }
+  }
+
+  if (!flic) {
+    if (deterministic && o.interp && s.interp.valid) show_interpolated(s, sv, length);
+    sv.render->compose_views();
+    sv.render->gl_world_pass();
+    if (sl.render_mode && *sl.render_mode > 512) *sl.render_mode = 512;
+    sv.render->end_of_view();
+    restore_interpolated(s, sv);
+    sv.render->draw_panels();
+    sv.render->draw_layers();
+    sv.video->present();
+  }
+  sv.saves->network_exchange();
+  if (!deterministic) slot_add(sl.total_frames, kFixedOne);
+  measure_frame_time(s, sv);
+  if (!deterministic && sl.time_corr) {
+    const Fixed time_corr = *sl.time_corr;
+    slot_add(sl.total_time, time_corr);
+    slot_add(sl.ticks, time_corr);
+    slot_set(sl.time_fac, 0x100000 / time_corr);
+  }
+  sv.saves->demo_after_frame();
+  return 0;
+}
+
+}  // namespace orbek::core
