@@ -67,7 +67,22 @@ LzssProgress LzssDecoder::decode(std::span<const std::uint8_t> input, std::span<
           const unsigned b1 = ip[0];
           const unsigned b2 = ip[1];
           ip += 2;
-          copy_match(b1 | ((b2 & 0xF0u) << 4), (b2 & 0x0Fu) + 3);
+          const unsigned pos = b1 | ((b2 & 0xF0u) << 4);
+          const unsigned len = (b2 & 0x0Fu) + 3;
+          // Neither end wraps and the copy does not read what it writes: one block move. All 18
+          // bytes are read before anything is written; the output has room for them.
+          const unsigned distance = (r - pos) & kRingMask;
+          if ((distance == 0 || distance >= len) && pos <= kLzssRingSize - kLzssMaxMatch &&
+              r <= kLzssRingSize - kLzssMaxMatch) {
+            std::uint8_t block[kLzssMaxMatch];
+            std::memcpy(block, ring + pos, kLzssMaxMatch);
+            std::memcpy(op, block, kLzssMaxMatch);
+            std::memcpy(ring + r, block, len);
+            op += len;
+            r = (r + len) & kRingMask;
+          } else {
+            copy_match(pos, len);
+          }
         }
       }
       if (op >= oend) break;

@@ -42,6 +42,7 @@ class LzssDecoder {
   LzssDecoder() { reset(); }
   // A fresh stream: the space-filled ring, writing at 4078, no flag byte loaded.
   void reset();
+  // Output bytes past the count produced may be overwritten (matches are moved as whole blocks).
   LzssProgress decode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output);
 
  private:
