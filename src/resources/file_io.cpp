@@ -1,0 +1,168 @@
+#include "resources/file_io.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace orbek::resources {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) reset(other.release());
+  return *this;
+}
+
+void UniqueFd::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+namespace {
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+UniqueFd open_regular(const std::string& path) {
+  if (path.empty()) return {};
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  UniqueFd file(fd);
+  if (!file) return {};
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return file;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// The entry of `folder` ("" is the current folder) whose name equals `component` without regard to
+// case. Several candidates (README and readme side by side) resolve to the smallest byte string, so
+// the choice does not depend on the order the folder lists them in.
+bool match_in_folder(const std::string& folder, std::string_view component, std::string& entry) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view candidate(e->d_name);
+    if (!same_name(candidate, component)) continue;
+    if (!found || candidate < entry) entry.assign(candidate);
+    found = true;
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// Rebuilds `name` with `/` separators and the on-disk case of each component that exists in some
+// case. Empty components (doubled separators), "." and ".." pass through unchanged.
+bool resolve_folded(std::string_view name, std::string& resolved) {
+  std::string path;
+  std::size_t i = 0;
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
+    path = "/";
+    i = 1;
+  }
+  std::string entry;
+  while (i <= name.size()) {
+    std::size_t j = i;
+    while (j < name.size() && name[j] != '/' && name[j] != '\\') ++j;
+    const std::string_view component = name.substr(i, j - i);
+    if (!component.empty()) {
+      if (!path.empty() && path.back() != '/') path += '/';
+      const std::size_t folder_end = path.size();
+      path.append(component);
+      if (component != "." && component != ".." && !exists(path)) {
+        const std::string folder = path.substr(0, folder_end);
+        if (!match_in_folder(folder, component, entry)) return false;
+        path.resize(folder_end);
+        path += entry;
+      }
+    }
+    i = j + 1;
+  }
+  resolved = std::move(path);
+  return !resolved.empty();
+}
+
+class PosixFile final : public RandomAccessFile {
+ public:
+  PosixFile(UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(fd_.get(), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+ private:
+  UniqueFd fd_;
+  std::uint64_t size_;
+};
+
+class MemoryFile final : public RandomAccessFile {
+ public:
+  explicit MemoryFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), bytes_.size() - offset));
+    std::memcpy(out.data(), bytes_.data() + offset, n);
+    return n;
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+std::string_view last_component(std::string_view name) {
+  const std::size_t cut = name.find_last_of("/\\");
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+UniqueFd open_game_file(std::string_view name, std::string* found) {
+  std::string path(name);
+  if (UniqueFd file = open_regular(path)) {
+    if (found) *found = std::move(path);
+    return file;
+  }
+  std::string resolved;
+  if (!resolve_folded(name, resolved)) return {};
+  UniqueFd file = open_regular(resolved);
+  if (file && found) *found = std::move(resolved);
+  return file;
+}
+
+std::unique_ptr<RandomAccessFile> open_random_access(std::string_view name) {
+  UniqueFd fd = open_game_file(name);
+  if (!fd) return nullptr;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return nullptr;
+  return std::make_unique<PosixFile>(std::move(fd), static_cast<std::uint64_t>(st.st_size));
+}
+
+std::unique_ptr<RandomAccessFile> memory_file(std::vector<std::uint8_t> bytes) {
+  return std::make_unique<MemoryFile>(std::move(bytes));
+}
+
+}  // namespace orbek::resources

@@ -1,0 +1,85 @@
+// The orbek-wrs program on bad input: a clear message and a non-zero exit status.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "resources/archive.h"
+#include "resources/test_support.h"
+
+namespace orbek::resources {
+namespace {
+
+using testing::Bytes;
+using testing::bytes_of;
+using testing::write_file;
+
+struct ToolRun {
+  int status = -1;
+  std::string output;  // standard output and standard error together
+};
+
+ToolRun run_tool(const std::string& arguments) {
+  const std::string command = std::string(ORBEK_BINARY_DIR) + "/tools/wrs/orbek-wrs " + arguments + " 2>&1";
+  ToolRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class WrsTool : public ::testing::Test {
+ protected:
+  testing::GameFolder folder;
+};
+
+TEST_F(WrsTool, PacksListsAndExtracts) {
+  write_file("WALL.PCX", testing::picture_bytes(5000));
+  write_file("GAME.WDL", testing::script_text(3000));
+  ASSERT_EQ(run_tool("pack GAME.WRS WALL.PCX GAME.WDL").status, 0);
+  const ToolRun list = run_tool("list GAME.WRS");
+  EXPECT_EQ(list.status, 0);
+  EXPECT_NE(list.output.find("WALL.PCX"), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("5000"), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("2 member(s)"), std::string::npos) << list.output;
+  // The archive reads back through the engine's reader.
+  Archive archive;
+  ASSERT_EQ(archive.open("GAME.WRS"), 2);
+  EXPECT_EQ(archive.read_member(archive.find("WALL.PCX")).size(), 5000u);
+}
+
+TEST_F(WrsTool, RefusesBadInput) {
+  write_file("A.TXT", "a");
+  write_file("a.txt2/A.TXT", "again");
+  write_file("THIRTEEN.TEXT", "13");
+  Bytes cut;
+  append_archive_member(cut, "CUT.TXT", testing::script_text(2000));
+  cut.resize(cut.size() / 2);
+  write_file("CUT.WRS", cut);
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* says;
+  };
+  for (const Case c : {Case{"pack OUT.WRS THIRTEEN.TEXT", 1, "1 to 12 characters"},
+                       Case{"pack OUT.WRS A.TXT a.txt2/A.TXT", 1, "already in the archive"},
+                       Case{"pack OUT.WRS NONE.TXT", 1, "no such file"},
+                       Case{"list NONE.WRS", 1, "no such archive"},
+                       Case{"list CUT.WRS", 1, "runs past the end"},
+                       Case{"extract CUT.WRS out", 1, "damaged"},
+                       Case{"unpack CUT.WRS", 2, "usage"},
+                       Case{"pack OUT.WRS", 2, "usage"}}) {
+    const ToolRun run = run_tool(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << "\n" << run.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists("OUT.WRS"));
+  EXPECT_FALSE(std::filesystem::exists("out/CUT.TXT"));
+}
+
+}  // namespace
+}  // namespace orbek::resources
