@@ -1,0 +1,77 @@
+#include "app/video_port.h"
+
+namespace orbek::app {
+
+platform::VideoSettings video_settings(const core::Options& o) {
+  platform::VideoSettings v;
+  v.fullscreen = o.fullscreen && !o.headless;
+  v.exclusive_wish = o.fullscreen_exclusive;
+  v.window_wish = o.fullscreen_window;
+  v.vsync = o.vsync && !o.headless;  // a headless run presents as fast as it can
+  v.max_fps = o.headless ? 0 : o.max_fps;
+  v.window_width = platform::clamp_window_side(o.res_w);
+  v.window_height = platform::clamp_window_side(o.res_h);
+  v.show_fps = o.show_fps;
+  v.hardware = o.opengl;
+  v.widescreen = o.widescreen;
+  v.stretch_hud = o.stretch_hud;
+  v.panel_key = o.key_panel;
+  v.keep_last_frame = !o.screenshot.empty();
+  return v;
+}
+
+bool VideoPort::start(const core::Options& options) {
+  if (options.headless) platform::use_dummy_video_driver();
+  device_ = platform::make_sdl_video(video_settings(options));
+  screenshot_ = options.screenshot;
+  return device_->video_init();
+}
+
+void VideoPort::shutdown() {
+  if (!device_) return;
+  if (!screenshot_.empty()) device_->write_last_frame(screenshot_.c_str());
+  device_->video_shutdown();
+  device_.reset();
+}
+
+core::VideoPort::Poll VideoPort::poll_events() {
+  Poll poll;
+  if (!device_) return poll;
+  poll.handled_event = device_->pump_events() != 0;
+  poll.quit = device_->quit_requested();
+  return poll;
+}
+
+void VideoPort::prepare_loading_screen() {
+  if (!device_ || loading_) return;
+  device_->loading_begin();
+  loading_ = true;
+}
+
+void VideoPort::show_loading(const char* text) {
+  if (device_) device_->loading_text(text);
+}
+
+void VideoPort::set_stereo(bool on) {
+  if (device_) device_->select_stereo_buffer(on);
+}
+
+void VideoPort::present() {
+  if (!device_) return;
+  if (loading_) {  // the first presented frame replaces the loading window
+    device_->loading_end();
+    loading_ = false;
+  }
+  device_->present();
+}
+
+void VideoPort::plane_size(int& width, int& height) {
+  width = device_ ? device_->plane_buffer().width : 0;
+  height = device_ ? device_->plane_buffer().height : 0;
+}
+
+void VideoPort::show_error_box(const char* title, const char* text) {
+  if (device_) device_->message_box(title, text);
+}
+
+}  // namespace orbek::app
