@@ -59,6 +59,10 @@ constexpr std::uint32_t xorshift(std::uint32_t& x) {
   return x;
 }
 
+// While mouse look or gamepad look is on, the player's view belongs to the pointer: the interpreter
+// skips script assignments to PLAYER_ANGLE and PLAYER_TILT.
+inline bool look_owns_view(const Options& options) { return options.mouse_look || options.joy_look; }
+
 // The frame routine: 0 on an ordinary frame, or the input layer's CTRL+ALT+DEL report (the running
 // flag is then cleared).
 int run_frame(CoreState& state, EngineServices& services);
