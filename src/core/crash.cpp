@@ -134,13 +134,27 @@ CrashInfo classify(int sig, const siginfo_t* info, const void* context) {
     }
     case SIGFPE:
       switch (info->si_code) {
-        case FPE_INTDIV: c.kind = CrashKind::integer_division; break;
-        case FPE_INTOVF: c.code = kCodeIntegerOverflow; break;
-        case FPE_FLTDIV: c.code = kCodeFloatDivideByZero; break;
-        case FPE_FLTOVF: c.code = kCodeFloatOverflow; break;
-        case FPE_FLTUND: c.code = kCodeFloatUnderflow; break;
-        case FPE_FLTRES: c.code = kCodeFloatInexact; break;
-        default: c.code = kCodeFloatInvalid; break;
+        case FPE_INTDIV:
+          c.kind = CrashKind::integer_division;
+          break;
+        case FPE_INTOVF:
+          c.code = kCodeIntegerOverflow;
+          break;
+        case FPE_FLTDIV:
+          c.code = kCodeFloatDivideByZero;
+          break;
+        case FPE_FLTOVF:
+          c.code = kCodeFloatOverflow;
+          break;
+        case FPE_FLTUND:
+          c.code = kCodeFloatUnderflow;
+          break;
+        case FPE_FLTRES:
+          c.code = kCodeFloatInexact;
+          break;
+        default:
+          c.code = kCodeFloatInvalid;
+          break;
       }
       break;
     case SIGILL:
@@ -208,9 +222,9 @@ void name_plain(const void* address, char* out, std::size_t size) {
     const char* base = dl.dli_fname;
     for (const char* p = dl.dli_fname; *p; ++p)
       if (*p == '/') base = p + 1;
-    format_into(out, size, "%s+0x%llx", base,
-                static_cast<unsigned long long>(static_cast<const char*>(address) -
-                                                static_cast<const char*>(dl.dli_fbase)));
+    format_into(
+        out, size, "%s+0x%llx", base,
+        static_cast<unsigned long long>(static_cast<const char*>(address) - static_cast<const char*>(dl.dli_fbase)));
     return;
   }
   format_into(out, size, "%p", address);

@@ -12,9 +12,9 @@ namespace orbek::core {
 // Time units: engine time counts sixteenths of a second as fixed values, so one second is 16384.
 inline constexpr int kUnitsPerSecond = 16384;
 inline constexpr int kMaxTicksPerFrame = 5;
-inline constexpr Fixed kTimeCorrMin = 51;    // 0.05
-inline constexpr Fixed kTimeCorrMax = 8192;  // 8.0
-inline constexpr Fixed kTiltLimit = 1434;    // about 1.4 radians
+inline constexpr Fixed kTimeCorrMin = 51;           // 0.05
+inline constexpr Fixed kTimeCorrMax = 8192;         // 8.0
+inline constexpr Fixed kTiltLimit = 1434;           // about 1.4 radians
 inline constexpr Fixed kInterpJumpLimit = 0x40000;  // 256.0: a teleport, not a motion
 
 // 16384 / rate, at least 1: 512 (TIME_CORR 0.5) at the default 32 ticks per second.

@@ -64,7 +64,8 @@ TEST(CrashFilterDeathTest, TheReportListsTheRunningActionAndTheErrors) {
         write_through_null();
       },
       testing::KilledBySignal(SIGSEGV),
-      "\nScript action running: door_open\n Error reports, oldest first:\n  #1 GAME\\.WDL line 12: SKILL x \\{ VAL 1; \\}"
+      "\nScript action running: door_open\n Error reports, oldest first:\n  #1 GAME\\.WDL line 12: SKILL x \\{ VAL 1; "
+      "\\}"
       "\n      \\(raised in [^\n]*\\)\n\nThe engine has stopped\\.");
 }
 

@@ -38,41 +38,40 @@ struct Engine {
 TEST(Startup, RunsEverySubsystemInItsPlace) {
   Engine e;
   ASSERT_TRUE(e.startup({"orbek", "GAME"}));
-  EXPECT_EQ(e.fakes.log,
-            (Log{"script.reset",
-                 "world.reset",
-                 "input.clear_all",
-                 "script.seed_random 1",
-                 "frontend.apply_settings_file",
-                 "resources.apply_profiles",
-                 "script.seed_random 1",
-                 "input.detect_devices",
-                 "audio.start",
-                 "video.prepare_loading_screen",
-                 "video.show_loading Opening the world",
-                 "resources.open_archive GAME.WRS",
-                 "script.read_first_pass GAME.WDL",
-                 "script.create_predefined_objects",
-                 "script.create_engine_variables",
-                 "world.read_map (script's)",
-                 "saves.network_setup",
-                 "video.show_loading Scanning world description",
-                 "script.read_internal_script",
-                 "script.read_script GAME.WDL",
-                 "script.drop_script_defines",
-                 "world.link_world",
-                 "script.seed_random 1",
-                 "audio.adopt_device_result",
-                 "script.drop_object_names",
-                 "render.open_game_screen",
-                 "video.show_loading Building the level",
-                 "world.build_level",
-                 "render.activate_first_palette",
-                 "world.record_player_start",
-                 "input.tick",
-                 "render.compose_views",
-                 "saves.demo_read_frame",
-                 "saves.demo_write_frame"}));
+  EXPECT_EQ(e.fakes.log, (Log{"script.reset",
+                              "world.reset",
+                              "input.clear_all",
+                              "script.seed_random 1",
+                              "frontend.apply_settings_file",
+                              "resources.apply_profiles",
+                              "script.seed_random 1",
+                              "input.detect_devices",
+                              "audio.start",
+                              "video.prepare_loading_screen",
+                              "video.show_loading Opening the world",
+                              "resources.open_archive GAME.WRS",
+                              "script.read_first_pass GAME.WDL",
+                              "script.create_predefined_objects",
+                              "script.create_engine_variables",
+                              "world.read_map (script's)",
+                              "saves.network_setup",
+                              "video.show_loading Scanning world description",
+                              "script.read_internal_script",
+                              "script.read_script GAME.WDL",
+                              "script.drop_script_defines",
+                              "world.link_world",
+                              "script.seed_random 1",
+                              "audio.adopt_device_result",
+                              "script.drop_object_names",
+                              "render.open_game_screen",
+                              "video.show_loading Building the level",
+                              "world.build_level",
+                              "render.activate_first_palette",
+                              "world.record_player_start",
+                              "input.tick",
+                              "render.compose_views",
+                              "saves.demo_read_frame",
+                              "saves.demo_write_frame"}));
   EXPECT_EQ(e.console,
             "\nNo sound device found - sound shutdown"
             "\nNo music device found - music shutdown"
@@ -102,11 +101,12 @@ TEST(Startup, DeviceMessages) {
   e.fakes.input.devices = {true, true};
   e.fakes.resources.resources = 42;
   ASSERT_TRUE(e.startup({"orbek", "GAME", "-R", "-3D_SIMEYE"}));
-  EXPECT_TRUE(e.console.starts_with("\nRecord Mode active\nMouse found\nJoystick found"
-                                    "\nSDL mixer activated for polyphonic sound"
-                                    "\nNo music device found - music shutdown\nno SoundFont"
-                                    "\nStereoscopic mode activated"
-                                    "\nNexus opened - 42 resources found - 524288 KB virtual memory free\n"))
+  EXPECT_TRUE(
+      e.console.starts_with("\nRecord Mode active\nMouse found\nJoystick found"
+                            "\nSDL mixer activated for polyphonic sound"
+                            "\nNo music device found - music shutdown\nno SoundFont"
+                            "\nStereoscopic mode activated"
+                            "\nNexus opened - 42 resources found - 524288 KB virtual memory free\n"))
       << e.console;
   Engine off;
   off.fakes.audio.answer = {1, nullptr, "FluidSynth", nullptr};

@@ -32,11 +32,11 @@ struct SlotValues {
         player_vrot = 0, mouse_x = 0, mouse_y = 0, screen_x = 0, screen_y = 0, screen_width = 0, screen_hgt = 0,
         render_mode = 0, node = 0;
   void bind(EngineSlots& s) {
-    s = EngineSlots{&eye_dist,     &mickey_x,     &mickey_y,     &time_corr,    &time_fac,   &time_total,
-                    &ticks,        &total_time,   &total_frames, &time_actions, &time_targets, &time_objects,
-                    &result,       &player_x,     &player_y,     &player_z,     &player_angle, &player_tilt,
-                    &player_vx,    &player_vy,    &player_vrot,  &mouse_x,      &mouse_y,    &screen_x,
-                    &screen_y,     &screen_width, &screen_hgt,   &render_mode,  &node};
+    s = EngineSlots{&eye_dist,  &mickey_x,     &mickey_y,     &time_corr,    &time_fac,     &time_total,
+                    &ticks,     &total_time,   &total_frames, &time_actions, &time_targets, &time_objects,
+                    &result,    &player_x,     &player_y,     &player_z,     &player_angle, &player_tilt,
+                    &player_vx, &player_vy,    &player_vrot,  &mouse_x,      &mouse_y,      &screen_x,
+                    &screen_y,  &screen_width, &screen_hgt,   &render_mode,  &node};
   }
 };
 
@@ -280,8 +280,7 @@ struct Fakes {
                                                         &saves, &frontend, &host})
       r->log = &log;
     script.errors = &state.errors;
-    services = EngineServices{&video, &render, &input,  &audio,    &script,
-                              &world, &resources, &saves, &frontend, &host};
+    services = EngineServices{&video, &render, &input, &audio, &script, &world, &resources, &saves, &frontend, &host};
   }
   Fakes(const Fakes&) = delete;
   Fakes& operator=(const Fakes&) = delete;

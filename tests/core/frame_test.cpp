@@ -37,6 +37,15 @@ struct Rig {
   }
 };
 
+TEST(Slots, AreBoundByTheirScriptNames) {
+  EngineSlots slots;
+  Fixed time_corr = 512;
+  *slot_by_name(slots, "TIME_CORR") = &time_corr;
+  EXPECT_EQ(slots.time_corr, &time_corr);
+  EXPECT_EQ(slot_by_name(slots, "NO_SUCH_VARIABLE"), nullptr);
+  EXPECT_EQ(std::size(kSlotNames), sizeof(EngineSlots) / sizeof(Fixed*));  // every slot has its name
+}
+
 TEST(TickLength, FollowsTheRate) {
   EXPECT_EQ(tick_length(32), 512);
   EXPECT_EQ(tick_length(240), 68);
@@ -176,12 +185,12 @@ TEST(Frame, RunsTheSubsystemsInOrder) {
   Rig r;
   r.v.eye_dist = 5;
   r.frame();
-  EXPECT_EQ(r.fakes.log, (testing_support::Log{
-                             "video.stereo on", "saves.demo_before_frame", "script.run_if_start", "input.tick",
-                             "script.run_scheduler", "world.move_objects", "audio.follow_volume", "world.move_player",
-                             "render.compose_views", "render.gl_world_pass", "render.end_of_view",
-                             "render.draw_panels", "render.draw_layers", "video.present", "saves.network_exchange",
-                             "saves.demo_after_frame"}));
+  EXPECT_EQ(r.fakes.log,
+            (testing_support::Log{"video.stereo on", "saves.demo_before_frame", "script.run_if_start", "input.tick",
+                                  "script.run_scheduler", "world.move_objects", "audio.follow_volume",
+                                  "world.move_player", "render.compose_views", "render.gl_world_pass",
+                                  "render.end_of_view", "render.draw_panels", "render.draw_layers", "video.present",
+                                  "saves.network_exchange", "saves.demo_after_frame"}));
   EXPECT_EQ(r.v.time_actions, 0);
   EXPECT_EQ(r.v.time_targets, 0);
   EXPECT_EQ(r.v.time_objects, 0);
@@ -379,7 +388,7 @@ TEST(Look, MouseLookTurnsAndTilts) {
   Rig r;
   r.state.options.mouse_look = true;
   r.v.player_angle = 5;
-  r.v.mickey_x = 2048;       // 100 × 2048 / 20480 = 10
+  r.v.mickey_x = 2048;  // 100 × 2048 / 20480 = 10
   r.v.mickey_y = 1024 * 300;
   mouse_look(r.state);
   EXPECT_EQ(r.v.player_angle, 6428);
@@ -407,7 +416,7 @@ TEST(Look, GamepadAxesHaveADeadZoneAndASquaredResponse) {
   EXPECT_EQ(r.v.player_angle, 800);  // 100 × 1024 × 512 / 262144 = 200
   EXPECT_EQ(r.v.player_tilt, 200);   // - (-200)
   r.state.options.joy_look_invert = true;
-  r.state.options.jlay = 9;          // beyond the axes read: 0
+  r.state.options.jlay = 9;  // beyond the axes read: 0
   gamepad_look(r.state, r.fakes.input);
   EXPECT_EQ(r.v.player_tilt, 200);
 }

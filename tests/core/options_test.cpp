@@ -88,21 +88,18 @@ TEST_P(NumberOptions, AreReadAndClamped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, NumberOptions,
-    testing::Values(NumberCase{{"-MLX=50"}, &Options::mlx, 1},  // "=" is not skipped: 0, clamped to 1
-                    NumberCase{{"-RESW=100"}, &Options::res_w, 160}, NumberCase{{"-RESW99999"}, &Options::res_w, 16384},
-                    NumberCase{{"-RESH:600"}, &Options::res_h, 600}, NumberCase{{"-MAXFPS-5"}, &Options::max_fps, 0},
-                    NumberCase{{"-MAXFPS144"}, &Options::max_fps, 144},
-                    NumberCase{{"-SIMHZ1000"}, &Options::sim_hz, 240}, NumberCase{{"-SIMHZ0"}, &Options::sim_hz, 1},
-                    NumberCase{{"-SSAOR0"}, &Options::ssao_radius, 1}, NumberCase{{"-SSAOS150"}, &Options::ssao_strength, 100},
-                    NumberCase{{"-JLDZ95"}, &Options::jldz, 90}, NumberCase{{"-JLAX40"}, &Options::jlax, 31},
-                    NumberCase{{"-FVZS0"}, &Options::fvz_strength, 1}, NumberCase{{"-NODE1"}, &Options::node, 1},
-                    NumberCase{{"-NETPORT", "70000"}, &Options::net_port, 2300},
-                    NumberCase{{"-NETPORT4000"}, &Options::net_port, 4000},
-                    NumberCase{{"-NETPORT0"}, &Options::net_port, 2300},
-                    NumberCase{{"-HERECHECK"}, &Options::herecheck, 32},
-                    NumberCase{{"-HERECHECK=5"}, &Options::herecheck, 5},
-                    NumberCase{{"-HERECHECK:0"}, &Options::herecheck, 1},
-                    NumberCase{{"-FRAMES=-3"}, &Options::frames, 0}));
+    testing::Values(
+        NumberCase{{"-MLX=50"}, &Options::mlx, 1},  // "=" is not skipped: 0, clamped to 1
+        NumberCase{{"-RESW=100"}, &Options::res_w, 160}, NumberCase{{"-RESW99999"}, &Options::res_w, 16384},
+        NumberCase{{"-RESH:600"}, &Options::res_h, 600}, NumberCase{{"-MAXFPS-5"}, &Options::max_fps, 0},
+        NumberCase{{"-MAXFPS144"}, &Options::max_fps, 144}, NumberCase{{"-SIMHZ1000"}, &Options::sim_hz, 240},
+        NumberCase{{"-SIMHZ0"}, &Options::sim_hz, 1}, NumberCase{{"-SSAOR0"}, &Options::ssao_radius, 1},
+        NumberCase{{"-SSAOS150"}, &Options::ssao_strength, 100}, NumberCase{{"-JLDZ95"}, &Options::jldz, 90},
+        NumberCase{{"-JLAX40"}, &Options::jlax, 31}, NumberCase{{"-FVZS0"}, &Options::fvz_strength, 1},
+        NumberCase{{"-NODE1"}, &Options::node, 1}, NumberCase{{"-NETPORT", "70000"}, &Options::net_port, 2300},
+        NumberCase{{"-NETPORT4000"}, &Options::net_port, 4000}, NumberCase{{"-NETPORT0"}, &Options::net_port, 2300},
+        NumberCase{{"-HERECHECK"}, &Options::herecheck, 32}, NumberCase{{"-HERECHECK=5"}, &Options::herecheck, 5},
+        NumberCase{{"-HERECHECK:0"}, &Options::herecheck, 1}, NumberCase{{"-FRAMES=-3"}, &Options::frames, 0}));
 
 TEST(Options, SwitchesAndTheirOpposites) {
   const Options o = parse({"-WND", "-GL", "-NVSYNC", "-DETERMINISTIC", "-NINTERP", "-NOPATCH", "-NIWDL", "-V308",
@@ -258,7 +255,8 @@ TEST(Usage, TextIsTheFamilysOwn) {
   const std::string expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(usage_text(), expected);
   const std::string_view usage = usage_text();
-  EXPECT_TRUE(usage.starts_with("\nUse: PELOR name[.WDL] [options]\n -WDL <WDL file>  -WMP <WMP file>   -WRS <WRS file>"));
+  EXPECT_TRUE(
+      usage.starts_with("\nUse: PELOR name[.WDL] [options]\n -WDL <WDL file>  -WMP <WMP file>   -WRS <WRS file>"));
   EXPECT_TRUE(usage.ends_with(" -TCP  TCP/IP network mode\n -?    Help"));
   EXPECT_NE(usage.find(" -AD   Use Adlib/OPL2 (default)     -RO   Use Wavetable/MPU401 for music\n"),
             std::string_view::npos);
