@@ -41,7 +41,7 @@ TEST(CrashFilterDeathTest, AnAccessViolationNamesTheCodeAndEnds) {
       },
       testing::KilledBySignal(SIGSEGV),
       "\norbek: crash: Access violation writing address 0x0000000000000000\\.\n\n"
-      "In the engine at: [^\n]*write_through_null[^\n]*\n"
+      "In the engine at: [^\n]*write_through_null\\(\\) \\(crash_test\\.cpp:[0-9]+\\)\n"
       "No script action was running\\.\n\n"
       "The engine has stopped\\. Run with -console for the full log\\.\n$");
   EXPECT_EXIT(
