@@ -68,9 +68,19 @@ void write_report(const char* text) {
   write_all(g_line, n);
 }
 
-// If naming hangs (a lock held by the faulting code), the plain report still gets out.
+// When the report cannot be finished (a fault while it is built, from engine state that is itself
+// broken, or a lock held by the faulting code): what was built without naming, or a plain notice.
+void write_fallback() {
+  if (g_plain_ready.load()) {
+    write_report(g_plain);
+  } else {
+    static constexpr char kStuck[] = "\norbek: crash: the report could not be completed. The engine has stopped.\n";
+    write_all(kStuck, sizeof kStuck - 1);
+  }
+}
+
 void naming_timeout(int) {
-  if (g_plain_ready.load()) write_report(g_plain);
+  write_fallback();
   _exit(128 + SIGALRM);
 }
 
@@ -173,22 +183,21 @@ void crash_handler(int sig, siginfo_t* info, void* context) {
   long none = 0;
   if (!g_handling_thread.compare_exchange_strong(none, self)) {
     if (g_handling_thread.load() == self) {
-      // A fault while naming the location: what was built without naming is the report.
-      if (g_plain_ready.load()) write_report(g_plain);
+      write_fallback();  // a fault while the report was built
       end_process(sig);
     }
     for (;;) pause();  // another thread is reporting and ends the process
   }
-  const CrashInfo crash = classify(sig, info, context);
-  const ErrorLog* log = g_log.load();
-  format_crash_report(g_plain, sizeof g_plain, crash, log, false);
-  g_plain_ready.store(true);
-
   struct sigaction timeout {};
   timeout.sa_handler = naming_timeout;
   sigemptyset(&timeout.sa_mask);
   sigaction(SIGALRM, &timeout, nullptr);
   alarm(kNamingTimeoutSeconds);
+
+  const CrashInfo crash = classify(sig, info, context);
+  const ErrorLog* log = g_log.load();
+  format_crash_report(g_plain, sizeof g_plain, crash, log, false);
+  g_plain_ready.store(true);
   format_crash_report(g_named, sizeof g_named, crash, log, true);
   alarm(0);
 
@@ -288,7 +297,9 @@ void install_crash_filter(const ErrorLog* log) {
   sigaltstack(&stack, nullptr);
   struct sigaction action {};
   action.sa_sigaction = crash_handler;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  // SA_NODEFER: a fault while the report is built comes back here (a blocked fault signal would kill
+  // the process without a word).
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
   sigemptyset(&action.sa_mask);
   for (int sig : kSignals) sigaction(sig, &action, nullptr);
 }

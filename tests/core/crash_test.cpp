@@ -69,6 +69,23 @@ TEST(CrashFilterDeathTest, TheReportListsTheRunningActionAndTheErrors) {
       "\n      \\(raised in [^\n]*\\)\n\nThe engine has stopped\\.");
 }
 
+struct BrokenAction : ActionProbe {
+  const char* action_name() const override { return reinterpret_cast<const char*>(*g_null); }
+  bool current_instruction(int&, int&) const override { return false; }
+};
+
+TEST(CrashFilterDeathTest, BrokenEngineStateStillEndsTheProcessWithANotice) {
+  EXPECT_EXIT(
+      {
+        static ErrorLog log;
+        static BrokenAction action;
+        log.set_running_action(&action);
+        install_crash_filter(&log);
+        write_through_null();
+      },
+      testing::KilledBySignal(SIGSEGV), "^\norbek: crash: the report could not be completed\\. The engine has stopped\\.\n$");
+}
+
 TEST(CrashFilterDeathTest, IntegerDivisionByZero) {
   EXPECT_EXIT(
       {
