@@ -20,14 +20,4 @@ void SystemClock::sleep_ms(std::uint32_t ms) {
   }
 }
 
-void VirtualClock::sleep_ms(std::uint32_t ms) {
-  slept_ns_ += std::uint64_t{ms} * 1'000'000;
-  elapsed_ns_ = slept_ns_ + (units_ * 1'000'000'000 + 16383) / 16384;
-}
-
-void VirtualClock::frame_begin(int tick_length) {
-  units_ += static_cast<std::uint64_t>(tick_length > 0 ? tick_length : 1);
-  elapsed_ns_ = slept_ns_ + (units_ * 1'000'000'000 + 16383) / 16384;
-}
-
 }  // namespace orbek::core

@@ -27,20 +27,22 @@ class SystemClock final : public Clock {
 };
 
 // Headless runs: time stands still within a frame and each frame advances it by exactly one tick of
-// the deterministic rate, so runs repeat exactly. The reading after k frames is rounded up, so that
-// the frame's integer division finds exactly k whole ticks of time whatever the rate.
+// the deterministic rate, so runs repeat exactly. A tick's nanoseconds are rounded up, so the frame's
+// integer division finds one whole tick every frame (the rounding adds one unit to the tick carry only
+// every 61,000 frames or so).
 class VirtualClock final : public Clock {
  public:
   std::uint64_t now_ns() override { return kBase + elapsed_ns_; }
   std::uint64_t now_ms() override { return now_ns() / 1'000'000; }
-  void sleep_ms(std::uint32_t ms) override;
-  void frame_begin(int tick_length) override;
+  void sleep_ms(std::uint32_t ms) override { elapsed_ns_ += std::uint64_t{ms} * 1'000'000; }
+  void frame_begin(int tick_length) override {
+    const std::uint64_t units = static_cast<std::uint64_t>(tick_length > 0 ? tick_length : 1);
+    elapsed_ns_ += (units * 1'000'000'000 + 16383) / 16384;
+  }
 
  private:
   static constexpr std::uint64_t kBase = 1'000'000'000;  // nonzero: 0 would read as "no clock"
   std::uint64_t elapsed_ns_ = 0;
-  std::uint64_t units_ = 0;  // ticked time in 1/16384 s, besides the sleeps
-  std::uint64_t slept_ns_ = 0;
 };
 
 }  // namespace orbek::core

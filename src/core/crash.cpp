@@ -68,9 +68,19 @@ void write_report(const char* text) {
   write_all(g_line, n);
 }
 
-// If naming hangs (a lock held by the faulting code), the plain report still gets out.
+// When the report cannot be finished (a fault while it is built, from engine state that is itself
+// broken, or a lock held by the faulting code): what was built without naming, or a plain notice.
+void write_fallback() {
+  if (g_plain_ready.load()) {
+    write_report(g_plain);
+  } else {
+    static constexpr char kStuck[] = "\norbek: crash: the report could not be completed. The engine has stopped.\n";
+    write_all(kStuck, sizeof kStuck - 1);
+  }
+}
+
 void naming_timeout(int) {
-  if (g_plain_ready.load()) write_report(g_plain);
+  write_fallback();
   _exit(128 + SIGALRM);
 }
 
@@ -134,13 +144,27 @@ CrashInfo classify(int sig, const siginfo_t* info, const void* context) {
     }
     case SIGFPE:
       switch (info->si_code) {
-        case FPE_INTDIV: c.kind = CrashKind::integer_division; break;
-        case FPE_INTOVF: c.code = kCodeIntegerOverflow; break;
-        case FPE_FLTDIV: c.code = kCodeFloatDivideByZero; break;
-        case FPE_FLTOVF: c.code = kCodeFloatOverflow; break;
-        case FPE_FLTUND: c.code = kCodeFloatUnderflow; break;
-        case FPE_FLTRES: c.code = kCodeFloatInexact; break;
-        default: c.code = kCodeFloatInvalid; break;
+        case FPE_INTDIV:
+          c.kind = CrashKind::integer_division;
+          break;
+        case FPE_INTOVF:
+          c.code = kCodeIntegerOverflow;
+          break;
+        case FPE_FLTDIV:
+          c.code = kCodeFloatDivideByZero;
+          break;
+        case FPE_FLTOVF:
+          c.code = kCodeFloatOverflow;
+          break;
+        case FPE_FLTUND:
+          c.code = kCodeFloatUnderflow;
+          break;
+        case FPE_FLTRES:
+          c.code = kCodeFloatInexact;
+          break;
+        default:
+          c.code = kCodeFloatInvalid;
+          break;
       }
       break;
     case SIGILL:
@@ -159,22 +183,21 @@ void crash_handler(int sig, siginfo_t* info, void* context) {
   long none = 0;
   if (!g_handling_thread.compare_exchange_strong(none, self)) {
     if (g_handling_thread.load() == self) {
-      // A fault while naming the location: what was built without naming is the report.
-      if (g_plain_ready.load()) write_report(g_plain);
+      write_fallback();  // a fault while the report was built
       end_process(sig);
     }
     for (;;) pause();  // another thread is reporting and ends the process
   }
-  const CrashInfo crash = classify(sig, info, context);
-  const ErrorLog* log = g_log.load();
-  format_crash_report(g_plain, sizeof g_plain, crash, log, false);
-  g_plain_ready.store(true);
-
   struct sigaction timeout {};
   timeout.sa_handler = naming_timeout;
   sigemptyset(&timeout.sa_mask);
   sigaction(SIGALRM, &timeout, nullptr);
   alarm(kNamingTimeoutSeconds);
+
+  const CrashInfo crash = classify(sig, info, context);
+  const ErrorLog* log = g_log.load();
+  format_crash_report(g_plain, sizeof g_plain, crash, log, false);
+  g_plain_ready.store(true);
   format_crash_report(g_named, sizeof g_named, crash, log, true);
   alarm(0);
 
@@ -208,9 +231,9 @@ void name_plain(const void* address, char* out, std::size_t size) {
     const char* base = dl.dli_fname;
     for (const char* p = dl.dli_fname; *p; ++p)
       if (*p == '/') base = p + 1;
-    format_into(out, size, "%s+0x%llx", base,
-                static_cast<unsigned long long>(static_cast<const char*>(address) -
-                                                static_cast<const char*>(dl.dli_fbase)));
+    format_into(
+        out, size, "%s+0x%llx", base,
+        static_cast<unsigned long long>(static_cast<const char*>(address) - static_cast<const char*>(dl.dli_fbase)));
     return;
   }
   format_into(out, size, "%p", address);
@@ -274,7 +297,9 @@ void install_crash_filter(const ErrorLog* log) {
   sigaltstack(&stack, nullptr);
   struct sigaction action {};
   action.sa_sigaction = crash_handler;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  // SA_NODEFER: a fault while the report is built comes back here (a blocked fault signal would kill
+  // the process without a word).
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
   sigemptyset(&action.sa_mask);
   for (int sig : kSignals) sigaction(sig, &action, nullptr);
 }

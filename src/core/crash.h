@@ -14,10 +14,10 @@ enum class CrashKind : std::uint8_t { access_violation, integer_division, stack_
 
 struct CrashInfo {
   CrashKind kind = CrashKind::other;
-  bool writing = false;             // access violations: a write, not a read
-  const void* address = nullptr;    // access violations: the address accessed
-  unsigned long code = 0;           // other faults: the exception code shown
-  const void* pc = nullptr;         // the faulting instruction
+  bool writing = false;           // access violations: a write, not a read
+  const void* address = nullptr;  // access violations: the address accessed
+  unsigned long code = 0;         // other faults: the exception code shown
+  const void* pc = nullptr;       // the faulting instruction
 };
 
 // Installs the handlers (on an alternate signal stack, so a stack overflow is reported too). Safe to

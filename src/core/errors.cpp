@@ -154,12 +154,19 @@ struct SymbolLibrary {
 };
 SymbolLibrary g_symbols;
 
+// Only the debug information inside the modules themselves: looking for separate debug files (or
+// asking a debuginfod server) is no work for a crash report.
+int no_separate_debuginfo(Dwfl_Module*, void**, const char*, Dwarf_Addr, const char*, const char*, GElf_Word,
+                          char**) {
+  return -1;
+}
+
 Dwfl* symbol_library() {
   if (!g_symbols.tried) {
     g_symbols.tried = true;
     static const Dwfl_Callbacks callbacks = {
         .find_elf = dwfl_linux_proc_find_elf,
-        .find_debuginfo = dwfl_standard_find_debuginfo,
+        .find_debuginfo = no_separate_debuginfo,
         .section_address = nullptr,
         .debuginfo_path = nullptr,
     };

@@ -25,7 +25,7 @@ class ActionProbe {
 
 // Where the script reader is. The reader owns the texts and keeps them valid while it reads.
 struct ScriptPosition {
-  const char* file = nullptr;       // nullptr: no file is being read
+  const char* file = nullptr;  // nullptr: no file is being read
   int line = 0;
   const char* statement = nullptr;  // the statement copy
 };
@@ -33,7 +33,7 @@ struct ScriptPosition {
 struct ErrorReport {
   enum class Where : std::uint8_t { outside, action, file };
   Where where = Where::outside;
-  const char* function = nullptr;   // the engine code that raised it
+  const char* function = nullptr;  // the engine code that raised it
   const char* source_file = nullptr;
   unsigned source_line = 0;
   bool has_instruction = false;

@@ -8,7 +8,9 @@
 namespace orbek::core {
 namespace {
 
-Fixed clamp_fixed(std::int64_t v, std::int64_t lo, std::int64_t hi) { return static_cast<Fixed>(std::clamp(v, lo, hi)); }
+Fixed clamp_fixed(std::int64_t v, std::int64_t lo, std::int64_t hi) {
+  return static_cast<Fixed>(std::clamp(v, lo, hi));
+}
 
 void slot_add(Fixed* slot, Fixed amount) {
   if (slot) *slot = static_cast<Fixed>(static_cast<std::uint32_t>(*slot) + static_cast<std::uint32_t>(amount));
@@ -160,8 +162,7 @@ void append_cut(std::string& out, const char* text) {
   out.append(text, std::min(room, std::char_traits<char>::length(text)));
 }
 
-std::string build_here_report(const CoreState& s, WorldPort& world, const RegionRef& geometric,
-                              const RegionRef& here) {
+std::string build_here_report(const CoreState& s, WorldPort& world, const RegionRef& geometric, const RegionRef& here) {
   const HereCheck& hc = s.herecheck;
   const EngineSlots& sl = s.slots;
   const Fixed x = slot_or(sl.player_x, 0), y = slot_or(sl.player_y, 0), z = slot_or(sl.player_z, 0);
@@ -206,8 +207,7 @@ void mouse_look(CoreState& s) {
   if (mx != 0 && sl.player_angle)
     *sl.player_angle = wrap_angle(*sl.player_angle - std::int64_t{s.options.mlx} * mx / 20480);
   if (my != 0 && sl.player_tilt)
-    *sl.player_tilt =
-        clamp_fixed(*sl.player_tilt + std::int64_t{s.options.mly} * my / 20480, -kTiltLimit, kTiltLimit);
+    *sl.player_tilt = clamp_fixed(*sl.player_tilt + std::int64_t{s.options.mly} * my / 20480, -kTiltLimit, kTiltLimit);
 }
 
 void gamepad_look(CoreState& s, InputPort& input) {
@@ -285,7 +285,8 @@ void here_check(CoreState& s, WorldPort& world) {
   ++hc.mismatch;
   if (hc.mismatch >= limit) {
     std::fputs(hc.report.c_str(), stderr);
-    console_print("  still lost %d steps later, at (%d, %d) in %s\n", hc.mismatch, x, y, region_text(geometric).c_str());
+    console_print("  still lost %d steps later, at (%d, %d) in %s\n", hc.mismatch, x, y,
+                  region_text(geometric).c_str());
     hc.reported = true;
   }
 }
@@ -293,8 +294,8 @@ void here_check(CoreState& s, WorldPort& world) {
 void here_check_summary(const CoreState& s) {
   const HereCheck& hc = s.herecheck;
   if (hc.ran && !hc.reported)
-    console_print("herecheck: ok, %u steps, %d checked, %d crossings, %d settled\n", hc.steps, hc.checked,
-                  hc.crossings, hc.settled);
+    console_print("herecheck: ok, %u steps, %d checked, %d crossings, %d settled\n", hc.steps, hc.checked, hc.crossings,
+                  hc.settled);
 }
 
 int request_step(CoreState& s, EngineServices& sv) {

@@ -12,9 +12,9 @@ namespace orbek::core {
 // Time units: engine time counts sixteenths of a second as fixed values, so one second is 16384.
 inline constexpr int kUnitsPerSecond = 16384;
 inline constexpr int kMaxTicksPerFrame = 5;
-inline constexpr Fixed kTimeCorrMin = 51;    // 0.05
-inline constexpr Fixed kTimeCorrMax = 8192;  // 8.0
-inline constexpr Fixed kTiltLimit = 1434;    // about 1.4 radians
+inline constexpr Fixed kTimeCorrMin = 51;           // 0.05
+inline constexpr Fixed kTimeCorrMax = 8192;         // 8.0
+inline constexpr Fixed kTiltLimit = 1434;           // about 1.4 radians
 inline constexpr Fixed kInterpJumpLimit = 0x40000;  // 256.0: a teleport, not a motion
 
 // 16384 / rate, at least 1: 512 (TIME_CORR 0.5) at the default 32 ticks per second.
@@ -58,6 +58,10 @@ constexpr std::uint32_t xorshift(std::uint32_t& x) {
   x ^= x << 5;
   return x;
 }
+
+// While mouse look or gamepad look is on, the player's view belongs to the pointer: the interpreter
+// skips script assignments to PLAYER_ANGLE and PLAYER_TILT.
+inline bool look_owns_view(const Options& options) { return options.mouse_look || options.joy_look; }
 
 // The frame routine: 0 on an ordinary frame, or the input layer's CTRL+ALT+DEL report (the running
 // flag is then cleared).

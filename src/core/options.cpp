@@ -51,8 +51,8 @@ void unknown(std::string_view word) {
 
 void define(Options& options, std::string_view value) {
   const std::size_t comma = value.find(',');
-  Define d{std::string(value.substr(0, comma)), std::string(comma == std::string_view::npos ? value.substr(0, comma)
-                                                                                           : value.substr(comma + 1))};
+  Define d{std::string(value.substr(0, comma)),
+           std::string(comma == std::string_view::npos ? value.substr(0, comma) : value.substr(comma + 1))};
   for (Define& old : options.defines)
     if (equal_no_case(old.name, d.name)) {
       old = std::move(d);

@@ -13,8 +13,8 @@
 
 namespace orbek::core {
 
-inline constexpr std::size_t kGameNameMax = 12;     // script, archive, map and data-file names
-inline constexpr std::size_t kPathMax = 259;        // the save folder
+inline constexpr std::size_t kGameNameMax = 12;  // script, archive, map and data-file names
+inline constexpr std::size_t kPathMax = 259;     // the save folder
 inline constexpr std::size_t kPlayerNameMax = 31;
 inline constexpr std::size_t kPeerAddressMax = 63;
 
@@ -57,10 +57,10 @@ inline constexpr int kMusicRequestOff = 128;
 // Every setting, at its default. Resetting the options is assigning Options{}.
 struct Options {
   // Game and files
-  bool print_errors = false;       // -WDLERR
-  bool console = false;            // -CONSOLE
+  bool print_errors = false;  // -WDLERR
+  bool console = false;       // -CONSOLE
   NameField<kGameNameMax> script_name{".WDL"};
-  int error_limit = 0;             // -E: recorded, not used
+  int error_limit = 0;  // -E: recorded, not used
   NameField<kGameNameMax> map_name{};
   NameField<kGameNameMax> archive_name{".WRS"};
   NameField<kPathMax> save_dir{};  // -DIR; when set, a SAVEDIR statement does nothing
@@ -79,20 +79,20 @@ struct Options {
   int music_request = kMusicRequest;
   int sound_request = kSoundRequest;
   bool no_cd = false;
-  bool ignore_joystick = false;    // -NJ
-  bool ignore_mouse = false;       // -NM
-  bool timer = true;               // -OT switches it off
-  bool record_demo = false;        // -R
-  bool replay_demo = false;        // -P
+  bool ignore_joystick = false;  // -NJ
+  bool ignore_mouse = false;     // -NM
+  bool timer = true;             // -OT switches it off
+  bool record_demo = false;      // -R
+  bool replay_demo = false;      // -P
 
   // Window and renderer
-  bool fullscreen = true;          // -WND clears it
-  int stereo = 0;                  // -3D_SIMEYE sets both stereo bits (3)
+  bool fullscreen = true;  // -WND clears it
+  int stereo = 0;          // -3D_SIMEYE sets both stereo bits (3)
   bool opengl = false;
   bool fullscreen_exclusive = false;
   bool fullscreen_window = false;
   bool vsync = true;
-  int max_fps = 500;               // 0: no cap
+  int max_fps = 500;  // 0: no cap
   int res_w = 1024;
   int res_h = 768;
   bool fov_override = false;
@@ -107,22 +107,22 @@ struct Options {
   bool show_fps = false;
 
   // Timing and physics
-  int sim_hz = 0;                  // 0: the default rate of 32 ticks per second
+  int sim_hz = 0;  // 0: the default rate of 32 ticks per second
   bool deterministic = false;
   bool interp = true;
-  bool fcd = false;                // a texture DELAY of 0 counts as 1
+  bool fcd = false;  // a texture DELAY of 0 counts as 1
   bool fvz = false;
   int fvz_strength = 400;
   bool fwall = false;
 
   // Input
-  bool modern_input = false;       // -MI
-  bool modern_events = true;       // -MIEV
-  int key_panel = 87;              // F11
-  int key_fwd = 17;                // W
-  int key_back = 31;               // S
-  int key_left = 30;               // A
-  int key_right = 32;              // D
+  bool modern_input = false;  // -MI
+  bool modern_events = true;  // -MIEV
+  int key_panel = 87;         // F11
+  int key_fwd = 17;           // W
+  int key_back = 31;          // S
+  int key_left = 30;          // A
+  int key_right = 32;         // D
   bool cursor_lock = false;
   bool mouse_look = false;
   int mlx = 100;
@@ -151,15 +151,15 @@ struct Options {
   bool ogg_cd = false;
 
   // Diagnostics
-  int herecheck = 0;               // steps; 0: off
-  std::uint32_t fuzzwalk = 0;      // seed; 0: off
-  int frames = 0;                  // -FRAMES: accepted, not used
+  int herecheck = 0;           // steps; 0: off
+  std::uint32_t fuzzwalk = 0;  // seed; 0: off
+  int frames = 0;              // -FRAMES: accepted, not used
 
   // The program's own "--" options
-  bool headless = false;           // --headless: dummy video and audio drivers, virtual clock
-  std::int64_t frame_limit = -1;   // --frames=N: stop after N frames; -1: no limit
-  std::string screenshot;          // --screenshot=FILE: the last presented frame as PNG at exit
-  bool help = false;               // --help
+  bool headless = false;          // --headless: dummy video and audio drivers, virtual clock
+  std::int64_t frame_limit = -1;  // --frames=N: stop after N frames; -1: no limit
+  std::string screenshot;         // --screenshot=FILE: the last presented frame as PNG at exit
+  bool help = false;              // --help
 
   // The tick rate that deterministic mode runs at: -SIMHZ, or 32 when unset or not positive.
   int tick_rate() const { return sim_hz > 0 ? sim_hz : 32; }
@@ -179,8 +179,23 @@ enum class ValueForm : std::uint8_t {
 
 // Options whose effect is more than setting one member.
 enum class Special : std::uint8_t {
-  none, script, map, archive, save_dir, define, data_file, com, player, net_port, net_ip, no_timer, fov_value,
-  sim_hz, herecheck, fuzzwalk, ignored,
+  none,
+  script,
+  map,
+  archive,
+  save_dir,
+  define,
+  data_file,
+  com,
+  player,
+  net_port,
+  net_ip,
+  no_timer,
+  fov_value,
+  sim_hz,
+  herecheck,
+  fuzzwalk,
+  ignored,
 };
 
 struct OptionRow {

@@ -81,10 +81,10 @@ class InputPort {
 };
 
 struct AudioStart {
-  int result = 0;                        // negative: the device malfunctioned
-  const char* sound_device = nullptr;    // the name of the active sound device, or none
+  int result = 0;                      // negative: the device malfunctioned
+  const char* sound_device = nullptr;  // the name of the active sound device, or none
   const char* music_device = nullptr;
-  const char* music_reason = nullptr;    // why there is no music, when known
+  const char* music_reason = nullptr;  // why there is no music, when known
 };
 
 // Sound effects, music and CD tracks.
@@ -122,9 +122,9 @@ class ScriptPort {
   virtual void release_all_objects(unsigned mask) {}
   // The text that the script's EXIT instruction left, or nullptr.
   virtual const char* exit_message() { return nullptr; }
-  virtual void run_if_start() {}   // a pending IF_START action, run once
+  virtual void run_if_start() {}  // a pending IF_START action, run once
   virtual void run_scheduler() {}
-  virtual void run_if_load() {}    // the IF_LOAD action, when one exists
+  virtual void run_if_load() {}  // the IF_LOAD action, when one exists
   virtual bool text_input_active() { return false; }
   virtual void end_text_input() {}
 };
@@ -211,7 +211,7 @@ class FrontendPort {
   virtual void apply_settings_file(CoreState& state) {}
   struct Launch {
     std::optional<std::vector<std::string>> args;  // the new argument list
-    int count = -1;  // without a list: 0 the user closed it, anything else it cannot open
+    int count = -1;                                // without a list: 0 the user closed it, anything else it cannot open
   };
   virtual Launch run_launcher(const char* program_word) { return {}; }
 };

@@ -20,11 +20,11 @@ enum class RequestKind : std::uint8_t {
   exit,
   save_game,
   load_game,
-  save_info,      // the extra state
+  save_info,  // the extra state
   load_info,
-  save_demo,      // save a game and record a demo tape named like it, with the extension "rec"
-  play_demo,      // load a game and replay a demo tape
-  load_level,     // a level by name
+  save_demo,   // save a game and record a demo tape named like it, with the extension "rec"
+  play_demo,   // load a game and replay a demo tape
+  load_level,  // a level by name
   restart_level,
   reload_world,
 };
@@ -53,19 +53,19 @@ struct InputLatch {
 
 // The deterministic simulation clock; time in 1/16384 s.
 struct SimClock {
-  std::uint64_t last_ns = 0;       // the previous frame's reading; 0 before the first
-  std::uint64_t ns_remainder = 0;  // 0 to 999,999,999
-  int tick_carry = 0;              // 0 to tick length - 1
-  int ms_carry = 0;                // remainder of the simulated-milliseconds division
-  std::uint32_t simulated_ms = 0;  // this frame's, offered to the FLIC player; 0 when frame-locked
+  std::uint64_t last_ns = 0;         // the previous frame's reading; 0 before the first
+  std::uint64_t ns_remainder = 0;    // 0 to 999,999,999
+  int tick_carry = 0;                // 0 to tick length - 1
+  int ms_carry = 0;                  // remainder of the simulated-milliseconds division
+  std::uint32_t simulated_ms = 0;    // this frame's, offered to the FLIC player; 0 when frame-locked
   std::uint64_t timer_start_ms = 0;  // the frame's millisecond timer
 };
 
 struct Interpolation {
-  bool active = false;  // deterministic mode with -INTERP, as of the last tick
-  bool valid = false;   // the snapshot below was captured
-  Fixed x = 0, y = 0, z = 0, angle = 0, tilt = 0;           // previous tick
-  bool shown = false;                                       // interpolated values are on show
+  bool active = false;                             // deterministic mode with -INTERP, as of the last tick
+  bool valid = false;                              // the snapshot below was captured
+  Fixed x = 0, y = 0, z = 0, angle = 0, tilt = 0;  // previous tick
+  bool shown = false;                              // interpolated values are on show
   Fixed cur_x = 0, cur_y = 0, cur_z = 0, cur_angle = 0, cur_tilt = 0;  // the tick's own, meanwhile
 };
 
@@ -74,15 +74,15 @@ struct HereCheck {
   int checked = 0;
   int crossings = 0;
   int settled = 0;
-  int mismatch = 0;         // ticks the current mismatch has lasted
-  bool reported = false;    // printed, and the check stopped
+  int mismatch = 0;       // ticks the current mismatch has lasted
+  bool reported = false;  // printed, and the check stopped
   bool ran = false;
   RegionRef last_geometric;
   bool have_last = false;
   // Where the player was before this tick's move.
   Fixed from_x = 0, from_y = 0, from_z = 0;
   RegionRef from_region;
-  std::string report;       // the report built on the first tick of a mismatch
+  std::string report;  // the report built on the first tick of a mismatch
 };
 
 struct FuzzWalk {
@@ -122,6 +122,8 @@ struct CoreState {
   FuzzWalk fuzz;
 
   CoreState();
+  CoreState(const CoreState&) = delete;  // the clock may point into this object
+  CoreState& operator=(const CoreState&) = delete;
 
  private:
   SystemClock system_clock_;
