@@ -196,11 +196,20 @@ int process_entry(CoreState& s, Args args, EngineServices& sv) {
   return code;
 }
 
+// "orbek path/to/GAME.WDL": the game's files are found relative to its folder, as when it is started
+// from there. Entered once; the later parses of the same words find the same folder.
+static void enter_game_folder(CoreState& s, EngineServices& sv) {
+  if (s.game_folder_entered || s.options.game_folder.empty()) return;
+  s.game_folder_entered = true;
+  if (!sv.host->change_directory(s.options.game_folder)) console_print("orbek: cannot enter the game folder\n");
+}
+
 int engine_main(CoreState& s, const Args& args, EngineServices& sv) {
   sv.complete();
   copy_cut(s.program_path, sizeof s.program_path, args.empty() ? std::string_view("ORBEK.EXE") : args.front());
   // Parsed once before the window exists, so that it is created with the options.
   parse_options(s.options, args, sv.resources);
+  enter_game_folder(s, sv);
   if (s.options.headless) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);

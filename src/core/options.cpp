@@ -62,7 +62,17 @@ void define(Options& options, std::string_view value) {
 }
 
 // A word that does not begin with "-", "?" or "/" names the game.
+// A game named with its folder (GAME.WDL is at most 12 characters, a path is not): the folder is kept
+// for start-up to enter, and the rest names the game as the family's rules say.
+std::string_view split_game_folder(Options& options, std::string_view word) {
+  const std::size_t cut = word.find_last_of("/\\");
+  if (cut == std::string_view::npos) return word;
+  options.game_folder.assign(word.substr(0, cut + 1));
+  return word.substr(cut + 1);
+}
+
 void game_name(Options& options, std::string_view word) {
+  word = split_game_folder(options, word);
   if (word.find('.') != std::string_view::npos) {
     const std::string name = upper(word);
     if (name.find(".WRS") != std::string::npos)
@@ -120,13 +130,13 @@ bool apply(Options& options, const OptionRow& row, std::string_view value) {
     case Special::ignored:
       break;
     case Special::script:
-      options.script_name.assign(value);
+      options.script_name.assign(split_game_folder(options, value));
       break;
     case Special::map:
       options.map_name.assign(value);
       break;
     case Special::archive:
-      options.archive_name.assign(value);
+      options.archive_name.assign(split_game_folder(options, value));
       break;
     case Special::save_dir:
       options.save_dir.assign(value);
@@ -192,7 +202,9 @@ void parse_options(Options& options, std::span<const std::string_view> words, Kn
   for (std::size_t i = 1; i < words.size(); ++i) {
     const std::string_view word = words[i];
     if (word.empty()) continue;
-    if (word.front() != '-' && word.front() != '?' && word.front() != '/') {
+    // An absolute path names the game too ("/?" and the family's "/" words have no second "/").
+    const bool absolute_path = word.front() == '/' && word.find('/', 1) != std::string_view::npos;
+    if (absolute_path || (word.front() != '-' && word.front() != '?' && word.front() != '/')) {
       game_name(options, word);
       continue;
     }

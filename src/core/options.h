@@ -66,6 +66,7 @@ struct Options {
   NameField<kPathMax> save_dir{};  // -DIR; when set, a SAVEDIR statement does nothing
   std::vector<Define> defines;     // -d
   NameField<kGameNameMax> data_file{"ORBEK.WDF"};
+  std::string game_folder;         // the folder of a game named with its path; start-up enters it
 
   // Network
   int node = -1;

@@ -101,6 +101,7 @@ struct CoreState {
   bool running = false;
   bool console_attached = false;
   bool known_game = false;
+  bool game_folder_entered = false;  // a game named with its path: its folder became the current one
   bool loading = false;
   bool shutting_down = false;
   bool stereo_on = false;

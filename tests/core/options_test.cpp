@@ -36,8 +36,33 @@ TEST(Options, GameNamesFromBareWords) {
   EXPECT_EQ(long_name.script_name.view(), "LONGGAME.WDL");
   EXPECT_EQ(long_name.archive_name.view(), "LONGGAME.WRS");
   const Options archive = parse({"data/x.wrs"}).options;
-  EXPECT_EQ(archive.archive_name.view(), "DATA/X.WRS");
-  EXPECT_EQ(archive.script_name.view(), "DATA/X.WDL");  // derived from the stem
+  EXPECT_EQ(archive.archive_name.view(), "X.WRS");
+  EXPECT_EQ(archive.script_name.view(), "X.WDL");  // derived from the stem
+  EXPECT_EQ(archive.game_folder, "data/");
+}
+
+// A game named with its path: its folder is entered at start-up, the rest is the 12-character name.
+TEST(Options, GameNamedWithItsFolder) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string_view script, archive, folder;
+  };
+  const Case cases[] = {
+      {{"games/demo/DEMO.WDL"}, "DEMO.WDL", ".WRS", "games/demo/"},
+      {{"/srv/games/demo/demo.wdl"}, "DEMO.WDL", ".WRS", "/srv/games/demo/"},
+      {{"-WDL", "C:\\GAMES\\QUEST.WDL"}, "QUEST.WDL", ".WRS", "C:\\GAMES\\"},
+      {{"-WRS../pack/BIG.WRS"}, "BIG.WDL", "BIG.WRS", "../pack/"},
+      {{"GAME.WDL"}, "GAME.WDL", ".WRS", ""},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.words);
+    EXPECT_EQ(p.options.script_name.view(), c.script) << c.words.back();
+    EXPECT_EQ(p.options.archive_name.view(), c.archive) << c.words.back();
+    EXPECT_EQ(p.options.game_folder, c.folder) << c.words.back();
+    EXPECT_EQ(p.console, "") << c.words.back();
+  }
+  // The family's own "/" words stay options.
+  EXPECT_TRUE(parse({"/?"}).options.game_folder.empty());
 }
 
 TEST(Options, ValuesAttachedOrFromTheNextWordKeepTheirCase) {
