@@ -327,6 +327,12 @@ std::optional<Token> Lexer::next() {
   return std::nullopt;
 }
 
+std::optional<Token> Lexer::next_any() {
+  if (cursor_ >= count_) return std::nullopt;
+  demand_reported_ = false;
+  return substitute(tokens_[cursor_++]);
+}
+
 std::optional<Token> Lexer::raw_next() {
   while (cursor_ < count_) {
     const Token& t = tokens_[cursor_++];

@@ -102,6 +102,8 @@ class Lexer {
   std::optional<Token> next();
   // The same, but a missing token is an error (reported once until a token is read again).
   std::optional<Token> demand();
+  // The next token including angle brackets (action bodies keep them: `>` is also a comparison).
+  std::optional<Token> next_any();
   // Without define substitution (DEFINE reads its name and value this way).
   std::optional<Token> raw_next();
   bool tokens_left() const;
