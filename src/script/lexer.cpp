@@ -164,7 +164,12 @@ void Lexer::add_token(const char* text, std::size_t size, TokenKind kind) {
   tokens_[count_++] = Token{std::string_view(text, size), kind, TokenMark::none};
 }
 
-bool Lexer::copy_has_newline() const { return std::memchr(copy_, '\n', copy_len_) != nullptr; }
+// A newline inside the statement itself (the blanks before its first word do not count).
+bool Lexer::copy_has_newline() const {
+  std::size_t i = 0;
+  while (i < copy_len_ && (copy_[i] == ' ' || copy_[i] == '\n')) ++i;
+  return std::memchr(copy_ + i, '\n', copy_len_ - i) != nullptr;
+}
 
 bool Lexer::next_statement(bool action_body) {
   count_ = 0;
