@@ -64,7 +64,7 @@ const Defines::Entry* Defines::find(std::string_view name) const {
     long_key = upper_key(name);
     k = long_key;
   }
-  auto it = map_.find(std::string(k));
+  auto it = map_.find(k);
   if (it == map_.end() || it->second.empty()) return nullptr;
   return &it->second.back();
 }

@@ -49,7 +49,12 @@ class Defines {
   void drop(Drop what);
 
  private:
-  std::unordered_map<std::string, std::vector<Entry>> map_;  // key upper-cased; newest at the back
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  // Keys upper-cased; newest entry at the back.
+  std::unordered_map<std::string, std::vector<Entry>, KeyHash, std::equal_to<>> map_;
 };
 
 // How a statement ended; the parser acts on the braces (a `{` opens before the statement is handled,
