@@ -153,6 +153,25 @@ void Lexer::restore(const Cursor& c) {
   publish_position();
 }
 
+void Lexer::save_statement(Statement& out) const {
+  out.tokens = tokens_;
+  out.count = count_;
+  out.cursor = cursor_;
+  out.end = end_kind_;
+  std::memcpy(out.copy, copy_, copy_len_ + 1);
+  out.copy_len = copy_len_;
+}
+
+void Lexer::restore_statement(const Statement& in) {
+  tokens_ = in.tokens;
+  count_ = in.count;
+  cursor_ = in.cursor;
+  end_kind_ = in.end;
+  std::memcpy(copy_, in.copy, in.copy_len + 1);
+  copy_len_ = in.copy_len;
+  publish_position();
+}
+
 void Lexer::publish_position() { log_.set_script_position(core::ScriptPosition{file_, line_, copy_}); }
 
 void Lexer::copy_char(char c) {

@@ -90,6 +90,16 @@ class Lexer {
   void begin(char* text, std::size_t size, const char* file_name);
   Cursor save() const { return {pos_, end_, line_, depth_, file_}; }
   void restore(const Cursor& c);
+  // The statement being handled, saved while an INCLUDE reads another text in its middle.
+  struct Statement {
+    std::array<Token, kMaxTokens> tokens;
+    int count, cursor;
+    StatementEnd end;
+    char copy[kStatementCopyMax + 1];
+    std::size_t copy_len;
+  };
+  void save_statement(Statement& out) const;
+  void restore_statement(const Statement& in);
 
   // Scans one statement. Returns false at the end of the text (a statement left open there is lost).
   // `action_body` tells the scanner that a colon after the first word ends the statement as a label.

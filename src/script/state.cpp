@@ -145,6 +145,10 @@ const char* kind_keyword(Kind kind) {
   }
 }
 
+const char* object_name(const Object* object) {
+  return object && !object->name.empty() ? object->name.c_str() : "(unnamed)";
+}
+
 Picture Picture::crop(int x, int y, int w, int h) const {
   Picture out;
   out.width = w;

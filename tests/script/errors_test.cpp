@@ -181,6 +181,19 @@ TEST(ScriptEdges, SaveDirIgnoredWithDirOption) {
   EXPECT_EQ(f.state->settings.save_dir, "");
 }
 
+TEST(ScriptEdges, IncludeActsAsIfItsStatementsStoodInPlace) {
+  ScriptFixture f;
+  // The included text ends inside an ignored block with words left over in its last statement.
+  f.files.add("win.wdl", "WINDOW w { A B C }");
+  f.files.add("nested.wdl", "INCLUDE <win.wdl>;\nSTRING inner, \"i\";");
+  ASSERT_EQ(f.parse("INCLUDE <nested.wdl>; STRING outer, \"o\";\nVIDEO bad;"), result::fatal);
+  EXPECT_EQ(f.log.count(), 1);
+  EXPECT_STREQ(f.log.slot(1).file, "game.wdl");
+  EXPECT_EQ(f.log.slot(1).line, 2);
+  EXPECT_NE(f.get<String>("inner", Kind::string), nullptr);
+  EXPECT_NE(f.get<String>("outer", Kind::string), nullptr);
+}
+
 TEST(ScriptEdges, PathNotAddedTwice) {
   ScriptFixture f;
   ASSERT_EQ(f.parse("PATH data; BMAP_PATH DATA; SOUND_PATH other;"), 0);
