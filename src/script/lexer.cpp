@@ -150,7 +150,15 @@ void Lexer::restore(const Cursor& c) {
   line_ = c.line;
   depth_ = c.conditional_depth;
   file_ = c.file ? c.file : "";
-  publish_position();
+  // Back outside any text: later reports must not point at a text that is gone.
+  if (!pos_)
+    log_.set_script_position(core::ScriptPosition{});
+  else
+    publish_position();
+}
+
+Lexer::~Lexer() {
+  if (log_.script_position().statement == copy_) log_.set_script_position(core::ScriptPosition{});
 }
 
 void Lexer::save_statement(Statement& out) const {

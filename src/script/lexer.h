@@ -73,6 +73,9 @@ bool parse_number(std::string_view text, bool integer, Fixed& out);
 class Lexer {
  public:
   explicit Lexer(core::ErrorLog& log) : log_(log) {}
+  ~Lexer();
+  Lexer(const Lexer&) = delete;
+  Lexer& operator=(const Lexer&) = delete;
 
   Defines& defines() { return defines_; }
   const Defines& defines() const { return defines_; }
@@ -88,7 +91,7 @@ class Lexer {
   // Starts reading a text. The buffer is split in place (escapes rewritten), so it must be writable and
   // must outlive the reading.
   void begin(char* text, std::size_t size, const char* file_name);
-  Cursor save() const { return {pos_, end_, line_, depth_, file_}; }
+  Cursor save() const { return {pos_, end_, line_, depth_, pos_ ? file_ : nullptr}; }
   void restore(const Cursor& c);
   // The statement being handled, saved while an INCLUDE reads another text in its middle.
   struct Statement {

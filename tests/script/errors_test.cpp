@@ -114,6 +114,20 @@ TEST(ScriptErrorsDetail, ErrorReportNamesFileLineAndStatement) {
   EXPECT_EQ(f.state->lookup("later", Kind::string), nullptr);
 }
 
+TEST(ScriptErrorsDetail, AfterTheParseReportsAreOutsideAnyScript) {
+  core::ErrorLog log;
+  {
+    ScriptState state(log);
+    ASSERT_EQ(parse_text(state, "SKILL a { }", "gone.wdl"), 0);
+    EXPECT_EQ(log.script_position().file, nullptr);
+    parse_text(state, "VIDEO x;", "gone.wdl");
+  }
+  EXPECT_EQ(log.script_position().file, nullptr);
+  log.report();
+  EXPECT_EQ(log.slot(2).where, core::ErrorReport::Where::outside);
+  EXPECT_STREQ(log.slot(1).file, "gone.wdl");
+}
+
 TEST(ScriptErrorsDetail, WdlerrPrintsTheDiagnostics) {
   ScriptFixture f;
   ParseOptions o;
