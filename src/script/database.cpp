@@ -38,7 +38,9 @@ bool is_file_cell(std::string_view cell) {
 // Declares the row's object of a file column. BMAPs of the same file and sub-rectangle already loaded
 // are shared instead of loaded again.
 bool make_file_object(ScriptState& s, const DatabaseColumn& column, std::string_view file, Object*& made) {
-  const Kind kind = column.type == ColumnType::bmap ? Kind::bmap : column.type == ColumnType::flic ? Kind::flic : Kind::sound;
+  const Kind kind = column.type == ColumnType::bmap   ? Kind::bmap
+                    : column.type == ColumnType::flic ? Kind::flic
+                                                      : Kind::sound;
   DeclareResult r = s.declare(column.name, kind);
   if (!r.ok()) return false;
   if (r.status == DeclareResult::Status::exists && !s.options.world_reload) {

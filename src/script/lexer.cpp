@@ -253,10 +253,18 @@ bool Lexer::next_statement(bool action_body) {
             }
             const char e = pos_[1];
             switch (e) {
-              case 'n': v = '\n'; break;
-              case 'r': v = '\r'; break;
-              case 't': v = '\t'; break;
-              default: v = e; break;
+              case 'n':
+                v = '\n';
+                break;
+              case 'r':
+                v = '\r';
+                break;
+              case 't':
+                v = '\t';
+                break;
+              default:
+                v = e;
+                break;
             }
             if (e == '\n') ++line_;
             pos_ += 2;
@@ -324,9 +332,15 @@ bool Lexer::next_statement(bool action_body) {
         tokens_[0].mark = TokenMark::label;
         end_kind_ = StatementEnd::label;
         break;
-      case '{': end_kind_ = StatementEnd::open_brace; break;
-      case '}': end_kind_ = StatementEnd::close_brace; break;
-      default: end_kind_ = StatementEnd::semicolon; break;
+      case '{':
+        end_kind_ = StatementEnd::open_brace;
+        break;
+      case '}':
+        end_kind_ = StatementEnd::close_brace;
+        break;
+      default:
+        end_kind_ = StatementEnd::semicolon;
+        break;
     }
     copy_[copy_len_] = '\0';
     publish_position();

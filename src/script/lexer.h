@@ -137,7 +137,10 @@ class Lexer {
   // Conditional stack.
   bool skipping() const { return levels_[depth_] != 0; }
   int conditional_depth() const { return depth_; }
-  void reset_conditionals() { depth_ = 0; levels_[0] = 0; }
+  void reset_conditionals() {
+    depth_ = 0;
+    levels_[0] = 0;
+  }
   // Handles the conditional keywords and DEFINE/UNDEF; true when the statement was consumed
   // (every statement is consumed while skipping).
   bool preprocess(std::string_view keyword);

@@ -33,10 +33,10 @@ constexpr std::string_view kViewWords[] = {"VIEW"};
 constexpr std::string_view kWindowWords[] = {"WINDOW"};
 
 constexpr KeywordHandler kBlockDefinitions[] = {
-    {block_skill, kSkillWords},       {block_map_object, kMapObjectWords}, {block_region, kRegionWords},
-    {block_action, kActionWords},     {block_texture, kTextureWords},      {block_palette, kPaletteWords},
-    {block_panel, kPanelWords},       {block_overlay, kOverlayWords},      {block_text, kTextWords},
-    {block_synonym, kSynonymWords},   {block_database, kDatabaseWords},    {block_view, kViewWords},
+    {block_skill, kSkillWords},     {block_map_object, kMapObjectWords}, {block_region, kRegionWords},
+    {block_action, kActionWords},   {block_texture, kTextureWords},      {block_palette, kPaletteWords},
+    {block_panel, kPanelWords},     {block_overlay, kOverlayWords},      {block_text, kTextWords},
+    {block_synonym, kSynonymWords}, {block_database, kDatabaseWords},    {block_view, kViewWords},
     {block_window, kWindowWords},
 };
 static_assert(std::size(kBlockDefinitions) <= 13);
@@ -56,11 +56,10 @@ constexpr std::string_view kMessagesWords[] = {"MESSAGES", "TEXTS"};
 constexpr std::string_view kTriggerWords[] = {"IF_LOAD"};  // and every other IF_ trigger
 
 constexpr KeywordHandler kStatementDefinitions[] = {
-    {statement_bmap, kBmapWords},       {statement_sound, kSoundWords},   {statement_layers, kLayersWords},
-    {statement_panels, kPanelsWords},   {statement_string, kStringWords}, {statement_font, kFontWords},
-    {statement_each, kEachWords},       {statement_sense, kSenseWords},   {statement_flic, kFlicWords},
-    {statement_model, kModelWords},     {statement_messages, kMessagesWords},
-    {statement_trigger, kTriggerWords},
+    {statement_bmap, kBmapWords},     {statement_sound, kSoundWords},       {statement_layers, kLayersWords},
+    {statement_panels, kPanelsWords}, {statement_string, kStringWords},     {statement_font, kFontWords},
+    {statement_each, kEachWords},     {statement_sense, kSenseWords},       {statement_flic, kFlicWords},
+    {statement_model, kModelWords},   {statement_messages, kMessagesWords}, {statement_trigger, kTriggerWords},
 };
 static_assert(std::size(kStatementDefinitions) <= 12);
 
@@ -82,11 +81,20 @@ struct TopLevelSetting {
   Handler handler;
 };
 constexpr TopLevelSetting kTopLevelSettings[] = {
-    {"PATH", setting_path},         {"BMAP_PATH", setting_path},        {"SOUND_PATH", setting_path},
-    {"MUSIC_PATH", setting_path},   {"INCLUDE", setting_include},       {"MAPFILE", setting_mapfile},
-    {"NEXUS", setting_nexus},       {"DITHER", setting_dither},         {"CLIP_DIST", setting_clip_dist},
-    {"LIGHT_ANGLE", setting_light_angle}, {"WAY", setting_way},         {"VIDEO", setting_video},
-    {"BIND", setting_bind},         {"SAVEDIR", setting_savedir},
+    {"PATH", setting_path},
+    {"BMAP_PATH", setting_path},
+    {"SOUND_PATH", setting_path},
+    {"MUSIC_PATH", setting_path},
+    {"INCLUDE", setting_include},
+    {"MAPFILE", setting_mapfile},
+    {"NEXUS", setting_nexus},
+    {"DITHER", setting_dither},
+    {"CLIP_DIST", setting_clip_dist},
+    {"LIGHT_ANGLE", setting_light_angle},
+    {"WAY", setting_way},
+    {"VIDEO", setting_video},
+    {"BIND", setting_bind},
+    {"SAVEDIR", setting_savedir},
 };
 
 struct VideoName {

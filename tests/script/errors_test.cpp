@@ -18,8 +18,9 @@ const ErrorCase kErrorCases[] = {
     {"misspelled keyword", "SKIL a { VAL 1; }"},
     {"unknown video mode", "VIDEO 640x480;"},
     {"long map name", "MAPFILE abcdefghi.wmp;"},
-    {"long save folder", "SAVEDIR aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-                         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;"},
+    {"long save folder",
+     "SAVEDIR aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;"},
     {"extra token", "NEXUS 1 2;"},
     {"bad integer", "NEXUS 1.5;"},
     {"bad fixed", "CLIP_DIST 1e3;"},
@@ -157,7 +158,8 @@ TEST(ScriptErrorsDetail, StatementRunningPastItsLineIsNamed) {
   ::testing::internal::CaptureStderr();
   f.parse("SKILL a { }\nBOGUS x\nSTRING s, \"x\";");
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("claimed by nothing: no handler and no top-level keyword answers to \"BOGUS\""), std::string::npos);
+  EXPECT_NE(err.find("claimed by nothing: no handler and no top-level keyword answers to \"BOGUS\""),
+            std::string::npos);
   EXPECT_NE(err.find("\r\n  ...and it runs past the end of its line: a statement ends at ';' and not at a newline, so "
                      "this one has taken the statement that followed it"),
             std::string::npos);

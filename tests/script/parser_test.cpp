@@ -343,7 +343,11 @@ TEST(Symbols, LongNamesNeedV368) {
   EXPECT_EQ(f.parse("STRING " + name + ", \"x\";"), -2);
   EXPECT_EQ(f.log.count(), 1);
   ScriptFixture g;
-  { ParseOptions o; o.v368 = true; g.make(o); }
+  {
+    ParseOptions o;
+    o.v368 = true;
+    g.make(o);
+  }
   EXPECT_EQ(g.parse("STRING " + name + ", \"x\";"), 0);
   EXPECT_NE(g.get<String>(name, Kind::string), nullptr);
 }
@@ -354,7 +358,11 @@ TEST(Symbols, SharedNamesNeedV308) {
   EXPECT_EQ(f.log.count(), 1);
 
   ScriptFixture g;
-  { ParseOptions o; o.v308 = true; g.make(o); }
+  {
+    ParseOptions o;
+    o.v308 = true;
+    g.make(o);
+  }
   ASSERT_EQ(g.parse("SKILL a { VAL 1; } REGION a { FLOOR_TEX t; } WAY a; STRING b, \"s\"; SKILL b { VAL 2; }"), 0);
   EXPECT_EQ(g.get<Skill>("a", Kind::skill)->value, 1024);
   EXPECT_NE(g.get<RegionDef>("a", Kind::region), nullptr);
