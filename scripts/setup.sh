@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # toolchain and test tools
   build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev valgrind clang libclang-rt-dev
+  libgtest-dev libgmock-dev libbenchmark-dev valgrind
   # crash reports name code locations with elfutils' libdw
   libdw-dev
   # runtime libraries
@@ -15,6 +15,12 @@ packages=(
   # headless display, offscreen OpenGL and reference decoders for the tests
   xvfb xauth libgl1-mesa-dri libegl-mesa0 imagemagick netpbm ffmpeg sox libsox-fmt-all
 )
+
+# "setup.sh fuzz" adds the fuzzing toolchain: clang 14 cannot compile std::source_location with
+# GCC 12's library, so the fuzz targets are built with clang 16 and its libFuzzer runtime.
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang-16 libclang-rt-16-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
