@@ -3,6 +3,7 @@
 // Checks, besides "no crash, no hang, no out-of-bounds access": a member read whole equals the same
 // member streamed in small pieces, and a stream decoded in pieces equals the stream decoded at once.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -14,9 +15,13 @@ using namespace orbek::resources;
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+#define check(condition) \
+  do {                     \
+    if (!(condition)) {    \
+      std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__); \
+      std::abort();        \
+    }                      \
+  } while (0)
 
 void fuzz_archive(const std::uint8_t* data, std::size_t size) {
   Archive archive;
@@ -24,7 +29,8 @@ void fuzz_archive(const std::uint8_t* data, std::size_t size) {
   check(count >= 0 && static_cast<std::size_t>(count) <= kArchiveEntryMax);
   for (int i = 0; i < count; ++i) {
     const ArchiveEntry& entry = archive.directory()[static_cast<std::size_t>(i)];
-    check(archive.find(entry.name_view()) <= i);
+    // A name holding a folder separator is looked up by its last part, which may be a later member.
+    if (entry.name_view().find_first_of("/\\") == std::string_view::npos) check(archive.find(entry.name_view()) <= i);
     check(archive.find_whole(entry.name_view()) <= i);
     const FileBuffer whole = archive.read_member(i);
     check(static_cast<bool>(whole));

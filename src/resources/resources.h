@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "core/errors.h"
 #include "resources/archive.h"
 #include "resources/file_buffer.h"
+#include "resources/images.h"
 
 namespace orbek::resources {
 
@@ -41,6 +43,20 @@ class PatchSource {
 
 struct StreamState;
 
+// A cut picture as the renderers draw it: width x height palette indices stored column by column
+// from the left, each column from its bottom pixel upward. Colour 0 is transparent where
+// transparency applies.
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+
+  // Column `column` from the left, `row_up` pixels above the bottom row.
+  std::uint8_t at(int column, int row_up) const {
+    return pixels[static_cast<std::size_t>(column) * static_cast<std::size_t>(height) + static_cast<std::size_t>(row_up)];
+  }
+};
+
 // The process-wide state of the resource reads: search list, open archive, the one stream.
 struct ResourceState {
   explicit ResourceState(core::ErrorLog& errors);
@@ -59,6 +75,18 @@ struct ResourceState {
   Archive archive;
   std::unique_ptr<StreamState> stream;
   std::vector<std::string> patch_log_names;  // replaced names printed so far
+
+  // Pictures.
+  SharedPalette palette;  // the palette of the last picture that had one
+  // Set by the script reader while it skips resource loading (a level restart keeps what was loaded).
+  bool skip_resource_loading = false;
+  // Called after the cutter loads a new file: the palette cycling takes one step, or the script
+  // reader prints a progress dot instead. Empty: nothing.
+  std::function<void()> image_loaded;
+  // The cutter's cache: the last picture loaded and its file name. Declarations that cut several
+  // pieces of one sheet read the file once.
+  std::string cut_name;
+  std::optional<Image> cut_image;
 };
 
 // Search list.
@@ -95,5 +123,24 @@ void archive_close(ResourceState& state);
 int archive_find(const ResourceState& state, std::string_view name);
 int archive_find_whole(const ResourceState& state, std::string_view name);
 FileBuffer archive_read_member(const ResourceState& state, int index);
+
+// Pictures. Failures are script errors of the declaring line, counted in state.errors.
+
+// The picture by its extension, read with load_file (so patches and the archive apply); the shared
+// palette is cleared and set when the file has one. Empty when the file is not found (not reported:
+// the caller reports it) or cannot be read as a picture (reported).
+std::optional<Image> load_image(ResourceState& state, std::string_view name);
+
+// Cuts the picture `name` into a bitmap. A width or height of 0 asks for the whole picture and is set
+// to its size; otherwise the width x height rectangle whose top-left pixel is column x, row y (from
+// the top) is cut. Every failure is reported and gives no bitmap. While resource loading is skipped,
+// gives a 1 x 1 bitmap without loading anything.
+std::optional<Bitmap> cut_bitmap(ResourceState& state, std::string_view name, int x, int y, int& width, int& height);
+void drop_cached_image(ResourceState& state);
+bool cached_image_is(const ResourceState& state, std::string_view name);
+
+// PALFILE: the 256 colours (6-bit components) of the picture `name` into `colours`. A picture that
+// cannot be read or has no palette is reported, and `colours` stays unchanged.
+int load_palette_file(ResourceState& state, std::string_view name, std::array<std::uint8_t, 768>& colours);
 
 }  // namespace orbek::resources
