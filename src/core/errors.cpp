@@ -5,6 +5,7 @@
 #include <elfutils/libdwfl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,18 @@ std::size_t append(char* buffer, std::size_t size, std::size_t used, const char*
   return used + format_into(buffer + used, size - used, format, args...);
 }
 
+// "void ns::f(int, char)" becomes "ns::f": the report names the function, not its signature.
+void bare_function_name(char* out, std::size_t size, const char* signature) {
+  const char* open = std::strchr(signature, '(');
+  const char* end = open ? open : signature + std::strlen(signature);
+  const char* begin = signature;
+  for (const char* p = signature; p < end; ++p)
+    if (*p == ' ') begin = p + 1;
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(end - begin), size - 1);
+  std::memcpy(out, begin, n);
+  out[n] = '\0';
+}
+
 std::size_t append_report(char* buffer, std::size_t size, std::size_t used, const ErrorReport& r, int number) {
   switch (r.where) {
     case ErrorReport::Where::action:
@@ -64,8 +77,11 @@ std::size_t append_report(char* buffer, std::size_t size, std::size_t used, cons
       break;
   }
   char location[320];
-  if (r.function)
-    format_into(location, sizeof location, "%s (%s:%u)", r.function, base_name(r.source_file), r.source_line);
+  if (r.function) {
+    char function[200];
+    bare_function_name(function, sizeof function, r.function);
+    format_into(location, sizeof location, "%s (%s:%u)", function, base_name(r.source_file), r.source_line);
+  }
   else
     copy_cut(location, sizeof location, "(unknown)");
   return append(buffer, size, used, "\n      (raised in %s)", location);

@@ -539,7 +539,9 @@ void SdlVideo::loading_end() {
 void SdlVideo::message_box(const char* title, const char* text) {
   loading_end();
   if (window_) SDL_HideWindow(window_);
-  if (!initialised_ || headless_driver() || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) != 0)
+  // A headless run has no one to show a box to, and the engine has already printed what the box says.
+  if (initialised_ && headless_driver()) return;
+  if (!initialised_ || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) != 0)
     core::console_print("%s: %s\n", title, text);
 }
 

@@ -123,6 +123,7 @@ int setting_path(ScriptState& s, std::string_view) {
   for (const std::string& p : s.settings.search_paths)
     if (iequals(p, *folder)) return result::done;
   s.settings.search_paths.push_back(*folder);
+  if (s.files) s.files->add_search_path(*folder);
   return result::done;
 }
 

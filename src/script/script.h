@@ -27,6 +27,8 @@ class FileSource {
   virtual ~FileSource() = default;
   // The whole file, or nothing when it cannot be found.
   virtual std::optional<std::vector<std::uint8_t>> read(std::string_view name) = 0;
+  // A folder that a PATH statement (or BMAP_PATH, SOUND_PATH, MUSIC_PATH) adds to the search list.
+  virtual void add_search_path(std::string_view folder) {}
 };
 
 // Files held in memory, names compared without case.

@@ -239,7 +239,7 @@ TEST_F(SdlVideoTest, HeadlessFramePresentedAndWrittenAsPng) {
   EXPECT_EQ(pixel(318, 199), 0x000004);
 }
 
-TEST_F(SdlVideoTest, DummyDriverShowsNoLoadingWindowAndBoxesGoToTheConsole) {
+TEST_F(SdlVideoTest, DummyDriverShowsNoLoadingWindowAndNoBox) {
   auto video = make_sdl_video(windowed());
   ASSERT_TRUE(video->video_init());
   video->loading_begin();
@@ -248,7 +248,8 @@ TEST_F(SdlVideoTest, DummyDriverShowsNoLoadingWindowAndBoxesGoToTheConsole) {
   video->loading_end();
   testing::internal::CaptureStderr();
   video->message_box("BRESKO Runner", "Cannot create the main window.");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "BRESKO Runner: Cannot create the main window.\n");
+  // The engine prints what a box says before it shows one; headless, the console text is all.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   video->video_shutdown();
   EXPECT_FALSE(video->has_window());
 }

@@ -1,0 +1,67 @@
+#include "app/engine_ports.h"
+
+namespace orbek::app {
+
+int ResourcePort::open_archive(const char* archive_name) {
+  const int members = resources::archive_open(resources_, archive_name);
+  return members > 0 ? members : 0;
+}
+
+ScriptPort::ScriptPort(core::CoreState& core, resources::ResourceState& resources)
+    : core_(core), resources_(resources), files_(resources), pictures_(resources) {
+  reset();
+}
+
+void ScriptPort::reset() {
+  script_ = std::make_unique<script::ScriptState>(core_.errors);
+  script_->files = &files_;
+  script_->pictures = &pictures_;
+}
+
+void ScriptPort::take_options() {
+  const core::Options& o = core_.options;
+  script::ParseOptions& p = script_->options;
+  p.print_errors = o.print_errors;
+  p.v308 = o.v308;
+  p.v356 = o.v356;
+  p.v368 = o.v368;
+  p.save_dir_given = !o.save_dir.empty();
+  p.defines.clear();
+  for (const core::Define& d : o.defines) p.defines.emplace_back(d.name, d.value);
+  core_.errors.set_print_errors(o.print_errors);
+}
+
+int ScriptPort::read_first_pass(const char* script_name) {
+  take_options();
+  const int result = script::first_pass(*script_, script_name);
+  // The script's MAPFILE is the level's map unless the command line named one.
+  if (core_.options.map_name.empty() && !script_->settings.map_name.empty())
+    core_.options.map_name.assign(script_->settings.map_name);
+  return result;
+}
+
+void ScriptPort::create_predefined_objects() { script::create_predefined_synonyms(*script_); }
+
+int ScriptPort::read_script(const char* script_name) { return script::read_script(*script_, script_name); }
+
+void ScriptPort::drop_script_defines() { script_->lexer.defines().drop(script::Defines::Drop::keep_command_line); }
+
+void ScriptPort::drop_object_names() { script_->drop_world_names(); }
+
+void ScriptPort::release_all_objects(unsigned mask) { script_->release(mask); }
+
+const char* ScriptPort::exit_message() {
+  return script_->exit_message.empty() ? nullptr : script_->exit_message.c_str();
+}
+
+Engine::Engine() = default;
+
+core::EngineServices Engine::services() {
+  core::EngineServices s;
+  s.video = &video;
+  s.resources = &resource_port;
+  s.script = &script_port;
+  return s;
+}
+
+}  // namespace orbek::app

@@ -1,0 +1,61 @@
+// The engine core's ports over the resource layer and the script front end. The program's whole
+// state is one `Engine`: the core's state and one state per subsystem, made and dropped together.
+#pragma once
+
+#include <memory>
+
+#include "app/game_files.h"
+#include "app/video_port.h"
+#include "core/core.h"
+#include "resources/resources.h"
+#include "script/script.h"
+
+namespace orbek::app {
+
+class ResourcePort final : public core::ResourcePort {
+ public:
+  explicit ResourcePort(resources::ResourceState& resources) : resources_(resources) {}
+  int open_archive(const char* archive_name) override;
+
+ private:
+  resources::ResourceState& resources_;
+};
+
+class ScriptPort final : public core::ScriptPort {
+ public:
+  ScriptPort(core::CoreState& core, resources::ResourceState& resources);
+  script::ScriptState& state() { return *script_; }
+
+  void reset() override;
+  int read_first_pass(const char* script_name) override;
+  void create_predefined_objects() override;
+  int read_script(const char* script_name) override;
+  void drop_script_defines() override;
+  void drop_object_names() override;
+  void release_all_objects(unsigned mask) override;
+  const char* exit_message() override;
+
+ private:
+  // The command line's words for the script reader, taken when a read begins (the settings file
+  // and the command line are final by then).
+  void take_options();
+
+  core::CoreState& core_;
+  resources::ResourceState& resources_;
+  GameFiles files_;
+  GamePictures pictures_;
+  std::unique_ptr<script::ScriptState> script_;
+};
+
+struct Engine {
+  Engine();
+  core::EngineServices services();
+
+  core::CoreState core;
+  resources::ResourceState resources{core.errors};
+  VideoPort video;
+  ResourcePort resource_port{resources};
+  ScriptPort script_port{core, resources};
+};
+
+}  // namespace orbek::app
