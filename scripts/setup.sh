@@ -19,7 +19,7 @@ packages=(
 # "setup.sh fuzz" adds the fuzzing toolchain: clang 14 cannot compile std::source_location with
 # GCC 12's library, so the fuzz targets are built with clang 16 and its libFuzzer runtime.
 if [ "${1:-}" = fuzz ]; then
-  packages+=(clang-16 libclang-rt-16-dev)
+  packages+=(clang libclang-rt-dev clang-16 libclang-rt-16-dev)
 fi
 
 missing=()
