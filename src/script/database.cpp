@@ -180,7 +180,9 @@ int read_database_file(ScriptState& s, Database& db) {
     db.rows.push_back(std::move(row));
     if (!db.rows.back().building.empty() && s.build_row) {
       s.generation = db.rows.back().generation;
+      s.lexer.set_define_origin(DefineOrigin::database);
       const int built = s.build_row(s, db, db.rows.back());
+      s.lexer.set_define_origin(DefineOrigin::script);
       s.generation = saved_generation;
       if (built < 0) {
         core::console_print("at line %d BUILDING WDL/WMP error", line_number);

@@ -44,7 +44,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void Defines::define(std::string_view name, std::string_view value, TokenKind kind, DefineOrigin origin) {
   auto& list = map_[upper_key(name)];
-  if (origin == DefineOrigin::script)
+  if (origin != DefineOrigin::command_line)
     for (const Entry& e : list)
       if (e.origin == DefineOrigin::command_line) return;
   list.push_back(Entry{std::string(value), kind, origin});
@@ -477,9 +477,9 @@ bool Lexer::preprocess(std::string_view kw) {
     }
     auto value = raw_next();
     if (value)
-      defines_.define(name->text, value->text, value->kind, DefineOrigin::script);
+      defines_.define(name->text, value->text, value->kind, define_origin_);
     else
-      defines_.define(name->text, name->text, TokenKind::word, DefineOrigin::script);
+      defines_.define(name->text, name->text, TokenKind::word, define_origin_);
     if (tokens_left()) log_.report();
     return true;
   }

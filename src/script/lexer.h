@@ -144,6 +144,8 @@ class Lexer {
   // Handles the conditional keywords and DEFINE/UNDEF; true when the statement was consumed
   // (every statement is consumed while skipping).
   bool preprocess(std::string_view keyword);
+  // The origin that script DEFINEs get (database while a DATABASE file's rows are built).
+  void set_define_origin(DefineOrigin origin) { define_origin_ = origin; }
 
   // Publishes the file, line and statement copy for error reports.
   void publish_position();
@@ -169,6 +171,7 @@ class Lexer {
   bool demand_reported_ = false;
   std::array<std::uint8_t, kMaxConditionalLevels> levels_{};
   int depth_ = 0;
+  DefineOrigin define_origin_ = DefineOrigin::script;
 };
 
 }  // namespace orbek::script

@@ -136,13 +136,9 @@ int setting_include(ScriptState& s, std::string_view) {
   }
   auto bytes = s.read_file(*file);
   if (!bytes) return result::done;  // a missing file does nothing
-  // The included text acts as if it stood in place of this statement, which is then complete.
-  auto statement = std::make_unique<Lexer::Statement>();
-  s.lexer.save_statement(*statement);
   ++s.include_depth;
   const int r = parse_text(s, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), *file);
   --s.include_depth;
-  s.lexer.restore_statement(*statement);
   if (r == result::fatal && s.log.count() == 0) s.fatal = true;
   return result::done;
 }
@@ -350,6 +346,13 @@ int parse_text(ScriptState& s, std::string_view text, std::string_view file_name
   std::copy(text.begin(), text.end(), buffer.begin());
   const std::string name(file_name);
   const Lexer::Cursor saved = s.lexer.save();
+  // A text read in the middle of another one (INCLUDE, a database row's fragment) acts as if it stood
+  // in place of the statement that named it: that statement is kept for its caller.
+  std::unique_ptr<Lexer::Statement> statement;
+  if (saved.pos) {
+    statement = std::make_unique<Lexer::Statement>();
+    s.lexer.save_statement(*statement);
+  }
   s.lexer.begin(buffer.data(), text.size(), name.c_str());
   s.block = BlockState::top;
   drop_open_definition(s);
@@ -369,6 +372,7 @@ int parse_text(ScriptState& s, std::string_view text, std::string_view file_name
   if (s.first_pass && r == 0 && s.include_depth == 0 && s.lexer.conditional_depth() != saved.conditional_depth)
     s.log.report();
   s.lexer.restore(saved);
+  if (statement) s.lexer.restore_statement(*statement);
   return r;
 }
 

@@ -393,8 +393,9 @@ TEST(Database, BuildingFailureStopsTheRows) {
   f.files.add("b.txt", "x.wdl,1\nbad.wdl,2\ny.wdl,3\n");
   f.make();
   int built = 0;
-  f.state->build_row = [&built](ScriptState&, Database&, DatabaseRow& row) {
+  f.state->build_row = [&built](ScriptState& s, Database&, DatabaseRow& row) {
     ++built;
+    parse_text(s, "DEFINE ROW_" + std::to_string(built) + ";", row.building);
     return row.building == "bad.wdl" ? -1 : 0;
   };
   ::testing::internal::CaptureStderr();
@@ -402,6 +403,10 @@ TEST(Database, BuildingFailureStopsTheRows) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "at line 2 BUILDING WDL/WMP error");
   EXPECT_EQ(built, 2);
   EXPECT_EQ(f.get<Database>("d", Kind::database)->rows.size(), 1u);
+  // Names defined while the rows were built go with the database's names.
+  EXPECT_TRUE(f.state->lexer.defines().is_defined("ROW_1"));
+  f.state->lexer.defines().drop(Defines::Drop::database);
+  EXPECT_FALSE(f.state->lexer.defines().is_defined("ROW_1"));
 }
 
 TEST(Database, HugeFieldIsSafe) {
