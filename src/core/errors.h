@@ -54,6 +54,9 @@ class ErrorLog {
   void report(std::source_location raised_in = std::source_location::current());
   // Before a lookup that may fail without that being an error: the next report is not counted.
   void disarm() { armed_ = false; }
+  // The script reader re-arms the switch at the start of a text and after every statement, so a
+  // lookup that disarmed it and then succeeded does not swallow a later error.
+  void arm() { armed_ = true; }
   bool armed() const { return armed_; }
 
   int count() const { return count_; }

@@ -141,6 +141,7 @@ void Lexer::begin(char* text, std::size_t size, const char* file_name) {
   copy_len_ = 0;
   copy_[0] = '\0';
   demand_reported_ = false;
+  log_.arm();
   publish_position();
 }
 

@@ -363,6 +363,7 @@ int parse_text(ScriptState& s, std::string_view text, std::string_view file_name
       r = result::fatal;
       break;
     }
+    s.log.arm();
     if (s.log.count() != 0 || s.fatal) {
       r = result::fatal;
       break;

@@ -129,6 +129,15 @@ TEST(ScriptErrorsDetail, AfterTheParseReportsAreOutsideAnyScript) {
   EXPECT_STREQ(log.slot(1).file, "gone.wdl");
 }
 
+// A lookup that disarmed the suppression switch and then found its name must not swallow the
+// script's next error: a text starts armed.
+TEST(ScriptErrorsDetail, ASwitchLeftDisarmedDoesNotSwallowAScriptError) {
+  ScriptFixture f;
+  f.log.disarm();
+  ASSERT_EQ(f.parse("SKILL a { }\nVIDEO x;"), result::fatal);
+  EXPECT_EQ(f.log.count(), 1);
+}
+
 TEST(ScriptErrorsDetail, WdlerrPrintsTheDiagnostics) {
   ScriptFixture f;
   ParseOptions o;
