@@ -18,6 +18,7 @@
 #include "script/lexer.h"
 #include "script/objects.h"
 #include "script/symbols.h"
+#include "script/world.h"
 
 namespace orbek::script {
 
@@ -168,6 +169,8 @@ class ScriptState {
   ScriptSettings settings;
   ScriptSlots slots;
   Triggers triggers;
+  WorldLists world;  // the map's lists, templates and REGION definitions
+  WorldHooks* hooks = nullptr;  // not owned; none: the hooks do nothing
   std::string exit_message;  // left by EXIT, printed when the world objects are released
   // Builds a DATABASE row's BUILDING fragment when the row is read (the world build does it); negative
   // when the fragment fails. Unset: the fragment is only kept in the row.

@@ -19,9 +19,9 @@ std::string upper_name(std::string_view s) {
 
 std::unique_ptr<Object> make_record(Kind kind) {
   switch (kind) {
-    case Kind::wall: return std::make_unique<MapObjectDef>(Kind::wall);
-    case Kind::thing: return std::make_unique<MapObjectDef>(Kind::thing);
-    case Kind::region: return std::make_unique<RegionDef>();
+    case Kind::wall: return std::make_unique<MapObject>(Kind::wall);
+    case Kind::thing: return std::make_unique<MapObject>(Kind::thing);
+    case Kind::region: return std::make_unique<Region>();
     case Kind::texture: return std::make_unique<Texture>();
     case Kind::text: return std::make_unique<Text>();
     case Kind::string: return std::make_unique<String>();
