@@ -402,7 +402,15 @@ void ScriptState::release(std::uint32_t mask) {
     if (v.database && released.count(v.database)) v.database = nullptr;
   }
   if (current && released.count(current)) current = nullptr;
+  // Engine variables whose SKILL goes have an empty slot from now on.
+  for (int i = 0; i < kEngineVariableCount; ++i) {
+    Fixed*& slot = variables.at(static_cast<var::Id>(i));
+    for (const Object* o : released)
+      if (o->kind == Kind::skill && slot == &static_cast<const Skill*>(o)->value) slot = nullptr;
+  }
 
+  // The map's lists, templates and REGION definitions go with the world objects.
+  if (mask & kReleaseWorld) world = WorldLists{};
   for (auto& list : lists) std::erase_if(list, [&](const std::unique_ptr<Object>& o) { return released.count(o.get()); });
 
   if (mask & kReleaseWorld) lexer.defines().drop(Defines::Drop::keep_command_line);

@@ -363,6 +363,17 @@ struct WorldLists {
   Region* player_region = nullptr;
 };
 
+// The open WALL, THING, ACTOR, REGION or TEXTURE block's working state.
+struct DefinitionScratch {
+  Texture* texture = nullptr;  // WALL, THING, ACTOR: the TEXTURE, applied when the block ends
+  RegionDef* region_def = nullptr;  // REGION: the definition being filled
+  std::unique_ptr<Texture> reload_texture;  // TEXTURE during a reload: replaces the old one at the end
+  Texture* replaced = nullptr;              // the record it replaces
+  int errors_at_begin = 0;
+  std::vector<std::uint32_t> early_delays;  // "-V356": DELAY given before BMAPS
+  bool delays_given = false;
+};
+
 // Where the definitions reach into the renderer, audio and FLIC player. Each hook does nothing until
 // its subsystem is wired in; the records' own fields are always set in full.
 class WorldHooks {
@@ -375,6 +386,8 @@ class WorldHooks {
   virtual void choose_image(MapObject&) {}                      // the side image of a visible object
   virtual void choose_row_drawers(Region&, bool /*ceiling*/, const Bmap*) {}
   virtual bool sound_active() { return true; }  // a SOUND property is ignored without a sound device
+  virtual int flic_frame_count(const Flic&) { return 1; }  // frames of an opened FLIC
+  virtual void blur_tables_on() {}  // a PALETTE with BLUR switches the renderer's blur tables on
 };
 
 }  // namespace orbek::script
