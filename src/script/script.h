@@ -231,6 +231,9 @@ class ScriptState {
   std::optional<std::vector<std::uint8_t>> read_file(std::string_view name);
 };
 
+// The name of an object for error reports: its name, or "(unnamed)".
+const char* object_name(const Object* object);
+
 // Parses a whole text (the main script, an INCLUDE, the internal script). 0 when read to its end;
 // -2 when the parse stopped because errors were counted or a handler answered fatal.
 int parse_text(ScriptState& state, std::string_view text, std::string_view file_name);

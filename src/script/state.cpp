@@ -106,7 +106,7 @@ StoredStatement store_statement(ScriptState& s) {
   st.line = s.lexer.line();
   st.opens_block = s.lexer.statement_end() == StatementEnd::open_brace;
   s.lexer.rewind();
-  while (auto t = s.lexer.next()) st.words.push_back(StoredToken{std::string(t->text), t->kind, t->mark});
+  while (auto t = s.lexer.next_any()) st.words.push_back(StoredToken{std::string(t->text), t->kind, t->mark});
   return st;
 }
 
@@ -143,6 +143,10 @@ const char* kind_keyword(Kind kind) {
     case Kind::view: return "VIEW";
     default: return "";
   }
+}
+
+const char* object_name(const Object* object) {
+  return object && !object->name.empty() ? object->name.c_str() : "(unnamed)";
 }
 
 Picture Picture::crop(int x, int y, int w, int h) const {
