@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/fixed.h"
@@ -357,8 +358,12 @@ struct WorldLists {
   int object_count = 0;  // the last object number given
   int region_count = 0;  // the next region number
   std::vector<std::unique_ptr<Vertex>> vertex_store;
-  std::vector<std::unique_ptr<MapObject>> templates;  // one per defined WALL, THING, ACTOR name
-  std::vector<std::unique_ptr<RegionDef>> region_defs;
+  // By lower-case name: the map objects and regions of each name (oldest first), the template of each
+  // defined WALL, THING or ACTOR name, and the REGION definitions.
+  std::unordered_map<std::string, std::vector<MapObject*>> objects_by_name;
+  std::unordered_map<std::string, std::vector<Region*>> regions_by_name;
+  std::unordered_map<std::string, std::unique_ptr<MapObject>> templates;
+  std::unordered_map<std::string, std::unique_ptr<RegionDef>> region_defs;
   std::array<MapObject*, 4> player_actors{};  // the ACTOR each network node plays
   Region* player_region = nullptr;
 };

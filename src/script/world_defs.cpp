@@ -100,6 +100,17 @@ void copy_definition(MapObject& to, const MapObject& from) {
   to.attach = from.attach;
 }
 
+std::string folded(std::string_view name) {
+  std::string k(name);
+  for (char& c : k)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return k;
+}
+
+void index_object(ScriptState& s, MapObject& o) {
+  if (!o.name.empty()) s.world.objects_by_name[folded(o.name)].push_back(&o);
+}
+
 Vertex* unlisted_vertex(ScriptState& s) {
   auto v = std::make_unique<Vertex>();
   v->number = -1;  // not a map vertex
@@ -127,6 +138,7 @@ MapObject* new_map_object(ScriptState& s, Kind kind, std::string_view name, std:
   o->flags = flags;
   o->next = s.world.objects;
   s.world.objects = o;
+  index_object(s, *o);
   return o;
 }
 
@@ -164,6 +176,7 @@ Region* new_region(ScriptState& s, std::string_view name) {
   r->next = s.world.regions;
   s.world.regions = r;
   s.world.region_table[static_cast<std::size_t>(r->number)] = r;
+  s.world.regions_by_name[folded(r->name)].push_back(r);
   return r;
 }
 
@@ -174,15 +187,13 @@ Way* way_reference(ScriptState& s, std::string_view name) {
 }
 
 RegionDef* find_region_def(ScriptState& s, std::string_view name) {
-  for (auto& d : s.world.region_defs)
-    if (iequals(d->name, name)) return d.get();
-  return nullptr;
+  auto it = s.world.region_defs.find(folded(name));
+  return it == s.world.region_defs.end() ? nullptr : it->second.get();
 }
 
 const MapObject* find_template(const ScriptState& s, std::string_view name) {
-  for (const auto& t : s.world.templates)
-    if (iequals(t->name, name)) return t.get();
-  return nullptr;
+  auto it = s.world.templates.find(folded(name));
+  return it == s.world.templates.end() ? nullptr : it->second.get();
 }
 
 void set_map_offsets(MapObject& wall, Fixed x, Fixed y) {
@@ -437,14 +448,12 @@ int map_object_end(ScriptState& s) {
   copy->offset_x = o.offset_x;
   copy->offset_y = o.offset_y;
   copy->texture = texture;
-  auto& templates = s.world.templates;
-  std::erase_if(templates, [&](const std::unique_ptr<MapObject>& t) { return iequals(t->name, o.name) && t->kind == o.kind; });
-  templates.push_back(std::move(copy));
+  s.world.templates[folded(o.name)] = std::move(copy);
   // Every other object of the name (the map placed them after the first) takes the template.
-  for (auto& p : s.lists[static_cast<int>(o.kind)]) {
-    auto& other = static_cast<MapObject&>(*p);
-    if (&other != &o && iequals(other.name, o.name)) apply_template(s, other);
-  }
+  auto it = s.world.objects_by_name.find(folded(o.name));
+  if (it != s.world.objects_by_name.end())
+    for (MapObject* other : it->second)
+      if (other != &o && other->kind == o.kind) apply_template(s, *other);
   return result::done;
 }
 
@@ -469,6 +478,7 @@ int block_map_object(ScriptState& s, std::string_view keyword) {
     o.number = ++s.world.object_count;
     o.next = s.world.objects;
     s.world.objects = &o;
+    index_object(s, o);
   } else if (s.options.world_reload) {
     reset_map_object(o);
   } else if (o.texture) {
@@ -625,10 +635,9 @@ int region_end(ScriptState& s) {
   }
   if (!ok) return result::failed;
   d.defined = true;
-  for (auto& p : s.lists[static_cast<int>(Kind::region)]) {
-    auto& r = static_cast<Region&>(*p);
-    if (iequals(r.name, d.name)) apply_region_def(s, r);
-  }
+  auto it = s.world.regions_by_name.find(folded(d.name));
+  if (it != s.world.regions_by_name.end())
+    for (Region* r : it->second) apply_region_def(s, *r);
   return result::done;
 }
 
@@ -654,7 +663,7 @@ int block_region(ScriptState& s, std::string_view keyword) {
     fresh->number = static_cast<int>(s.world.region_defs.size()) + 1;
     fresh->clip_dist = s.settings.clip_dist;
     d = fresh.get();
-    s.world.region_defs.push_back(std::move(fresh));
+    s.world.region_defs[folded(name)] = std::move(fresh);
   } else if (s.options.world_reload) {
     RegionDef cleared;
     cleared.number = d->number;
