@@ -158,7 +158,8 @@ int texture_property(ScriptState& s) {
     int n = 0;
     if (!s.lexer.read_int(n)) return result::failed;
     if (iequals(kw, "FRAME") && n < 1) n = 1;
-    if (!t.frames.empty() && !(s.options.v368 && n == t.sides)) return fail(s);
+    const bool bitmaps_given = !t.frames.empty() && !has_content(t);
+    if (bitmaps_given && !(s.options.v368 && n == t.sides)) return fail(s);
     t.sides = n;
     if (n > 1) t.flags |= kTexAnimated;
     return result::done;

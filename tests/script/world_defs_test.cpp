@@ -8,11 +8,11 @@ namespace orbek::script {
 namespace {
 
 using testing::kBasics;
-using testing::ScriptFixture;
+using testing::DefsFixture;
 
 constexpr Fixed U = kFixedOne;
 
-class WorldDefs : public ScriptFixture {};
+class WorldDefs : public DefsFixture {};
 
 TEST_F(WorldDefs, WallPropertiesReachEveryWallOfTheName) {
   Region* hall = map_region("hall", 0, 10);
@@ -271,7 +271,7 @@ struct BadDefinition {
   int errors;
 };
 
-class WorldDefErrors : public ScriptFixture, public ::testing::WithParamInterface<BadDefinition> {};
+class WorldDefErrors : public DefsFixture, public ::testing::WithParamInterface<BadDefinition> {};
 
 TEST_P(WorldDefErrors, OneErrorAndTheParseStops) {
   Region* hall = map_region("hall", 0, 10);
