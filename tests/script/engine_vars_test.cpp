@@ -42,16 +42,26 @@ TEST_F(EngineVars, TableOrderDefaultsAndFlags) {
     std::uint32_t flags;
   };
   const Expected cases[] = {
-      {var::PLAYER_SIZE, 3584, 0},        {var::PLAYER_WIDTH, 1228, 0},
-      {var::MAP_SCALE, 921, 0},           {var::CDAUDIO_VOL, 614, 0},
-      {var::ACTOR_CLIMB, 1126, 0},        {var::PI, 3216, kSkillReadOnly},
-      {var::TWO_PI, 6433, kSkillReadOnly}, {var::HALF_PI, 1608, kSkillReadOnly},
-      {var::MAP_MINX, 10000 * U, kSkillReadOnly}, {var::MAP_MAXY, -10000 * U, kSkillReadOnly},
-      {var::NODE, -U, kSkillReadOnly},    {var::TIME_CORR, U, kSkillReadOnly},
-      {var::TICKS, 0, 0},                 {var::PLAYER_HGT, 0, kSkillReadOnly | kSkillPlayer},
-      {var::COLOR_WALLS, 244 * U, 0},     {var::GFX_DY, 1000 * U, 0},
-      {var::RENDER_MODE, 512, 0},         {var::STR_LEN, 0, kSkillReadOnly},
-      {var::SCOPE_1, 0, 0},               {var::EYE_DIST, 512, 0},
+      {var::PLAYER_SIZE, 3584, 0},
+      {var::PLAYER_WIDTH, 1228, 0},
+      {var::MAP_SCALE, 921, 0},
+      {var::CDAUDIO_VOL, 614, 0},
+      {var::ACTOR_CLIMB, 1126, 0},
+      {var::PI, 3216, kSkillReadOnly},
+      {var::TWO_PI, 6433, kSkillReadOnly},
+      {var::HALF_PI, 1608, kSkillReadOnly},
+      {var::MAP_MINX, 10000 * U, kSkillReadOnly},
+      {var::MAP_MAXY, -10000 * U, kSkillReadOnly},
+      {var::NODE, -U, kSkillReadOnly},
+      {var::TIME_CORR, U, kSkillReadOnly},
+      {var::TICKS, 0, 0},
+      {var::PLAYER_HGT, 0, kSkillReadOnly | kSkillPlayer},
+      {var::COLOR_WALLS, 244 * U, 0},
+      {var::GFX_DY, 1000 * U, 0},
+      {var::RENDER_MODE, 512, 0},
+      {var::STR_LEN, 0, kSkillReadOnly},
+      {var::SCOPE_1, 0, 0},
+      {var::EYE_DIST, 512, 0},
   };
   for (const Expected& e : cases) {
     SCOPED_TRACE(std::string(kEngineVariables[e.id].name));
@@ -221,9 +231,21 @@ TEST_F(Resolve, SlotArrays) {
 }
 
 TEST_F(Resolve, FailuresAreOneErrorEach) {
-  const char* bad[] = {"PANELS.17", "EACH_TICK.0", "LAYERS.1.5", "TEXTS.x", "nobody", "nobody.X", "door.X",
-                       "lamp.X1", "lamp.TRANSPARENT", "hall.ANGLE", "health.ANGLE", "door.NOSUCH",
-                       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.X", "door.aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "STRAIGHT",
+  const char* bad[] = {"PANELS.17",
+                       "EACH_TICK.0",
+                       "LAYERS.1.5",
+                       "TEXTS.x",
+                       "nobody",
+                       "nobody.X",
+                       "door.X",
+                       "lamp.X1",
+                       "lamp.TRANSPARENT",
+                       "hall.ANGLE",
+                       "health.ANGLE",
+                       "door.NOSUCH",
+                       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.X",
+                       "door.aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                       "STRAIGHT",
                        "KEY_NOKEY"};
   for (const char* word : bad) {
     const int before = log.count();

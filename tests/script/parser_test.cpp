@@ -373,9 +373,10 @@ TEST(Symbols, SharedNamesNeedV308) {
     g.make(o);
   }
   g.pictures.add("flat.pcx", testing::make_picture(4, 4));
-  ASSERT_EQ(g.parse("BMAP flat, <flat.pcx>; TEXTURE t { BMAPS flat; }"
-                    "SKILL a { VAL 1; } REGION a { FLOOR_TEX t; CEIL_TEX t; } WAY a; STRING b, \"s\"; SKILL b { VAL 2; }"),
-            0);
+  ASSERT_EQ(
+      g.parse("BMAP flat, <flat.pcx>; TEXTURE t { BMAPS flat; }"
+              "SKILL a { VAL 1; } REGION a { FLOOR_TEX t; CEIL_TEX t; } WAY a; STRING b, \"s\"; SKILL b { VAL 2; }"),
+      0);
   EXPECT_EQ(g.get<Skill>("a", Kind::skill)->value, 1024);
   EXPECT_NE(g.get<Region>("a", Kind::region), nullptr);
   EXPECT_NE(g.get<Way>("a", Kind::way), nullptr);
