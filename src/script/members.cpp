@@ -662,6 +662,27 @@ int resolve(ScriptState& s, std::string_view word, Operand& out, const Expectati
   return resolve_name(s, word, out, expect);
 }
 
+int resolve_store(ScriptState& s, std::string_view word, Operand& out, const Expectation& expect) {
+  if (resolve(s, word, out, expect) != result::done) return result::failed;
+  bool place = false;
+  switch (out.type) {
+    case OperandType::value:
+    case OperandType::flag:
+    case OperandType::link:
+    case OperandType::synonym:
+    case OperandType::member:
+    case OperandType::trigger:
+    case OperandType::slot:
+    case OperandType::player_sound:
+      place = true;
+      break;
+    default:
+      break;
+  }
+  if (!place || out.read_only) return fail(s);
+  return result::done;
+}
+
 Fixed* resolve_variable(ScriptState& s, std::string_view word) {
   Operand op;
   if (resolve(s, word, op) != result::done) return nullptr;

@@ -362,7 +362,7 @@ struct WorldLists {
   // defined WALL, THING or ACTOR name, and the REGION definitions.
   std::unordered_map<std::string, std::vector<MapObject*>> objects_by_name;
   std::unordered_map<std::string, std::vector<Region*>> regions_by_name;
-  std::unordered_map<std::string, std::unique_ptr<MapObject>> templates;
+  std::unordered_map<std::string, std::unique_ptr<MapObject>> templates;  // key: kind code, ':', name
   std::unordered_map<std::string, std::unique_ptr<RegionDef>> region_defs;
   std::array<MapObject*, 4> player_actors{};  // the ACTOR each network node plays
   Region* player_region = nullptr;
