@@ -12,10 +12,10 @@ using namespace orbek::script;
 std::string generate_script(int objects) {
   std::string s;
   s.reserve(static_cast<std::size_t>(objects) * 700);
-  s += "# generated\nPATH data; VIDEO S640x480; MAPFILE big.wmp; NEXUS 4;\nDEFINE SPEED 2.5;\n";
+  s += "# generated\nPATH data; VIDEO S640x480; MAPFILE big.wmp; NEXUS 4;\nDEFINE START_SPEED 2.5;\n";
   for (int i = 0; i < objects; ++i) {
     const std::string n = std::to_string(i);
-    s += "SKILL sk" + n + " { VAL SPEED; MIN -10; MAX 100.25; TYPE LOCAL; }\n";
+    s += "SKILL sk" + n + " { VAL START_SPEED; MIN -10; MAX 100.25; TYPE LOCAL; }\n";
     s += "STRING str" + n + ", \"Text number " + n + " with an \\\"escape\\\"\\n\";\n";
     s += "BMAP bm" + n + ", <WALL" + n + ".PCX>, 0, 0, 64, 64;\n";
     s += "SOUND snd" + n + ", <SND" + n + ".WAV>;\n";

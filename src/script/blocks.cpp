@@ -1,8 +1,9 @@
-// Block definitions whose records are filled by their own definition code: WALL, THING, ACTOR, REGION,
-// TEXTURE, PALETTE, PANEL, OVERLAY, TEXT, VIEW, and the ACTION bodies that the action compiler turns
-// into instructions. Each kind has one opening handler, one property reader and one end-of-block
-// callback; for now they declare the name with its kind and keep the block's statements in order, so
-// that a script using them reads and its objects can be found.
+// Block definitions whose records are filled by their own definition code: PANEL, OVERLAY, TEXT, VIEW,
+// and the ACTION bodies that the action compiler turns into instructions (WALL, THING, ACTOR and
+// REGION are in world_defs.cpp, TEXTURE in texture_defs.cpp, PALETTE in palette_defs.cpp). Each kind
+// has one opening handler, one property reader and one end-of-block callback; for now they declare the
+// name with its kind and keep the block's statements in order, so that a script using them reads and
+// its objects can be found.
 #include "core/result.h"
 #include "script/handlers.h"
 
@@ -60,58 +61,7 @@ int open_block(ScriptState& s, Kind kind, BlockState state, bool (*redefinable)(
 
 }  // namespace
 
-// --- WALL, THING, ACTOR ---------------------------------------------------------------------------------
-
-int block_map_object(ScriptState& s, std::string_view keyword) {
-  const int which = keyword_index(keyword, std::array<std::string_view, 3>{"WALL", "ACTOR", "THING"});
-  if (which < 0) return result::nothing;
-  const Kind kind = which == 0 ? Kind::wall : Kind::thing;
-  const BlockState state = which == 0 ? BlockState::wall : which == 1 ? BlockState::actor : BlockState::thing;
-  // An existing object may be defined again until it has a TEXTURE.
-  const int r = open_block(s, kind, state, [](ScriptState&, BlockObject& b) { return !b.has_statement("TEXTURE"); });
-  if (r != result::done) return r;
-  auto& o = static_cast<MapObjectDef&>(*s.current);
-  if (o.defined) {
-    // Redefining a THING as THING needs a thing's flags, an ACTOR as ACTOR an actor's.
-    const bool ok = which == 0 || (which == 2 ? (o.flags & (kObjectThing | kObjectActor)) == kObjectThing
-                                              : (o.flags & kObjectActor) != 0);
-    if (!ok) {
-      s.log.report();
-      return result::failed;
-    }
-  }
-  if (which == 0)
-    o.flags &= ~(kObjectThing | kObjectActor);
-  else if (which == 1)
-    o.flags |= kObjectThing | kObjectActor;
-  else
-    o.flags |= kObjectThing;
-  return result::done;
-}
-
-// --- REGION -----------------------------------------------------------------------------------------------
-
-int block_region(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "REGION")) return result::nothing;
-  // A REGION may be declared again as long as neither of its textures was set.
-  const int r = open_block(s, Kind::region, BlockState::region, [](ScriptState&, BlockObject& b) {
-    return !b.has_statement("FLOOR_TEX") && !b.has_statement("CEIL_TEX");
-  });
-  if (r == result::done) static_cast<RegionDef&>(*s.current).clip_dist = s.settings.clip_dist;
-  return r;
-}
-
-// --- TEXTURE, PALETTE, VIEW -------------------------------------------------------------------------------
-
-int block_texture(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "TEXTURE")) return result::nothing;
-  return open_block(s, Kind::texture, BlockState::texture, nullptr);
-}
-
-int block_palette(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "PALETTE")) return result::nothing;
-  return open_block(s, Kind::palette, BlockState::palette, nullptr);
-}
+// --- VIEW ---------------------------------------------------------------------------------------------------
 
 int block_view(ScriptState& s, std::string_view keyword) {
   if (!iequals(keyword, "VIEW")) return result::nothing;

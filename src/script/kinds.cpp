@@ -170,7 +170,7 @@ int synonym_property(ScriptState& s) {
     } else {
       target = s.find(t->text, syn.type);
       if (target && (syn.type == Kind::wall || syn.type == Kind::thing))
-        static_cast<MapObjectDef*>(target)->flags2 |= kObjectBySynonym;
+        static_cast<MapObject*>(target)->flags2 |= kObj2BySynonym;
     }
     if (!target) return result::failed;
     syn.target = target;

@@ -225,26 +225,12 @@ struct BlockObject : Object {
   bool has_statement(std::string_view keyword) const;
 };
 
-struct MapObjectDef : BlockObject {  // WALL, THING, ACTOR
-  explicit MapObjectDef(Kind k) : BlockObject(k) {}
-  std::uint32_t flags = 0;   // 0x1 THING, 0x20 ACTOR
-  std::uint32_t flags2 = 0;  // 0x4 referenced by a synonym, 0x10 followed by a TARGET
-};
-inline constexpr std::uint32_t kObjectThing = 0x1;
-inline constexpr std::uint32_t kObjectActor = 0x20;
-inline constexpr std::uint32_t kObjectBySynonym = 0x4;
+// WALL, THING, ACTOR, REGION, TEXTURE and PALETTE records: script/world.h.
+struct MapObject;
+struct Region;
+struct Texture;
+struct Palette;
 
-struct RegionDef : BlockObject {
-  RegionDef() : BlockObject(Kind::region) {}
-  Fixed clip_dist = 0;
-};
-
-struct Texture : BlockObject {
-  Texture() : BlockObject(Kind::texture) {}
-};
-struct Palette : BlockObject {
-  Palette() : BlockObject(Kind::palette) {}
-};
 struct Panel : BlockObject {
   Panel() : BlockObject(Kind::panel) {}
 };

@@ -19,9 +19,9 @@ std::string upper_name(std::string_view s) {
 
 std::unique_ptr<Object> make_record(Kind kind) {
   switch (kind) {
-    case Kind::wall: return std::make_unique<MapObjectDef>(Kind::wall);
-    case Kind::thing: return std::make_unique<MapObjectDef>(Kind::thing);
-    case Kind::region: return std::make_unique<RegionDef>();
+    case Kind::wall: return std::make_unique<MapObject>(Kind::wall);
+    case Kind::thing: return std::make_unique<MapObject>(Kind::thing);
+    case Kind::region: return std::make_unique<Region>();
     case Kind::texture: return std::make_unique<Texture>();
     case Kind::text: return std::make_unique<Text>();
     case Kind::string: return std::make_unique<String>();
@@ -406,7 +406,15 @@ void ScriptState::release(std::uint32_t mask) {
     if (v.database && released.count(v.database)) v.database = nullptr;
   }
   if (current && released.count(current)) current = nullptr;
+  // Engine variables whose SKILL goes have an empty slot from now on.
+  for (int i = 0; i < kEngineVariableCount; ++i) {
+    Fixed*& slot = variables.at(static_cast<var::Id>(i));
+    for (const Object* o : released)
+      if (o->kind == Kind::skill && slot == &static_cast<const Skill*>(o)->value) slot = nullptr;
+  }
 
+  // The map's lists, templates and REGION definitions go with the world objects.
+  if (mask & kReleaseWorld) world = WorldLists{};
   for (auto& list : lists) std::erase_if(list, [&](const std::unique_ptr<Object>& o) { return released.count(o.get()); });
 
   if (mask & kReleaseWorld) lexer.defines().drop(Defines::Drop::keep_command_line);

@@ -54,11 +54,14 @@ const ErrorCase kErrorCases[] = {
     {"too many tick actions", "EACH_TICK a,a,a,a,a,a,a,a,a,a,a,a,a,a,a,a,a;"},
     {"unknown trigger", "IF_NOTAKEY act;"},
     {"trigger without action", "IF_F2;"},
-    {"texture redefined", "TEXTURE t { BMAPS b; }\nTEXTURE t { BMAPS b; }"},
+    {"texture redefined", "BMAP b, <wall.pcx>; TEXTURE t { BMAPS b; }\nTEXTURE t { BMAPS b; }"},
     {"panel redefined", "PANEL p { }\nPANEL p { }"},
-    {"wall with texture redefined", "WALL w { TEXTURE t; }\nWALL w { TEXTURE t; }"},
-    {"thing redefined as thing after actor", "ACTOR a { TEXTURE t; }\nTHING a { }"},
-    {"region with texture redefined", "REGION r { FLOOR_TEX t; }\nREGION r { }"},
+    {"wall with texture redefined",
+     "BMAP b, <wall.pcx>; TEXTURE t { BMAPS b; } WALL w { TEXTURE t; }\nWALL w { TEXTURE t; }"},
+    {"thing redefined as thing after actor",
+     "BMAP b, <wall.pcx>; TEXTURE t { BMAPS b; } ACTOR a { TEXTURE t; }\nTHING a { }"},
+    {"region with texture redefined",
+     "BMAP b, <square.pcx>; TEXTURE t { BMAPS b; } REGION r { FLOOR_TEX t; CEIL_TEX t; }\nREGION r { }"},
     {"brace inside a definition", "SKILL a {\nVAL 1 {"},
     {"block keyword not a block", "STRING s {"},
     {"dataview without database", "DATAVIEW d {\n}"},
@@ -79,6 +82,7 @@ TEST_P(ScriptErrors, OneErrorOnTheLastLineAndTheParseStops) {
   ScriptFixture f;
   f.pictures.add("wall.pcx", testing::make_picture(8, 6));
   f.pictures.add("big.pcx", testing::make_picture(17, 16));
+  f.pictures.add("square.pcx", testing::make_picture(4, 4));
   testing::MdlSpec none;
   none.frames = 0;
   f.files.add("noframes.mdl", testing::make_mdl(none));

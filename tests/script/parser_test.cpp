@@ -47,7 +47,9 @@ PALETTE pal { PALFILE <pal.pcx>; RANGE 2, 10; }
 WALL door { TEXTURE wall_tex; FLAGS TRANSPARENT; }
 THING lamp { TEXTURE wall_tex; }
 ACTOR guard { TEXTURE wall_tex; SPEED 1.5; }
-REGION room { FLOOR_TEX wall_tex; CEIL_TEX wall_tex; }
+BMAP floorpic, <floor.pcx>;
+TEXTURE floor_tex { BMAPS floorpic; }
+REGION room { FLOOR_TEX floor_tex; CEIL_TEX floor_tex; }
 OVERLAY cursor { OVLYS arrow; }
 PANEL hud { PAN_MAP wallpic; BUTTON 1, 2, wallpic, NULL, later, NULL; }
 TEXT msg { FONT letters; STRING greeting; }
@@ -87,6 +89,11 @@ struct FullScript : ::testing::Test {
     f.pictures.add("letters.pcx", testing::make_picture(16 * 8, 16 * 8));
     f.pictures.add("arrow.pcx", testing::make_picture(4, 4));
     f.pictures.add("a.pcx", testing::make_picture(2, 2));
+    f.pictures.add("floor.pcx", testing::make_picture(4, 4));
+    Picture pal = testing::make_picture(2, 2);
+    pal.has_palette = true;
+    pal.palette[3] = 63;
+    f.pictures.add("pal.pcx", pal);
     f.make();
     ASSERT_EQ(create_predefined_synonyms(*f.state), 1);
     const int r = f.parse(kFullScript);
@@ -177,23 +184,25 @@ TEST_F(FullScript, SmallKinds) {
   EXPECT_EQ(tip->height, 2);
 }
 
-TEST_F(FullScript, BlockKindsAreDeclaredAndKeepTheirStatements) {
+TEST_F(FullScript, BlockKindsAreDeclaredAndFilled) {
   auto* tex = f.get<Texture>("wall_tex", Kind::texture);
   ASSERT_NE(tex, nullptr);
-  ASSERT_EQ(tex->body.size(), 2u);
-  EXPECT_EQ(tex->body[1].words[0].text, "BMAPS");
+  ASSERT_EQ(tex->frames.size(), 1u);
+  EXPECT_EQ(tex->frames[0].bmap, f.get<Bmap>("wallpic", Kind::bmap));
   EXPECT_TRUE(tex->defined);
-  EXPECT_NE(f.get<Palette>("pal", Kind::palette), nullptr);
-  EXPECT_EQ(f.get<Palette>("pal", Kind::palette)->body[0].words[2].text, "pal.pcx");
-  EXPECT_EQ(f.get<Palette>("pal", Kind::palette)->body[0].words[2].mark, TokenMark::file_name);
-  auto* door = f.get<MapObjectDef>("door", Kind::wall);
+  auto* pal = f.get<Palette>("pal", Kind::palette);
+  ASSERT_NE(pal, nullptr);
+  EXPECT_EQ(pal->colors[3], 63);  // from pal.pcx
+  ASSERT_EQ(pal->ranges.size(), 1u);
+  EXPECT_EQ(pal->ranges[0].start, 2);
+  auto* door = f.get<MapObject>("door", Kind::wall);
   EXPECT_EQ(door->flags & 0x21u, 0u);
-  EXPECT_EQ(f.get<MapObjectDef>("lamp", Kind::thing)->flags, kObjectThing);
-  auto* guard = f.get<MapObjectDef>("guard", Kind::thing);
-  EXPECT_EQ(guard->flags, kObjectThing | kObjectActor);
-  EXPECT_EQ(guard->flags2 & kObjectBySynonym, kObjectBySynonym);
-  EXPECT_EQ(f.get<RegionDef>("room", Kind::region)->number, 0);
-  EXPECT_EQ(f.get<RegionDef>("room", Kind::region)->clip_dist, 51712);
+  EXPECT_EQ(f.get<MapObject>("lamp", Kind::thing)->flags & (kObjThing | kObjActor), kObjThing);
+  auto* guard = f.get<MapObject>("guard", Kind::thing);
+  EXPECT_EQ(guard->flags & (kObjThing | kObjActor), kObjThing | kObjActor);
+  EXPECT_EQ(guard->flags2 & kObj2BySynonym, kObj2BySynonym);
+  EXPECT_EQ(f.get<Region>("room", Kind::region)->number, 0);
+  EXPECT_EQ(f.get<Region>("room", Kind::region)->clip_dist, 51712);
   // Panels, overlays and texts share one numbering.
   EXPECT_EQ(f.get<Overlay>("cursor", Kind::overlay)->number, 1);
   EXPECT_EQ(f.get<Panel>("hud", Kind::panel)->number, 2);
@@ -253,7 +262,7 @@ TEST_F(FullScript, SlotsAndTriggers) {
 TEST_F(FullScript, SynonymsDatabaseAndDataview) {
   auto* target = f.get<Synonym>("target", Kind::synonym);
   EXPECT_EQ(target->type, Kind::thing);
-  EXPECT_EQ(target->target, f.get<MapObjectDef>("guard", Kind::thing));
+  EXPECT_EQ(target->target, f.get<MapObject>("guard", Kind::thing));
   EXPECT_EQ(f.get<Synonym>("next_act", Kind::synonym)->target, f.get<Action>("later", Kind::action));
   EXPECT_EQ(f.get<Synonym>("nothing_yet", Kind::synonym)->target, nullptr);
   auto* my = f.get<Synonym>("MY", Kind::synonym);
@@ -276,7 +285,7 @@ TEST_F(FullScript, SynonymsDatabaseAndDataview) {
 
   auto* view = f.get<Dataview>("shop_view", Kind::dataview);
   EXPECT_EQ(view->database, shop);
-  EXPECT_EQ(view->genius, f.get<MapObjectDef>("guard", Kind::thing));
+  EXPECT_EQ(view->genius, f.get<MapObject>("guard", Kind::thing));
   EXPECT_EQ(view->record.size(), static_cast<std::size_t>(shop->record_size()));
 }
 
@@ -363,9 +372,13 @@ TEST(Symbols, SharedNamesNeedV308) {
     o.v308 = true;
     g.make(o);
   }
-  ASSERT_EQ(g.parse("SKILL a { VAL 1; } REGION a { FLOOR_TEX t; } WAY a; STRING b, \"s\"; SKILL b { VAL 2; }"), 0);
+  g.pictures.add("flat.pcx", testing::make_picture(4, 4));
+  ASSERT_EQ(
+      g.parse("BMAP flat, <flat.pcx>; TEXTURE t { BMAPS flat; }"
+              "SKILL a { VAL 1; } REGION a { FLOOR_TEX t; CEIL_TEX t; } WAY a; STRING b, \"s\"; SKILL b { VAL 2; }"),
+      0);
   EXPECT_EQ(g.get<Skill>("a", Kind::skill)->value, 1024);
-  EXPECT_NE(g.get<RegionDef>("a", Kind::region), nullptr);
+  EXPECT_NE(g.get<Region>("a", Kind::region), nullptr);
   EXPECT_NE(g.get<Way>("a", Kind::way), nullptr);
   // Without a kind the highest-ranked entry answers.
   EXPECT_EQ(g.state->lookup("a", Kind::none)->kind, Kind::region);
