@@ -24,7 +24,7 @@ TEST_F(DemoScript, ReadsWithoutError) {
   const std::string dir = std::string(ORBEK_SOURCE_DIR) + "/games/demo/";
   const std::string script = read_text(dir + "DEMO.WDL");
   const std::string map = read_text(dir + "DEMO.WMP");
-  if (script.empty() || map.empty()) GTEST_SKIP() << "the demo game is not in this tree";
+  ASSERT_FALSE(script.empty() || map.empty()) << "the demo game is missing from " << dir;
   // The regions the map places, in its order (the map is read before the script).
   std::istringstream lines(map);
   for (std::string line; std::getline(lines, line);) {
