@@ -1,5 +1,7 @@
 #include "app/engine_ports.h"
 
+#include "script/engine_vars.h"
+
 namespace orbek::app {
 
 int ResourcePort::open_archive(const char* archive_name) {
@@ -26,6 +28,9 @@ void ScriptPort::take_options() {
   p.v356 = o.v356;
   p.v368 = o.v368;
   p.save_dir_given = !o.save_dir.empty();
+  p.fcd = o.fcd;
+  p.node = o.node;
+  p.node_given = o.node >= 0;
   p.defines.clear();
   for (const core::Define& d : o.defines) p.defines.emplace_back(d.name, d.value);
   core_.errors.set_print_errors(o.print_errors);
@@ -41,6 +46,16 @@ int ScriptPort::read_first_pass(const char* script_name) {
 }
 
 void ScriptPort::create_predefined_objects() { script::create_predefined_synonyms(*script_); }
+
+int ScriptPort::create_engine_variables(core::EngineSlots& slots) {
+  const int result = script::create_engine_variables(*script_);
+  // The core reads and writes its variables through the same slots as every other subsystem.
+  for (const core::SlotName& name : core::kSlotNames) {
+    const int index = script::engine_variable_index(name.name);
+    slots.*name.slot = index < 0 ? nullptr : script_->variables[static_cast<script::var::Id>(index)];
+  }
+  return result;
+}
 
 int ScriptPort::read_script(const char* script_name) { return script::read_script(*script_, script_name); }
 
