@@ -1,0 +1,284 @@
+// Block definitions whose records are filled by their own definition code: PANEL, OVERLAY, TEXT, VIEW,
+// and the ACTION bodies that the action compiler turns into instructions (WALL, THING, ACTOR and
+// REGION are in world_defs.cpp, TEXTURE in texture_defs.cpp, PALETTE in palette_defs.cpp). Each kind
+// has one opening handler, one property reader and one end-of-block callback; for now they declare the
+// name with its kind and keep the block's statements in order, so that a script using them reads and
+// its objects can be found.
+#include "core/result.h"
+#include "script/handlers.h"
+
+namespace orbek::script {
+namespace {
+
+using Status = DeclareResult::Status;
+
+std::optional<std::string> demand_text(ScriptState& s) {
+  auto t = s.lexer.demand();
+  if (!t) return std::nullopt;
+  return std::string(t->text);
+}
+
+int read_ignored(ScriptState&) { return result::ignore; }
+
+// Keeps the statement in the open definition's body.
+int keep_statement(ScriptState& s) {
+  auto* b = static_cast<BlockObject*>(s.current);
+  b->body.push_back(store_statement(s));
+  return result::done;
+}
+
+int end_block(ScriptState& s) {
+  if (auto* b = static_cast<BlockObject*>(s.current)) b->defined = true;
+  return result::done;
+}
+
+// Opens a block on a declared record. `redefinable` answers whether an existing record may be
+// declared again outside a reload.
+int open_block(ScriptState& s, Kind kind, BlockState state, bool (*redefinable)(ScriptState&, BlockObject&)) {
+  auto name = demand_text(s);
+  if (!name) return result::failed;
+  DeclareResult r = s.declare(*name, kind);
+  if (!r.ok()) return result::failed;
+  auto* b = static_cast<BlockObject*>(r.object);
+  s.block = state;
+  s.current = b;
+  s.block_end = nullptr;
+  if (r.status == Status::persistent) {
+    s.property_reader = read_ignored;
+    return result::done;
+  }
+  if (r.status == Status::exists && b->defined && !s.options.world_reload && !(redefinable && redefinable(s, *b))) {
+    s.log.report();
+    s.property_reader = read_ignored;
+    return result::failed;
+  }
+  b->body.clear();
+  b->defined = false;
+  s.property_reader = keep_statement;
+  s.block_end = end_block;
+  return result::done;
+}
+
+}  // namespace
+
+// --- VIEW ---------------------------------------------------------------------------------------------------
+
+int block_view(ScriptState& s, std::string_view keyword) {
+  if (!iequals(keyword, "VIEW")) return result::nothing;
+  return open_block(s, Kind::view, BlockState::view, nullptr);
+}
+
+// --- PANEL, OVERLAY, TEXT: 3.08 games declare them again ---------------------------------------------------
+
+namespace {
+bool v308_redefines(ScriptState& s, BlockObject&) { return s.options.v308; }
+}  // namespace
+
+int block_panel(ScriptState& s, std::string_view keyword) {
+  if (!iequals(keyword, "PANEL")) return result::nothing;
+  return open_block(s, Kind::panel, BlockState::panel, v308_redefines);
+}
+
+int block_overlay(ScriptState& s, std::string_view keyword) {
+  if (!iequals(keyword, "OVERLAY")) return result::nothing;
+  return open_block(s, Kind::overlay, BlockState::overlay, v308_redefines);
+}
+
+int block_text(ScriptState& s, std::string_view keyword) {
+  if (!iequals(keyword, "TEXT")) return result::nothing;
+  return open_block(s, Kind::text, BlockState::text, v308_redefines);
+}
+
+// --- WINDOW: the block is read and ignored --------------------------------------------------------------
+
+int block_window(ScriptState& s, std::string_view keyword) {
+  if (!iequals(keyword, "WINDOW")) return result::nothing;
+  while (s.lexer.next()) {
+  }
+  s.block = BlockState::text;
+  s.current = nullptr;
+  s.property_reader = read_ignored;
+  s.block_end = nullptr;
+  return result::done;
+}
+
+// --- ACTION and RULES: the body is kept for the action compiler -------------------------------------------
+
+namespace {
+
+int action_statement(ScriptState& s) {
+  auto* a = static_cast<Action*>(s.current);
+  a->body.push_back(store_statement(s));
+  return result::done;
+}
+
+int action_end(ScriptState& s) {
+  static_cast<Action*>(s.current)->defined = true;
+  return result::done;
+}
+
+}  // namespace
+
+int block_action(ScriptState& s, std::string_view keyword) {
+  const int which = keyword_index(keyword, std::array<std::string_view, 2>{"ACTION", "RULES"});
+  if (which < 0) return result::nothing;
+  auto name = demand_text(s);
+  if (!name) return result::failed;
+  // A name first met as a forward reference is filled now; a second body replaces the first.
+  Action* a = s.lookup_as<Action>(*name, Kind::action);
+  if (!a) {
+    DeclareResult r = s.declare(*name, Kind::action);
+    if (!r.ok()) return result::failed;
+    a = static_cast<Action*>(r.object);
+  }
+  a->body.clear();
+  a->rules = which == 1;
+  a->defined = false;
+  s.block = BlockState::action;
+  s.current = a;
+  s.action_depth = 0;
+  s.property_reader = action_statement;
+  s.block_end = action_end;
+  return result::done;
+}
+
+// --- DATABASE and DATAVIEW ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kDataFileMax = 12;
+constexpr std::size_t kSeparatorMax = 7;
+
+struct ColumnWord {
+  std::string_view word;
+  ColumnType type;
+  bool named;
+};
+constexpr ColumnWord kColumnWords[] = {
+    {"BUILDING", ColumnType::building, false}, {"POS_X", ColumnType::pos_x, false},
+    {"POS_Y", ColumnType::pos_y, false},       {"STRING", ColumnType::string, true},
+    {"BMAP", ColumnType::bmap, true},          {"FLIC", ColumnType::flic, true},
+    {"SOUND", ColumnType::sound, true},
+};
+
+int database_property(ScriptState& s) {
+  auto& db = static_cast<Database&>(*s.current);
+  const std::string kw = s.current_keyword;
+  if (iequals(kw, "DATAFILE")) {
+    auto file = demand_text(s);
+    if (!file) return result::failed;
+    if (file->size() > kDataFileMax) {
+      s.log.report();
+      return result::failed;
+    }
+    db.datafile = *file;
+    return result::done;
+  }
+  if (iequals(kw, "SEPARATOR")) {
+    auto t = s.lexer.demand();
+    if (!t) return result::failed;
+    if (t->text.empty() || t->text.size() > kSeparatorMax) {
+      s.log.report();
+      return result::failed;
+    }
+    db.separator = t->text.front();
+    return result::done;
+  }
+  for (const ColumnWord& c : kColumnWords) {
+    if (!iequals(kw, c.word)) continue;
+    DatabaseColumn column;
+    column.type = c.type;
+    if (c.named) {
+      auto name = demand_text(s);
+      if (!name) return result::failed;
+      if (name->size() > 30 || (*name)[0] == '0' || !valid_name(*name, false)) {
+        s.log.report();
+        return result::failed;
+      }
+      column.name = *name;
+    }
+    db.columns.push_back(std::move(column));
+    return result::done;
+  }
+  return result::nothing;
+}
+
+int database_end(ScriptState& s) {
+  auto& db = static_cast<Database&>(*s.current);
+  return read_database_file(s, db);
+}
+
+int dataview_property(ScriptState& s) {
+  auto& v = static_cast<Dataview&>(*s.current);
+  const std::string kw = s.current_keyword;
+  if (iequals(kw, "GENIUS")) {
+    auto name = s.lexer.demand();
+    if (!name) return result::failed;
+    Object* o = s.find(name->text, Kind::any);
+    if (!o) return result::failed;
+    v.genius = o;
+    return result::done;
+  }
+  if (iequals(kw, "DATABASE")) {
+    auto name = s.lexer.demand();
+    if (!name) return result::failed;
+    auto* db = s.find_as<Database>(name->text, Kind::database);
+    if (!db) return result::failed;
+    v.database = db;
+    return result::done;
+  }
+  return result::nothing;
+}
+
+int dataview_end(ScriptState& s) {
+  auto& v = static_cast<Dataview&>(*s.current);
+  if (!v.database) {
+    s.log.report();
+    return result::failed;
+  }
+  v.record.assign(static_cast<std::size_t>(v.database->record_size()), 0);
+  return result::done;
+}
+
+}  // namespace
+
+int block_database(ScriptState& s, std::string_view keyword) {
+  const int which = keyword_index(keyword, std::array<std::string_view, 2>{"DATABASE", "DATAVIEW"});
+  if (which < 0) return result::nothing;
+  auto name = demand_text(s);
+  if (!name) return result::failed;
+  const Kind kind = which == 0 ? Kind::database : Kind::dataview;
+  DeclareResult r = s.declare(*name, kind);
+  if (!r.ok()) return result::failed;
+  s.block = BlockState::database;
+  s.current = r.object;
+  s.block_end = nullptr;
+  if (r.status == Status::persistent) {
+    s.property_reader = read_ignored;
+    return result::done;
+  }
+  if (r.status == Status::exists && !s.options.world_reload) {
+    s.log.report();
+    s.property_reader = read_ignored;
+    return result::failed;
+  }
+  if (which == 0) {
+    auto& db = static_cast<Database&>(*r.object);
+    db.datafile.clear();
+    db.separator = ',';
+    db.columns.clear();
+    db.rows.clear();
+    s.property_reader = database_property;
+    s.block_end = database_end;
+  } else {
+    auto& v = static_cast<Dataview&>(*r.object);
+    v.genius = nullptr;
+    v.database = nullptr;
+    v.record.clear();
+    s.property_reader = dataview_property;
+    s.block_end = dataview_end;
+  }
+  return result::done;
+}
+
+}  // namespace orbek::script

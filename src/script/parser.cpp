@@ -1,0 +1,388 @@
+// The declaration parser: hands each statement to the code that owns its keyword.
+#include <array>
+#include <span>
+
+#include "core/console.h"
+#include "core/result.h"
+#include "script/handlers.h"
+
+namespace orbek::script {
+namespace {
+
+using Handler = int (*)(ScriptState&, std::string_view);
+
+struct KeywordHandler {
+  Handler handler;
+  std::span<const std::string_view> keywords;  // the readable names of what the handler accepts
+};
+
+// --- Block definitions, consulted in block state 1, in this order -----------------------------------
+constexpr std::string_view kSkillWords[] = {"SKILL"};
+constexpr std::string_view kMapObjectWords[] = {"WALL", "ACTOR", "THING"};
+constexpr std::string_view kRegionWords[] = {"REGION"};
+constexpr std::string_view kActionWords[] = {"ACTION", "RULES"};
+constexpr std::string_view kTextureWords[] = {"TEXTURE"};
+constexpr std::string_view kPaletteWords[] = {"PALETTE"};
+constexpr std::string_view kPanelWords[] = {"PANEL"};
+constexpr std::string_view kOverlayWords[] = {"OVERLAY"};
+constexpr std::string_view kTextWords[] = {"TEXT"};
+constexpr std::string_view kSynonymWords[] = {"SYNONYM"};
+constexpr std::string_view kDatabaseWords[] = {"DATABASE", "DATAVIEW"};
+constexpr std::string_view kViewWords[] = {"VIEW"};
+constexpr std::string_view kWindowWords[] = {"WINDOW"};
+
+constexpr KeywordHandler kBlockDefinitions[] = {
+    {block_skill, kSkillWords},       {block_map_object, kMapObjectWords}, {block_region, kRegionWords},
+    {block_action, kActionWords},     {block_texture, kTextureWords},      {block_palette, kPaletteWords},
+    {block_panel, kPanelWords},       {block_overlay, kOverlayWords},      {block_text, kTextWords},
+    {block_synonym, kSynonymWords},   {block_database, kDatabaseWords},    {block_view, kViewWords},
+    {block_window, kWindowWords},
+};
+static_assert(std::size(kBlockDefinitions) <= 13);
+
+// --- One-statement definitions, consulted in block state 0, in this order ----------------------------
+constexpr std::string_view kBmapWords[] = {"BMAP"};
+constexpr std::string_view kSoundWords[] = {"SOUND", "MUSIC", "MIDI_PITCH", "DRUMBANK", "IBANK", "WBANK"};
+constexpr std::string_view kLayersWords[] = {"LAYERS", "OVLY", "MSPRITE", "BACKDROP"};
+constexpr std::string_view kPanelsWords[] = {"PANELS", "DISPLAY_PANEL"};
+constexpr std::string_view kStringWords[] = {"STRING"};
+constexpr std::string_view kFontWords[] = {"FONT"};
+constexpr std::string_view kEachWords[] = {"EACH_SEC", "EACH_TICK"};
+constexpr std::string_view kSenseWords[] = {"ASPECT", "KEY_SENSE", "MOUSE_SENSE", "JOY_SENSE", "FLAGS"};
+constexpr std::string_view kFlicWords[] = {"FLIC"};
+constexpr std::string_view kModelWords[] = {"MODEL"};
+constexpr std::string_view kMessagesWords[] = {"MESSAGES", "TEXTS"};
+constexpr std::string_view kTriggerWords[] = {"IF_LOAD"};  // and every other IF_ trigger
+
+constexpr KeywordHandler kStatementDefinitions[] = {
+    {statement_bmap, kBmapWords},       {statement_sound, kSoundWords},   {statement_layers, kLayersWords},
+    {statement_panels, kPanelsWords},   {statement_string, kStringWords}, {statement_font, kFontWords},
+    {statement_each, kEachWords},       {statement_sense, kSenseWords},   {statement_flic, kFlicWords},
+    {statement_model, kModelWords},     {statement_messages, kMessagesWords},
+    {statement_trigger, kTriggerWords},
+};
+static_assert(std::size(kStatementDefinitions) <= 12);
+
+// --- Top-level settings, consulted last in state 0 ---------------------------------------------------
+int setting_path(ScriptState& s, std::string_view);
+int setting_include(ScriptState& s, std::string_view);
+int setting_mapfile(ScriptState& s, std::string_view);
+int setting_nexus(ScriptState& s, std::string_view);
+int setting_dither(ScriptState& s, std::string_view);
+int setting_clip_dist(ScriptState& s, std::string_view);
+int setting_light_angle(ScriptState& s, std::string_view);
+int setting_way(ScriptState& s, std::string_view);
+int setting_video(ScriptState& s, std::string_view);
+int setting_bind(ScriptState& s, std::string_view);
+int setting_savedir(ScriptState& s, std::string_view);
+
+struct TopLevelSetting {
+  std::string_view keyword;
+  Handler handler;
+};
+constexpr TopLevelSetting kTopLevelSettings[] = {
+    {"PATH", setting_path},         {"BMAP_PATH", setting_path},        {"SOUND_PATH", setting_path},
+    {"MUSIC_PATH", setting_path},   {"INCLUDE", setting_include},       {"MAPFILE", setting_mapfile},
+    {"NEXUS", setting_nexus},       {"DITHER", setting_dither},         {"CLIP_DIST", setting_clip_dist},
+    {"LIGHT_ANGLE", setting_light_angle}, {"WAY", setting_way},         {"VIDEO", setting_video},
+    {"BIND", setting_bind},         {"SAVEDIR", setting_savedir},
+};
+
+struct VideoName {
+  std::string_view name;
+  VideoMode mode;
+};
+constexpr VideoName kVideoModes[] = {
+    {"320x200", {320, 200, 13}},  {"X320x240", {320, 240, 1}},   {"X320x400", {320, 400, 5}},
+    {"S640x480", {640, 480, 25}}, {"S800x600", {800, 600, 259}},
+};
+
+// Scripts may nest INCLUDEs; a file that includes itself must not exhaust the stack.
+constexpr int kMaxIncludeDepth = 32;
+constexpr std::size_t kMapNameMax = 12;
+constexpr std::size_t kSaveDirMax = 127;
+
+std::optional<std::string> demand_text(ScriptState& s) {
+  auto t = s.lexer.demand();
+  if (!t) return std::nullopt;
+  return std::string(t->text);
+}
+
+int setting_path(ScriptState& s, std::string_view) {
+  auto folder = demand_text(s);
+  if (!folder) return result::failed;
+  for (const std::string& p : s.settings.search_paths)
+    if (iequals(p, *folder)) return result::done;
+  s.settings.search_paths.push_back(*folder);
+  return result::done;
+}
+
+int setting_include(ScriptState& s, std::string_view) {
+  auto file = demand_text(s);
+  if (!file) return result::failed;
+  if (s.include_depth >= kMaxIncludeDepth) {
+    s.log.report();
+    return result::failed;
+  }
+  auto bytes = s.read_file(*file);
+  if (!bytes) return result::done;  // a missing file does nothing
+  ++s.include_depth;
+  const int r = parse_text(s, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), *file);
+  --s.include_depth;
+  if (r == result::fatal && s.log.count() == 0) s.fatal = true;
+  return result::done;
+}
+
+int setting_mapfile(ScriptState& s, std::string_view) {
+  auto file = demand_text(s);
+  if (!file) return result::failed;
+  if (file->size() > kMapNameMax) {
+    s.log.report();
+    return result::failed;
+  }
+  // The first pass sets the map; a map given on the command line then replaces it.
+  if (s.settings.map_name.empty()) s.settings.map_name = *file;
+  return result::done;
+}
+
+int setting_nexus(ScriptState& s, std::string_view) {
+  int n = 0;
+  if (!s.lexer.read_int(n)) return result::failed;
+  s.settings.nexus = n <= 0 ? 1 : n;
+  return result::done;
+}
+
+int setting_dither(ScriptState& s, std::string_view) {
+  int n = 0;
+  if (!s.lexer.read_int(n)) return result::failed;
+  s.settings.dither = n;
+  return result::done;
+}
+
+int setting_clip_dist(ScriptState& s, std::string_view) {
+  return s.lexer.read_fixed(s.settings.clip_dist) ? result::done : result::failed;
+}
+
+int setting_light_angle(ScriptState& s, std::string_view) {
+  return s.lexer.read_fixed(s.settings.light_angle) ? result::done : result::failed;
+}
+
+int setting_way(ScriptState& s, std::string_view) {
+  auto name = demand_text(s);
+  if (!name) return result::failed;
+  if (s.lookup(*name, Kind::way)) return result::done;
+  return s.declare(*name, Kind::way).ok() ? result::done : result::failed;
+}
+
+int setting_video(ScriptState& s, std::string_view) {
+  auto name = demand_text(s);
+  if (!name) return result::failed;
+  for (const VideoName& v : kVideoModes)
+    if (iequals(v.name, *name)) {
+      s.settings.video = v.mode;
+      s.settings.video_set = true;
+      return result::done;
+    }
+  s.log.report();
+  return result::failed;
+}
+
+int setting_bind(ScriptState& s, std::string_view) { return demand_text(s) ? result::done : result::failed; }
+
+int setting_savedir(ScriptState& s, std::string_view) {
+  auto folder = demand_text(s);
+  if (!folder) return result::failed;
+  if (s.options.save_dir_given) return result::done;  // "-DIR" wins
+  if (folder->size() >= kSaveDirMax) {
+    s.log.report();
+    return result::failed;
+  }
+  s.settings.save_dir = *folder;
+  return result::done;
+}
+
+// --- Dispatch -----------------------------------------------------------------------------------------
+
+void drop_open_definition(ScriptState& s) {
+  s.property_reader = nullptr;
+  s.block_end = nullptr;
+  s.current = nullptr;
+  s.ignore_block = false;
+}
+
+void claimed_by_nothing(ScriptState& s, std::string_view keyword) {
+  s.log.report();
+  if (!s.options.print_errors) return;
+  const std::string kw(keyword);
+  core::console_print("\r\n  claimed by nothing: no handler and no top-level keyword answers to \"%s\"", kw.c_str());
+  if (s.lexer.copy_has_newline())
+    core::console_print(
+        "\r\n  ...and it runs past the end of its line: a statement ends at ';' and not at a newline, so this one "
+        "has taken the statement that followed it");
+}
+
+// One statement in state 0 or 1.
+void dispatch_definition(ScriptState& s, std::string_view keyword) {
+  const bool opened = s.block == BlockState::opened;
+  std::span<const KeywordHandler> table = opened ? std::span<const KeywordHandler>(kBlockDefinitions)
+                                                 : std::span<const KeywordHandler>(kStatementDefinitions);
+  for (const KeywordHandler& h : table) {
+    const int answer = h.handler(s, keyword);
+    if (answer == result::nothing) continue;
+    if (answer == result::done && s.lexer.tokens_left()) s.log.report();
+    if (answer == result::fatal) s.fatal = true;
+    return;
+  }
+  if (!opened)
+    for (const TopLevelSetting& t : kTopLevelSettings)
+      if (iequals(t.keyword, keyword)) {
+        const int answer = t.handler(s, keyword);
+        if (answer == result::done && s.lexer.tokens_left()) s.log.report();
+        if (answer == result::fatal) s.fatal = true;
+        return;
+      }
+  claimed_by_nothing(s, keyword);
+}
+
+// The first pass only follows the block structure and takes the first MAPFILE.
+void dispatch_first_pass(ScriptState& s, std::string_view keyword) {
+  if (s.block == BlockState::opened) {
+    s.block = keyword_index(keyword, kActionWords) >= 0 ? BlockState::action : BlockState::skill;
+    return;
+  }
+  if (s.block != BlockState::top || !iequals(keyword, "MAPFILE") || s.first_pass_found) return;
+  if (setting_mapfile(s, keyword) == result::done) s.first_pass_found = true;
+}
+
+void close_block(ScriptState& s) {
+  if (s.block == BlockState::action && s.action_depth > 0) {
+    --s.action_depth;
+    if (auto* a = dynamic_cast<Action*>(s.current)) {
+      StoredStatement close;
+      close.line = s.lexer.line();
+      close.closes_block = true;
+      a->body.push_back(std::move(close));
+    }
+    return;
+  }
+  if (s.block_end && !s.first_pass) {
+    const int r = s.block_end(s);
+    if (r == result::fatal) s.fatal = true;
+  }
+  drop_open_definition(s);
+  s.block = BlockState::top;
+  s.action_depth = 0;
+}
+
+// Returns false when the parse must stop at once.
+bool dispatch_statement(ScriptState& s) {
+  Lexer& lx = s.lexer;
+  const bool skipping = lx.skipping();
+  const StatementEnd end = lx.statement_end();
+  if (end == StatementEnd::open_brace && !skipping) {
+    if (s.block == BlockState::action) {
+      ++s.action_depth;
+    } else if (s.block == BlockState::top) {
+      s.block = BlockState::opened;
+    } else {
+      s.log.report();  // a `{` while a definition is open
+      drop_open_definition(s);
+      s.block = BlockState::opened;
+    }
+  }
+  bool stop = false;
+  auto kw = lx.keyword();
+  if (kw && !kw->text.empty()) {
+    const std::string_view keyword = kw->text;
+    if (!lx.preprocess(keyword)) {
+      s.current_keyword.assign(keyword);
+      if (s.first_pass) {
+        dispatch_first_pass(s, keyword);
+      } else if (s.block == BlockState::top || s.block == BlockState::opened) {
+        dispatch_definition(s, keyword);
+      } else if (s.property_reader) {
+        const int answer = s.property_reader(s);
+        if (answer == result::done) {
+          if (lx.tokens_left()) s.log.report();
+        } else if (answer == result::fatal) {
+          s.fatal = true;
+          stop = true;
+        } else if (answer == result::nothing) {
+          s.log.report();  // a property the definition does not know
+        }
+      } else {
+        s.log.report();
+      }
+    }
+  } else if (!skipping && end == StatementEnd::open_brace && s.block == BlockState::action && !s.first_pass) {
+    // A bare `{` inside an action body still opens a block for the action compiler.
+    if (auto* a = dynamic_cast<Action*>(s.current)) {
+      StoredStatement open;
+      open.line = lx.line();
+      open.opens_block = true;
+      a->body.push_back(std::move(open));
+    }
+  }
+  if (end == StatementEnd::close_brace && !skipping) close_block(s);
+  lx.reset_demand();
+  return !stop;
+}
+
+}  // namespace
+
+int parse_text(ScriptState& s, std::string_view text, std::string_view file_name) {
+  // The text is split in place; the copy carries a spare byte after it.
+  std::vector<char> buffer(text.size() + 1, '\0');
+  std::copy(text.begin(), text.end(), buffer.begin());
+  const std::string name(file_name);
+  const Lexer::Cursor saved = s.lexer.save();
+  s.lexer.begin(buffer.data(), text.size(), name.c_str());
+  s.block = BlockState::top;
+  drop_open_definition(s);
+  s.action_depth = 0;
+  int r = 0;
+  while (s.lexer.next_statement(s.block == BlockState::action)) {
+    if (!dispatch_statement(s)) {
+      r = result::fatal;
+      break;
+    }
+    if (s.log.count() != 0 || s.fatal) {
+      r = result::fatal;
+      break;
+    }
+  }
+  // The first pass checks that every IFDEF found its ENDIF.
+  if (s.first_pass && r == 0 && s.include_depth == 0 && s.lexer.conditional_depth() != saved.conditional_depth)
+    s.log.report();
+  s.lexer.restore(saved);
+  return r;
+}
+
+int read_script(ScriptState& s, std::string_view file_name) {
+  auto bytes = s.read_file(file_name);
+  if (!bytes) {
+    s.log.report();
+    return result::failed;
+  }
+  s.lexer.reset_conditionals();
+  return parse_text(s, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), file_name);
+}
+
+int first_pass(ScriptState& s, std::string_view file_name) {
+  auto bytes = s.read_file(file_name);
+  if (!bytes) {
+    s.log.report();
+    return result::failed;
+  }
+  const Defines saved = s.lexer.defines();
+  s.first_pass = true;
+  s.first_pass_found = false;
+  s.lexer.reset_conditionals();
+  parse_text(s, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), file_name);
+  s.first_pass = false;
+  s.lexer.reset_conditionals();
+  s.lexer.defines() = saved;
+  return s.log.count() == 0 ? 0 : result::failed;
+}
+
+}  // namespace orbek::script

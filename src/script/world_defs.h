@@ -1,0 +1,47 @@
+// Creating and completing the world records (map objects, vertices, regions, WAYs) for the map reader,
+// the world build and the definition blocks, and the texture setters that every one of them uses.
+#pragma once
+
+#include <string_view>
+
+#include "script/script.h"
+
+namespace orbek::script {
+
+// --- Records ------------------------------------------------------------------------------------------
+
+// A new map object of kind wall or thing (THING and ACTOR) with the next running index, at the head of
+// the object list, owned by its kind's list. With a name: the first object of a name declares it in the
+// symbol table (so the symbol stands for it); later ones of that name only keep the name text. Flags
+// come from `flags` (0x1 THING, 0x21 ACTOR, 0 WALL); everything else has the record's defaults. Nothing
+// on a bad name or a name of another kind (an error is counted).
+MapObject* new_map_object(ScriptState& s, Kind kind, std::string_view name, std::uint32_t flags);
+// A new vertex with the next running number, at the head of the vertex list.
+Vertex* new_vertex(ScriptState& s);
+// A new region object of that name with the next region number (at most 19999, else an error and
+// nothing): in the region table, at the head of the region list, in the same-name ring (the symbol
+// stands for the first region of the name). CLIP_DIST comes from the top-level setting.
+Region* new_region(ScriptState& s, std::string_view name);
+// The WAY of that name, declared when new.
+Way* way_reference(ScriptState& s, std::string_view name);
+// The REGION definition of that name, or none.
+RegionDef* find_region_def(ScriptState& s, std::string_view name);
+// The template of a WALL, THING or ACTOR name (its definition block's values), or none.
+const MapObject* find_template(const ScriptState& s, std::string_view name);
+// An object placed after its name's definition (a later map, BUILD) takes the template's values;
+// a region placed after its REGION block takes the definition. 1 done, 0 no definition yet.
+int apply_template(ScriptState& s, MapObject& object);
+int apply_region_def(ScriptState& s, Region& region);
+// Sets a wall's map offsets (kept apart so that its definition's OFFSET_X/OFFSET_Y add to them).
+void set_map_offsets(MapObject& wall, Fixed x, Fixed y);
+
+// --- Texture setters ------------------------------------------------------------------------------------
+
+// Make a TEXTURE the texture of a map object, or of a region's floor or ceiling, and start its
+// animation state. Used at the end of definition blocks, by SET / SET_ALL of those properties and by
+// BUILD.
+void set_object_texture(ScriptState& s, MapObject& object, Texture* texture);
+void set_floor_texture(ScriptState& s, Region& region, Texture* texture);
+void set_ceiling_texture(ScriptState& s, Region& region, Texture* texture);
+
+}  // namespace orbek::script
