@@ -7,6 +7,8 @@ packages=(
   # toolchain and test tools
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev valgrind clang libclang-rt-dev
+  # the fuzz targets: clang 14 cannot compile std::source_location with GCC 12's library
+  clang-16 libclang-rt-16-dev
   # runtime libraries
   libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
   libimgui-dev libepoxy-dev libgtk-3-dev libgtkmm-3.0-dev libssl-dev libpng-dev

@@ -105,6 +105,7 @@ int read_database_file(ScriptState& s, Database& db) {
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
+    const int index = row_index++;  // every data line counts, accepted or not
 
     cells.clear();
     std::size_t start = 0;
@@ -125,7 +126,7 @@ int read_database_file(ScriptState& s, Database& db) {
 
     DatabaseRow row;
     row.line = line_number;
-    row.generation = 100 * row_index + db.number + 100;
+    row.generation = 100 * index + db.number + 100;
     row.objects.assign(static_cast<std::size_t>(columns), nullptr);
     const int saved_generation = s.generation;
     s.generation = row.generation;
@@ -169,7 +170,6 @@ int read_database_file(ScriptState& s, Database& db) {
       }
     }
     s.generation = saved_generation;
-    ++row_index;
     if (bad_field != 0) {
       core::console_print("at line %d field %d", line_number, bad_field);
       s.log.report();

@@ -64,7 +64,7 @@ const Defines::Entry* Defines::find(std::string_view name) const {
     long_key = upper_key(name);
     k = long_key;
   }
-  auto it = map_.find(std::string(k));
+  auto it = map_.find(k);
   if (it == map_.end() || it->second.empty()) return nullptr;
   return &it->second.back();
 }
@@ -153,6 +153,25 @@ void Lexer::restore(const Cursor& c) {
   publish_position();
 }
 
+void Lexer::save_statement(Statement& out) const {
+  out.tokens = tokens_;
+  out.count = count_;
+  out.cursor = cursor_;
+  out.end = end_kind_;
+  std::memcpy(out.copy, copy_, copy_len_ + 1);
+  out.copy_len = copy_len_;
+}
+
+void Lexer::restore_statement(const Statement& in) {
+  tokens_ = in.tokens;
+  count_ = in.count;
+  cursor_ = in.cursor;
+  end_kind_ = in.end;
+  std::memcpy(copy_, in.copy, in.copy_len + 1);
+  copy_len_ = in.copy_len;
+  publish_position();
+}
+
 void Lexer::publish_position() { log_.set_script_position(core::ScriptPosition{file_, line_, copy_}); }
 
 void Lexer::copy_char(char c) {
@@ -164,7 +183,12 @@ void Lexer::add_token(const char* text, std::size_t size, TokenKind kind) {
   tokens_[count_++] = Token{std::string_view(text, size), kind, TokenMark::none};
 }
 
-bool Lexer::copy_has_newline() const { return std::memchr(copy_, '\n', copy_len_) != nullptr; }
+// A newline inside the statement itself (the blanks before its first word do not count).
+bool Lexer::copy_has_newline() const {
+  std::size_t i = 0;
+  while (i < copy_len_ && (copy_[i] == ' ' || copy_[i] == '\n')) ++i;
+  return std::memchr(copy_ + i, '\n', copy_len_ - i) != nullptr;
+}
 
 bool Lexer::next_statement(bool action_body) {
   count_ = 0;
@@ -325,6 +349,12 @@ std::optional<Token> Lexer::next() {
     return substitute(t);
   }
   return std::nullopt;
+}
+
+std::optional<Token> Lexer::next_any() {
+  if (cursor_ >= count_) return std::nullopt;
+  demand_reported_ = false;
+  return substitute(tokens_[cursor_++]);
 }
 
 std::optional<Token> Lexer::raw_next() {

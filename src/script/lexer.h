@@ -49,7 +49,12 @@ class Defines {
   void drop(Drop what);
 
  private:
-  std::unordered_map<std::string, std::vector<Entry>> map_;  // key upper-cased; newest at the back
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  // Keys upper-cased; newest entry at the back.
+  std::unordered_map<std::string, std::vector<Entry>, KeyHash, std::equal_to<>> map_;
 };
 
 // How a statement ended; the parser acts on the braces (a `{` opens before the statement is handled,
@@ -85,6 +90,16 @@ class Lexer {
   void begin(char* text, std::size_t size, const char* file_name);
   Cursor save() const { return {pos_, end_, line_, depth_, file_}; }
   void restore(const Cursor& c);
+  // The statement being handled, saved while an INCLUDE reads another text in its middle.
+  struct Statement {
+    std::array<Token, kMaxTokens> tokens;
+    int count, cursor;
+    StatementEnd end;
+    char copy[kStatementCopyMax + 1];
+    std::size_t copy_len;
+  };
+  void save_statement(Statement& out) const;
+  void restore_statement(const Statement& in);
 
   // Scans one statement. Returns false at the end of the text (a statement left open there is lost).
   // `action_body` tells the scanner that a colon after the first word ends the statement as a label.
@@ -102,6 +117,8 @@ class Lexer {
   std::optional<Token> next();
   // The same, but a missing token is an error (reported once until a token is read again).
   std::optional<Token> demand();
+  // The next token including angle brackets (action bodies keep them: `>` is also a comparison).
+  std::optional<Token> next_any();
   // Without define substitution (DEFINE reads its name and value this way).
   std::optional<Token> raw_next();
   bool tokens_left() const;

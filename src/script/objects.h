@@ -69,7 +69,8 @@ struct Picture {
   Picture crop(int x, int y, int w, int h) const;
 };
 
-// A statement kept as written (after define substitution) for code that compiles it later.
+// A statement kept as written (after define substitution) for code that compiles it later. The angle
+// bracket tokens are kept too: in an action body `<` and `>` may be comparisons.
 struct StoredToken {
   std::string text;
   TokenKind kind = TokenKind::word;

@@ -1,5 +1,6 @@
 // The declaration parser: hands each statement to the code that owns its keyword.
 #include <array>
+#include <memory>
 #include <span>
 
 #include "core/console.h"
@@ -126,9 +127,13 @@ int setting_include(ScriptState& s, std::string_view) {
   }
   auto bytes = s.read_file(*file);
   if (!bytes) return result::done;  // a missing file does nothing
+  // The included text acts as if it stood in place of this statement, which is then complete.
+  auto statement = std::make_unique<Lexer::Statement>();
+  s.lexer.save_statement(*statement);
   ++s.include_depth;
   const int r = parse_text(s, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), *file);
   --s.include_depth;
+  s.lexer.restore_statement(*statement);
   if (r == result::fatal && s.log.count() == 0) s.fatal = true;
   return result::done;
 }

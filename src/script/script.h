@@ -18,6 +18,7 @@
 #include "script/lexer.h"
 #include "script/objects.h"
 #include "script/symbols.h"
+#include "script/engine_vars.h"
 #include "script/world.h"
 
 namespace orbek::script {
@@ -60,6 +61,11 @@ struct ParseOptions {
   bool level_restart = false;      // resources stay loaded; SKILL blocks are ignored
   bool world_reload = false;       // existing records are reset and filled again
   bool keep_local_skills = false;  // a level change that keeps LOCAL skills
+  bool keep_engine_variables = false;  // a level change that keeps the engine variables
+  // Options the definitions follow.
+  bool fcd = false;   // "-FCD": a texture DELAY of 0 counts as 1
+  int node = 0;       // "-NODE": this machine's network node
+  bool node_given = false;
 };
 
 // Block states of the dispatcher.
@@ -171,6 +177,8 @@ class ScriptState {
   Triggers triggers;
   WorldLists world;  // the map's lists, templates and REGION definitions
   WorldHooks* hooks = nullptr;  // not owned; none: the hooks do nothing
+  VariableSlots variables;      // the engine variables' value slots
+  DefinitionScratch definition;  // the open WALL, THING, ACTOR, REGION or TEXTURE block
   std::string exit_message;  // left by EXIT, printed when the world objects are released
   // Builds a DATABASE row's BUILDING fragment when the row is read (the world build does it); negative
   // when the fragment fails. Unset: the fragment is only kept in the row.
@@ -222,6 +230,9 @@ class ScriptState {
   // Reads a file through `files`: nothing when it is missing or empty.
   std::optional<std::vector<std::uint8_t>> read_file(std::string_view name);
 };
+
+// The name of an object for error reports: its name, or "(unnamed)".
+const char* object_name(const Object* object);
 
 // Parses a whole text (the main script, an INCLUDE, the internal script). 0 when read to its end;
 // -2 when the parse stopped because errors were counted or a handler answered fatal.

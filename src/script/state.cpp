@@ -106,7 +106,7 @@ StoredStatement store_statement(ScriptState& s) {
   st.line = s.lexer.line();
   st.opens_block = s.lexer.statement_end() == StatementEnd::open_brace;
   s.lexer.rewind();
-  while (auto t = s.lexer.next()) st.words.push_back(StoredToken{std::string(t->text), t->kind, t->mark});
+  while (auto t = s.lexer.next_any()) st.words.push_back(StoredToken{std::string(t->text), t->kind, t->mark});
   return st;
 }
 
@@ -143,6 +143,10 @@ const char* kind_keyword(Kind kind) {
     case Kind::view: return "VIEW";
     default: return "";
   }
+}
+
+const char* object_name(const Object* object) {
+  return object && !object->name.empty() ? object->name.c_str() : "(unnamed)";
 }
 
 Picture Picture::crop(int x, int y, int w, int h) const {
@@ -402,7 +406,15 @@ void ScriptState::release(std::uint32_t mask) {
     if (v.database && released.count(v.database)) v.database = nullptr;
   }
   if (current && released.count(current)) current = nullptr;
+  // Engine variables whose SKILL goes have an empty slot from now on.
+  for (int i = 0; i < kEngineVariableCount; ++i) {
+    Fixed*& slot = variables.at(static_cast<var::Id>(i));
+    for (const Object* o : released)
+      if (o->kind == Kind::skill && slot == &static_cast<const Skill*>(o)->value) slot = nullptr;
+  }
 
+  // The map's lists, templates and REGION definitions go with the world objects.
+  if (mask & kReleaseWorld) world = WorldLists{};
   for (auto& list : lists) std::erase_if(list, [&](const std::unique_ptr<Object>& o) { return released.count(o.get()); });
 
   if (mask & kReleaseWorld) lexer.defines().drop(Defines::Drop::keep_command_line);

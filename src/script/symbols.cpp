@@ -45,11 +45,23 @@ int SymbolTable::bucket_of(std::string_view name) {
   return sum >= kBuckets ? kBuckets - 1 : sum;
 }
 
+// FNV-1a over the lower-cased name.
+std::uint64_t SymbolTable::key_of(std::string_view name) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(lower(c));
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
 Symbol* SymbolTable::find(std::string_view name, Kind kind, int generation, bool only_generation) {
-  auto& bucket = buckets_[static_cast<std::size_t>(bucket_of(name))];
+  Bucket& bucket = buckets_[static_cast<std::size_t>(bucket_of(name))];
+  const std::uint64_t key = key_of(name);
   Symbol* fallback = nullptr;
-  for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
-    Symbol& s = **it;
+  for (std::size_t i = bucket.keys.size(); i-- > 0;) {
+    if (bucket.keys[i] != key) continue;
+    Symbol& s = *bucket.entries[i];
     if (kind != Kind::none && s.kind != kind) continue;
     if (!folded_equal(s.folded, name)) continue;
     if (generation == 0 || s.generation == generation) return &s;
@@ -60,9 +72,10 @@ Symbol* SymbolTable::find(std::string_view name, Kind kind, int generation, bool
 
 std::vector<Symbol*> SymbolTable::all(std::string_view name) {
   std::vector<Symbol*> out;
-  auto& bucket = buckets_[static_cast<std::size_t>(bucket_of(name))];
-  for (auto it = bucket.rbegin(); it != bucket.rend(); ++it)
-    if (folded_equal((*it)->folded, name)) out.push_back(it->get());
+  Bucket& bucket = buckets_[static_cast<std::size_t>(bucket_of(name))];
+  const std::uint64_t key = key_of(name);
+  for (std::size_t i = bucket.keys.size(); i-- > 0;)
+    if (bucket.keys[i] == key && folded_equal(bucket.entries[i]->folded, name)) out.push_back(bucket.entries[i].get());
   return out;
 }
 
@@ -71,31 +84,47 @@ Symbol* SymbolTable::add(std::string_view name, Kind kind, Object* object, int g
   s->name = std::string(name);
   s->folded = s->name;
   for (char& c : s->folded) c = lower(c);
+  s->key = key_of(name);
   s->kind = kind;
   s->object = object;
   s->generation = generation;
   Symbol* raw = s.get();
-  buckets_[static_cast<std::size_t>(bucket_of(name))].push_back(std::move(s));
+  Bucket& bucket = buckets_[static_cast<std::size_t>(bucket_of(name))];
+  bucket.keys.push_back(raw->key);
+  bucket.entries.push_back(std::move(s));
   return raw;
 }
 
 void SymbolTable::remove_if(const std::function<bool(Symbol&)>& drop) {
-  for (auto& bucket : buckets_) std::erase_if(bucket, [&](const std::unique_ptr<Symbol>& s) { return drop(*s); });
+  for (Bucket& bucket : buckets_) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < bucket.entries.size(); ++i) {
+      if (drop(*bucket.entries[i])) continue;
+      bucket.keys[kept] = bucket.keys[i];
+      bucket.entries[kept] = std::move(bucket.entries[i]);
+      ++kept;
+    }
+    bucket.keys.resize(kept);
+    bucket.entries.resize(kept);
+  }
 }
 
 void SymbolTable::for_each(const std::function<void(Symbol&)>& visit) {
-  for (auto& bucket : buckets_)
-    for (auto& s : bucket) visit(*s);
+  for (Bucket& bucket : buckets_)
+    for (auto& s : bucket.entries) visit(*s);
 }
 
 std::size_t SymbolTable::size() const {
   std::size_t n = 0;
-  for (const auto& bucket : buckets_) n += bucket.size();
+  for (const Bucket& bucket : buckets_) n += bucket.entries.size();
   return n;
 }
 
 void SymbolTable::clear() {
-  for (auto& bucket : buckets_) bucket.clear();
+  for (Bucket& bucket : buckets_) {
+    bucket.keys.clear();
+    bucket.entries.clear();
+  }
 }
 
 }  // namespace orbek::script

@@ -20,6 +20,7 @@ inline constexpr std::uint8_t kSymbolShadowed = 0x80;    // a same-named entry o
 struct Symbol {
   std::string name;
   std::string folded;  // lower case, for comparison
+  std::uint64_t key = 0;  // hash of the folded name: long buckets are scanned by this first
   Kind kind = Kind::none;
   Object* object = nullptr;
   std::uint8_t flags = 0;
@@ -35,6 +36,7 @@ class SymbolTable {
  public:
   static constexpr int kBuckets = 1280;
   static int bucket_of(std::string_view name);
+  static std::uint64_t key_of(std::string_view name);
 
   SymbolTable() : buckets_(kBuckets) {}
 
@@ -51,7 +53,13 @@ class SymbolTable {
   void clear();
 
  private:
-  std::vector<std::vector<std::unique_ptr<Symbol>>> buckets_;  // newest at the back
+  // Newest entry at the back. The keys are kept apart from the entries so that a long bucket is scanned
+  // without touching every entry.
+  struct Bucket {
+    std::vector<std::uint64_t> keys;
+    std::vector<std::unique_ptr<Symbol>> entries;
+  };
+  std::vector<Bucket> buckets_;
 };
 
 }  // namespace orbek::script

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/fixed.h"
@@ -357,10 +358,25 @@ struct WorldLists {
   int object_count = 0;  // the last object number given
   int region_count = 0;  // the next region number
   std::vector<std::unique_ptr<Vertex>> vertex_store;
-  std::vector<std::unique_ptr<MapObject>> templates;  // one per defined WALL, THING, ACTOR name
-  std::vector<std::unique_ptr<RegionDef>> region_defs;
+  // By lower-case name: the map objects and regions of each name (oldest first), the template of each
+  // defined WALL, THING or ACTOR name, and the REGION definitions.
+  std::unordered_map<std::string, std::vector<MapObject*>> objects_by_name;
+  std::unordered_map<std::string, std::vector<Region*>> regions_by_name;
+  std::unordered_map<std::string, std::unique_ptr<MapObject>> templates;
+  std::unordered_map<std::string, std::unique_ptr<RegionDef>> region_defs;
   std::array<MapObject*, 4> player_actors{};  // the ACTOR each network node plays
   Region* player_region = nullptr;
+};
+
+// The open WALL, THING, ACTOR, REGION or TEXTURE block's working state.
+struct DefinitionScratch {
+  Texture* texture = nullptr;  // WALL, THING, ACTOR: the TEXTURE, applied when the block ends
+  RegionDef* region_def = nullptr;  // REGION: the definition being filled
+  std::unique_ptr<Texture> reload_texture;  // TEXTURE during a reload: replaces the old one at the end
+  Texture* replaced = nullptr;              // the record it replaces
+  int errors_at_begin = 0;
+  std::vector<std::uint32_t> early_delays;  // "-V356": DELAY given before BMAPS
+  bool delays_given = false;
 };
 
 // Where the definitions reach into the renderer, audio and FLIC player. Each hook does nothing until
@@ -375,6 +391,8 @@ class WorldHooks {
   virtual void choose_image(MapObject&) {}                      // the side image of a visible object
   virtual void choose_row_drawers(Region&, bool /*ceiling*/, const Bmap*) {}
   virtual bool sound_active() { return true; }  // a SOUND property is ignored without a sound device
+  virtual int flic_frame_count(const Flic&) { return 1; }  // frames of an opened FLIC
+  virtual void blur_tables_on() {}  // a PALETTE with BLUR switches the renderer's blur tables on
 };
 
 }  // namespace orbek::script

@@ -1,30 +1,144 @@
 // WALL, THING, ACTOR and REGION definitions, and the helpers that create the world records.
+//
+// The map is read before the script: a WALL, THING or ACTOR block edits the first object that the map
+// placed under its name, and at its end the block's values become the name's template, which every
+// other object of that name (and every one placed later) takes. A REGION block fills a definition that
+// is applied to every region of its name.
 #include "script/world_defs.h"
 
+#include <algorithm>
+
 #include "core/result.h"
+#include "script/def_values.h"
 #include "script/handlers.h"
 
 namespace orbek::script {
+namespace {
+
+using Status = DeclareResult::Status;
+
+// Kind bits of the property and flag tables.
+constexpr std::uint8_t W = 1;  // WALL
+constexpr std::uint8_t T = 2;  // THING
+constexpr std::uint8_t A = 4;  // ACTOR
+constexpr std::uint8_t kAll = W | T | A;
+
+std::uint8_t kind_bit(const ScriptState& s) {
+  switch (s.block) {
+    case BlockState::wall: return W;
+    case BlockState::thing: return T;
+    default: return A;
+  }
+}
+
+int read_ignored(ScriptState&) { return result::ignore; }
+
+// --- Records ---------------------------------------------------------------------------------------------
+
+void reset_map_object(MapObject& o) {
+  o.region1 = o.region2 = nullptr;
+  o.overlay = nullptr;
+  o.distance = kDefaultDistance;
+  o.size_x = o.size_y = kDefaultObjectSize;
+  o.def_offset_x = o.def_offset_y = 0;
+  const MapObject fresh(o.kind);
+  // Everything from the flag word on takes its default.
+  o.flags = fresh.flags;
+  o.flags2 = fresh.flags2;
+  o.waypoint = 0;
+  o.target_kind = TargetKind::none;
+  o.height = o.speed = o.vspeed = o.aspeed = o.dist = o.result = 0;
+  o.skills = {};
+  o.features = 0;
+  o.feature_refs = {};
+  o.map_color = 1;
+  o.node = kNoNode;
+  o.cycle = 0;
+  o.texture = nullptr;
+  o.target = nullptr;
+  o.if_near = o.if_far = o.each_cycle = o.if_hit = o.each_tick = o.if_arrived = nullptr;
+  o.attach = nullptr;
+}
+
+// The definition's values that every object of a name shares: the overlay link, the target point (for
+// a wall its definition's texture offsets over the wall's own map offsets) and everything from the flag
+// word on. The geometry (vertices, regions, length or angle) stays the object's own.
+void copy_definition(MapObject& to, const MapObject& from) {
+  to.overlay = from.overlay;
+  if (to.kind == Kind::wall) {
+    to.def_offset_x = from.def_offset_x;
+    to.def_offset_y = from.def_offset_y;
+    to.offset_x = to.map_offset_x + from.def_offset_x;
+    to.offset_y = to.map_offset_y + from.def_offset_y;
+  } else {
+    to.offset_x = from.offset_x;
+    to.offset_y = from.offset_y;
+  }
+  to.flags = from.flags;
+  to.flags2 = from.flags2;
+  to.waypoint = from.waypoint;
+  to.target_kind = from.target_kind;
+  to.height = from.height;
+  to.speed = from.speed;
+  to.vspeed = from.vspeed;
+  to.aspeed = from.aspeed;
+  to.dist = from.dist;
+  to.result = from.result;
+  to.skills = from.skills;
+  to.features = from.features;
+  to.feature_refs = from.feature_refs;
+  to.map_color = from.map_color;
+  to.node = from.node;
+  to.cycle = from.cycle;
+  to.target = from.target;
+  to.if_near = from.if_near;
+  to.if_far = from.if_far;
+  to.each_cycle = from.each_cycle;
+  to.if_hit = from.if_hit;
+  to.each_tick = from.each_tick;
+  to.if_arrived = from.if_arrived;
+  to.attach = from.attach;
+}
+
+std::string folded(std::string_view name) {
+  std::string k(name);
+  for (char& c : k)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return k;
+}
+
+void index_object(ScriptState& s, MapObject& o) {
+  if (!o.name.empty()) s.world.objects_by_name[folded(o.name)].push_back(&o);
+}
+
+Vertex* unlisted_vertex(ScriptState& s) {
+  auto v = std::make_unique<Vertex>();
+  v->number = -1;  // not a map vertex
+  Vertex* p = v.get();
+  s.world.vertex_store.push_back(std::move(v));
+  return p;
+}
+
+}  // namespace
 
 MapObject* new_map_object(ScriptState& s, Kind kind, std::string_view name, std::uint32_t flags) {
   MapObject* o = nullptr;
-  if (!name.empty() && !s.lookup(name, kind)) {
+  MapObject* first = name.empty() ? nullptr : static_cast<MapObject*>(s.lookup(name, kind));
+  if (!name.empty() && !first) {
     DeclareResult r = s.declare(name, kind);
     if (!r.ok()) return nullptr;
     o = static_cast<MapObject*>(r.object);
   } else {
     auto record = std::make_unique<MapObject>(kind);
     o = record.get();
-    if (!name.empty()) {
-      auto* first = static_cast<MapObject*>(s.lookup(name, kind));
-      o->name = first ? first->name : std::string(name);
-    }
+    if (first) o->name = first->name;
     s.lists[static_cast<int>(kind)].push_back(std::move(record));
   }
   o->number = ++s.world.object_count;
   o->flags = flags;
   o->next = s.world.objects;
   s.world.objects = o;
+  index_object(s, *o);
   return o;
 }
 
@@ -62,36 +176,513 @@ Region* new_region(ScriptState& s, std::string_view name) {
   r->next = s.world.regions;
   s.world.regions = r;
   s.world.region_table[static_cast<std::size_t>(r->number)] = r;
+  s.world.regions_by_name[folded(r->name)].push_back(r);
   return r;
 }
 
-void set_map_offsets(MapObject& wall, Fixed x, Fixed y) {
-  wall.map_offset_x = wall.offset_x = x;
-  wall.map_offset_y = wall.offset_y = y;
+Way* way_reference(ScriptState& s, std::string_view name) {
+  if (Way* w = s.lookup_as<Way>(name, Kind::way)) return w;
+  DeclareResult r = s.declare(name, Kind::way);
+  return r.ok() ? static_cast<Way*>(r.object) : nullptr;
 }
+
+RegionDef* find_region_def(ScriptState& s, std::string_view name) {
+  auto it = s.world.region_defs.find(folded(name));
+  return it == s.world.region_defs.end() ? nullptr : it->second.get();
+}
+
+const MapObject* find_template(const ScriptState& s, std::string_view name) {
+  auto it = s.world.templates.find(folded(name));
+  return it == s.world.templates.end() ? nullptr : it->second.get();
+}
+
+void set_map_offsets(MapObject& wall, Fixed x, Fixed y) {
+  wall.map_offset_x = x;
+  wall.map_offset_y = y;
+  wall.offset_x = x + wall.def_offset_x;
+  wall.offset_y = y + wall.def_offset_y;
+}
+
+int apply_template(ScriptState& s, MapObject& object) {
+  const MapObject* t = find_template(s, object.name);
+  if (!t || t->kind != object.kind) return result::nothing;
+  copy_definition(object, *t);
+  set_object_texture(s, object, t->texture);
+  return result::done;
+}
+
+int apply_region_def(ScriptState& s, Region& r) {
+  RegionDef* d = find_region_def(s, r.name);
+  if (!d || !d->defined) return result::nothing;
+  r.skills = d->skills;
+  r.features = d->features;
+  r.feature_refs = d->feature_refs;
+  r.textures = d->textures;
+  r.if_enter = d->if_enter;
+  r.if_leave = d->if_leave;
+  r.if_dive = d->if_dive;
+  r.if_arise = d->if_arise;
+  r.each_tick = d->each_tick;
+  r.each_cycle = d->each_cycle;
+  r.genius = d->genius;
+  r.clip_dist = d->clip_dist;
+  r.ceil_offs_x = d->ceil_offs_x;
+  r.ceil_offs_y = d->ceil_offs_y;
+  r.floor_offs_x = d->floor_offs_x;
+  r.floor_offs_y = d->floor_offs_y;
+  r.ambient = d->ambient;
+  r.flags = d->flags;
+  r.above = d->above;
+  r.below = d->below;
+  r.floor_angle = d->floor_angle;
+  r.ceil_angle = d->ceil_angle;
+  // A region from the map keeps the map's heights.
+  if (!r.placed) {
+    r.floor_hgt = static_cast<Fixed>(d->floor_hgt * 1024.0);
+    r.ceil_hgt = static_cast<Fixed>(d->ceil_hgt * 1024.0);
+  }
+  set_floor_texture(s, r, d->floor_tex);
+  set_ceiling_texture(s, r, d->ceil_tex);
+  return result::done;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// WALL, THING, ACTOR
+
+namespace {
+
+constexpr FlagWord kObjectFlagWords[] = {
+    {"TRANSPARENT", kObjTransparent, W},  {"PORTCULLIS", kObjPortcullis, W},  {"FENCE", kObjFence, W},
+    {"CURTAIN", kObjCurtain, W},          {"CAREFULLY", kObjCarefully, A},    {"MASTER", kObjMaster, A},
+    {"GROUND", kObjGround, T | A},        {"CANDELABER", kObjCandelaber, T | A},
+    {"IMMATERIAL", kObjImmaterial, kAll}, {"PASSABLE", kObjPassable, kAll},   {"IMPASSABLE", kObjImpassable, kAll},
+    {"INVISIBLE", kObjInvisible, kAll},   {"BERKELEY", kObjBerkeley, kAll},   {"LIBER", kObjLiber, kAll},
+    {"FAR", kObjFar, kAll},               {"SEEN", kObjSeen, kAll},           {"FRAGILE", kObjFragile, kAll},
+    {"SENSITIVE", kObjSensitive, kAll},   {"FLAG1", 0x1000, kAll},            {"FLAG2", 0x2000, kAll},
+    {"FLAG3", 0x4000, kAll},              {"FLAG4", 0x8000, kAll},            {"FLAG5", 0x10000, kAll},
+    {"FLAG6", 0x20000, kAll},             {"FLAG7", 0x40000, kAll},           {"FLAG8", 0x80000, kAll},
+    {"SAVE", kObjSave, kAll},
+};
+
+// NODE n: the actor is the body of network node n; on this machine's node the player starts there.
+int set_node(ScriptState& s, MapObject& o, int n) {
+  if (n < 0 || n > 3) {
+    s.log.report();
+    return result::failed;
+  }
+  MapObject*& slot = s.world.player_actors[static_cast<std::size_t>(n)];
+  if (slot && slot != &o) {
+    s.log.report();
+    return result::failed;
+  }
+  slot = &o;
+  o.flags |= kObjInvisible;
+  o.node = static_cast<std::uint8_t>(n);
+  if (n == s.options.node) {
+    if (o.vertex1) {
+      s.variables.set(var::PLAYER_X, o.vertex1->x);
+      s.variables.set(var::PLAYER_Y, o.vertex1->y);
+    }
+    s.variables.set(var::PLAYER_ANGLE, o.length_or_angle);
+    s.world.player_region = o.region1;
+  }
+  return result::done;
+}
+
+int read_target(ScriptState& s, MapObject& o) {
+  auto t = s.lexer.demand();
+  if (!t) return result::failed;
+  const std::string word(t->text);
+  if (iequals(word, "FOLLOW")) {
+    o.target_kind = TargetKind::follow;
+    return result::done;
+  }
+  if (iequals(word, "REPEL")) {
+    o.target_kind = TargetKind::repel;
+    return result::done;
+  }
+  if (iequals(word, "HOLD")) {
+    o.target_kind = TargetKind::hold;
+    o.flags |= kObjFar;
+    return result::done;
+  }
+  if (word.size() == 5 && iequals(word.substr(0, 4), "NODE") && word[4] >= '0' && word[4] <= '3')
+    return set_node(s, o, word[4] - '0');
+  auto take_way = [&](Way* w) {
+    if (!w) return result::failed;
+    o.target_kind = TargetKind::way;
+    o.target = w;
+    o.waypoint = kFixedOne;
+    return result::done;
+  };
+  Object* object = s.lookup(word, Kind::any);
+  Way* way = s.lookup_as<Way>(word, Kind::way);
+  if (s.options.v308 && (!object || way)) return take_way(way ? way : way_reference(s, word));
+  if (way && !object) return take_way(way);
+  if (!object) object = s.find(word, Kind::any);  // a missing name, or one of another kind
+  if (!object) return result::failed;
+  auto* target = static_cast<MapObject*>(object);
+  target->flags2 |= kObj2Followed;
+  o.target_kind = TargetKind::object;
+  o.target = target;
+  return result::done;
+}
+
+int map_object_property(ScriptState& s) {
+  auto& o = static_cast<MapObject&>(*s.current);
+  const std::uint8_t kb = kind_bit(s);
+  const std::string kw = s.current_keyword;
+  auto only = [&](std::uint8_t kinds) {
+    if (kinds & kb) return true;
+    s.log.report();
+    return false;
+  };
+  auto done = [](bool ok) { return ok ? result::done : result::failed; };
+
+  if (iequals(kw, "DIST")) return done(read_fixed_value(s, o.dist));
+  if (const int n = numbered(kw, "SKILL")) return done(read_fixed_value(s, o.skills[static_cast<std::size_t>(n - 1)]));
+  if (const int n = numbered(kw, "FEATURE")) {
+    Fixed* ref = nullptr;
+    if (!read_variable(s, ref)) return result::failed;
+    o.feature_refs[static_cast<std::size_t>(n - 1)] = ref;
+    o.features |= static_cast<std::uint8_t>(1u << (n - 1));
+    return result::done;
+  }
+  if (iequals(kw, "FLAGS")) return done(read_flag_list(s, kObjectFlagWords, kb, o.flags));
+  if (iequals(kw, "IF_NEAR")) return done(read_action(s, o.if_near));
+  if (iequals(kw, "IF_FAR")) return done(read_action(s, o.if_far));
+  if (iequals(kw, "IF_HIT")) return done(read_action(s, o.if_hit));
+  if (iequals(kw, "EACH_CYCLE")) return done(read_action(s, o.each_cycle));
+  if (iequals(kw, "EACH_TICK")) return done(read_action(s, o.each_tick));
+  if (iequals(kw, "IF_ARRIVED")) return done(read_action(s, o.if_arrived));
+  if (iequals(kw, "TEXTURE")) return done(read_named(s, Kind::texture, s.definition.texture));
+  if (iequals(kw, "ATTACH")) {
+    Texture* t = nullptr;
+    if (!read_named(s, Kind::texture, t)) return result::failed;
+    if (t->frames.empty()) {
+      s.log.report();
+      return result::failed;
+    }
+    o.attach = t;
+    return result::done;
+  }
+  if (iequals(kw, "MAP_COLOR")) {
+    int c = 0;
+    if (!s.lexer.read_int(c)) return result::failed;
+    o.map_color = static_cast<std::uint8_t>(c & 0xFF);
+    if (c < 0 || c > (kb == W ? 1 : 255)) {
+      s.log.report();
+      return result::failed;
+    }
+    return result::done;
+  }
+  if (iequals(kw, "OVERLAY")) return only(T | A) ? done(read_named(s, Kind::overlay, o.overlay)) : result::failed;
+  if (iequals(kw, "HEIGHT") || iequals(kw, "THING_HGT"))
+    return only(T | A) ? done(read_fixed_value(s, o.height)) : result::failed;
+  if (iequals(kw, "ANGLE")) {
+    if (!only(T | A)) return result::failed;
+    Fixed a = 0;
+    if (!read_fixed_value(s, a)) return result::failed;
+    if (a > kFullTurn) {
+      s.log.report();
+      return result::failed;
+    }
+    // Added to the angle the map gave.
+    o.length_or_angle += a;
+    if (o.length_or_angle > kFullTurn) o.length_or_angle -= kFullTurn;
+    return result::done;
+  }
+  if (iequals(kw, "POSITION")) return only(W) ? done(read_fixed_value(s, o.height)) : result::failed;
+  if (iequals(kw, "OFFSET_X") || iequals(kw, "OFFSET_Y")) {
+    if (!only(W)) return result::failed;
+    const bool x = iequals(kw, "OFFSET_X");
+    Fixed v = 0;
+    if (!read_int_as_fixed(s, v)) return result::failed;
+    (x ? o.def_offset_x : o.def_offset_y) = v;
+    (x ? o.offset_x : o.offset_y) = (x ? o.map_offset_x : o.map_offset_y) + v;
+    return result::done;
+  }
+  if (iequals(kw, "SPEED")) return only(A) ? done(read_fixed_value(s, o.speed)) : result::failed;
+  if (iequals(kw, "VSPEED")) return only(A) ? done(read_fixed_value(s, o.vspeed)) : result::failed;
+  if (iequals(kw, "ASPEED")) return only(A) ? done(read_fixed_value(s, o.aspeed)) : result::failed;
+  if (iequals(kw, "WAYPOINT")) return only(A) ? done(read_int_as_fixed(s, o.waypoint)) : result::failed;
+  if (iequals(kw, "TARGET_X")) return only(A) ? done(read_fixed_value(s, o.offset_x)) : result::failed;
+  if (iequals(kw, "TARGET_Y")) return only(A) ? done(read_fixed_value(s, o.offset_y)) : result::failed;
+  if (iequals(kw, "TARGET")) return only(A) ? read_target(s, o) : result::failed;
+  if (iequals(kw, "WAY")) {
+    if (!only(A)) return result::failed;
+    auto t = s.lexer.demand();
+    if (!t) return result::failed;
+    Way* w = way_reference(s, t->text);
+    if (!w) return result::failed;
+    o.target_kind = TargetKind::way;
+    o.target = w;
+    o.waypoint = kFixedOne;
+    return result::done;
+  }
+  if (iequals(kw, "NODE")) {
+    if (!only(A)) return result::failed;
+    int n = 0;
+    if (!s.lexer.read_int(n)) return result::failed;
+    return set_node(s, o, n);
+  }
+  return result::nothing;  // any other property is an error
+}
+
+int map_object_end(ScriptState& s) {
+  auto& o = static_cast<MapObject&>(*s.current);
+  Texture* texture = s.definition.texture;
+  s.definition.texture = nullptr;
+  if (!texture) {
+    s.log.report();
+    return result::failed;
+  }
+  set_object_texture(s, o, texture);
+  // The template of the name: created, or replaced during a reload.
+  auto copy = std::make_unique<MapObject>(o.kind);
+  copy->name = o.name;
+  copy->number = o.number;
+  copy->def_offset_x = o.def_offset_x;
+  copy->def_offset_y = o.def_offset_y;
+  copy_definition(*copy, o);
+  copy->offset_x = o.offset_x;
+  copy->offset_y = o.offset_y;
+  copy->texture = texture;
+  s.world.templates[folded(o.name)] = std::move(copy);
+  // Every other object of the name (the map placed them after the first) takes the template.
+  auto it = s.world.objects_by_name.find(folded(o.name));
+  if (it != s.world.objects_by_name.end())
+    for (MapObject* other : it->second)
+      if (other != &o && other->kind == o.kind) apply_template(s, *other);
+  return result::done;
+}
+
+}  // namespace
 
 int block_map_object(ScriptState& s, std::string_view keyword) {
-  (void)s;
-  (void)keyword;
+  const int which = keyword_index(keyword, std::array<std::string_view, 3>{"WALL", "ACTOR", "THING"});
+  if (which < 0) return result::nothing;
+  const Kind kind = which == 0 ? Kind::wall : Kind::thing;
+  auto name = s.lexer.demand();
+  if (!name) return result::failed;
+  DeclareResult r = s.declare(name->text, kind);
+  if (!r.ok()) return result::failed;
+  auto& o = static_cast<MapObject&>(*r.object);
+  s.block = which == 0 ? BlockState::wall : which == 1 ? BlockState::actor : BlockState::thing;
+  s.current = &o;
+  s.definition.texture = nullptr;
+  s.block_end = nullptr;
+  s.property_reader = read_ignored;
+  if (r.status == Status::persistent) return result::done;
+  if (r.status == Status::created) {
+    o.number = ++s.world.object_count;
+    o.next = s.world.objects;
+    s.world.objects = &o;
+    index_object(s, o);
+  } else if (s.options.world_reload) {
+    reset_map_object(o);
+  } else if (o.texture) {
+    s.log.report();  // defined before
+    return result::failed;
+  } else {
+    // Redefining a THING as THING needs a thing's flags, an ACTOR as ACTOR an actor's.
+    const bool ok = which == 0 || (which == 2 ? (o.flags & (kObjThing | kObjActor)) == kObjThing
+                                              : (o.flags & kObjActor) != 0);
+    if (!ok) {
+      s.log.report();
+      return result::failed;
+    }
+  }
+  // Position records; an object the map did not place stands in the map's first region.
+  if (!o.vertex1) {
+    o.vertex1 = unlisted_vertex(s);
+    o.vertex2 = which == 0 ? unlisted_vertex(s) : o.vertex1;
+    if (!o.placed) {
+      o.region1 = s.world.region_table[0];
+      if (which == 0) o.region2 = o.region1;
+    }
+  }
+  if (which == 0)
+    o.flags &= ~(kObjThing | kObjActor);
+  else if (which == 1)
+    o.flags |= kObjThing | kObjActor;
+  else
+    o.flags |= kObjThing;
+  s.property_reader = map_object_property;
+  s.block_end = map_object_end;
+  return result::done;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// REGION
+
+namespace {
+
+constexpr FlagWord kRegionFlagWords[] = {
+    {"SAVE", kRegSave},
+    {"BASE", kRegBase},
+    {"SAVE_ALL", kRegSaveAll},
+    {"STICKY", kRegSticky},
+    {"LIFTED", kRegFloorAscend | kRegCeilAscend},
+    {"FLOOR_LIFTED", kRegFloorAscend},
+    {"FLOOR_ASCEND", kRegFloorAscend},
+    {"CEIL_LIFTED", kRegCeilDescend},
+    {"CEIL_DESCEND", kRegCeilDescend},
+    {"FLOOR_DESCEND", kRegFloorDescend},
+    {"CEIL_ASCEND", kRegCeilAscend},
+    {"FLAG1", 0x1000},
+    {"FLAG2", 0x2000},
+    {"FLAG3", 0x4000},
+    {"FLAG4", 0x8000},
+    {"FLAG5", 0x10000},
+    {"FLAG6", 0x20000},
+    {"FLAG7", 0x40000},
+    {"FLAG8", 0x80000},
+};
+
+// A flat must tile: a SKY texture, or one whose first bitmap is square.
+bool usable_as_flat(const ScriptState& s, const Texture& t) {
+  if (s.options.v308 || (t.flags & kTexSky)) return true;
+  if (t.frames.empty() || !t.frames[0].bmap) return false;
+  const Picture& p = t.frames[0].bmap->picture;
+  return p.width == p.height;
+}
+
+int region_property(ScriptState& s) {
+  RegionDef& d = *s.definition.region_def;
+  const std::string kw = s.current_keyword;
+  auto done = [](bool ok) { return ok ? result::done : result::failed; };
+
+  if (iequals(kw, "FLOOR_HGT")) return done(read_height(s, d.floor_hgt));
+  if (iequals(kw, "CEIL_HGT")) return done(read_height(s, d.ceil_hgt));
+  if (iequals(kw, "FLOOR_ANGLE")) return done(read_fixed_value(s, d.floor_angle));
+  if (iequals(kw, "CEIL_ANGLE")) return done(read_fixed_value(s, d.ceil_angle));
+  if (iequals(kw, "CEIL_OFFS_X")) return done(read_int_as_fixed(s, d.ceil_offs_x));
+  if (iequals(kw, "CEIL_OFFS_Y")) return done(read_int_as_fixed(s, d.ceil_offs_y));
+  if (iequals(kw, "FLOOR_OFFS_X")) return done(read_int_as_fixed(s, d.floor_offs_x));
+  if (iequals(kw, "FLOOR_OFFS_Y")) return done(read_int_as_fixed(s, d.floor_offs_y));
+  if (iequals(kw, "AMBIENT")) return done(read_fixed_value(s, d.ambient));
+  if (iequals(kw, "CLIP_DIST")) {
+    Fixed v = 0;
+    if (!read_fixed_value(s, v)) return result::failed;
+    if (v < 0) {
+      s.log.report();
+      return result::failed;
+    }
+    d.clip_dist = v;
+    return result::done;
+  }
+  if (iequals(kw, "ABOVE")) return done(read_named(s, Kind::region, d.above));
+  if (iequals(kw, "BELOW")) return done(read_named(s, Kind::region, d.below));
+  if (iequals(kw, "FLOOR_TEX") || iequals(kw, "CEIL_TEX")) {
+    Texture* t = nullptr;
+    if (!read_named(s, Kind::texture, t)) return result::failed;
+    if (!usable_as_flat(s, *t)) {
+      s.log.report();
+      return result::failed;
+    }
+    (iequals(kw, "FLOOR_TEX") ? d.floor_tex : d.ceil_tex) = t;
+    return result::done;
+  }
+  if (const int n = numbered(kw, "TEXTURE"); n >= 1 && n <= 4)
+    return done(read_named(s, Kind::texture, d.textures[static_cast<std::size_t>(n - 1)]));
+  if (iequals(kw, "GENIUS")) {
+    auto t = s.lexer.demand();
+    if (!t) return result::failed;
+    Object* o = s.lookup(t->text, Kind::none);
+    if (!o) {
+      // A name not found keeps a genius already set.
+      if (d.genius) return result::done;
+      s.log.report();
+      return result::failed;
+    }
+    if (o->kind != Kind::wall && o->kind != Kind::thing) {
+      s.log.report();
+      return result::failed;
+    }
+    d.genius = static_cast<MapObject*>(o);
+    return result::done;
+  }
+  if (const int n = numbered(kw, "SKILL")) return done(read_fixed_value(s, d.skills[static_cast<std::size_t>(n - 1)]));
+  if (const int n = numbered(kw, "FEATURE")) {
+    Fixed* ref = nullptr;
+    if (!read_variable(s, ref)) return result::failed;
+    d.feature_refs[static_cast<std::size_t>(n - 1)] = ref;
+    d.features |= static_cast<std::uint8_t>(1u << (n - 1));
+    return result::done;
+  }
+  if (iequals(kw, "IF_ENTER")) return done(read_action(s, d.if_enter));
+  if (iequals(kw, "IF_LEAVE")) return done(read_action(s, d.if_leave));
+  if (iequals(kw, "IF_DIVE")) return done(read_action(s, d.if_dive));
+  if (iequals(kw, "IF_ARISE")) return done(read_action(s, d.if_arise));
+  if (iequals(kw, "EACH_TICK")) return done(read_action(s, d.each_tick));
+  if (iequals(kw, "EACH_CYCLE")) return done(read_action(s, d.each_cycle));
+  if (iequals(kw, "FLAGS")) return done(read_flag_list(s, kRegionFlagWords, 1, d.flags));
   return result::nothing;
 }
+
+int region_end(ScriptState& s) {
+  RegionDef& d = *s.definition.region_def;
+  s.definition.region_def = nullptr;
+  bool ok = true;
+  if (!d.floor_tex) {
+    s.log.report();
+    ok = false;
+  }
+  if (!d.ceil_tex) {
+    s.log.report();
+    ok = false;
+  }
+  if (!ok) return result::failed;
+  d.defined = true;
+  auto it = s.world.regions_by_name.find(folded(d.name));
+  if (it != s.world.regions_by_name.end())
+    for (Region* r : it->second) apply_region_def(s, *r);
+  return result::done;
+}
+
+}  // namespace
 
 int block_region(ScriptState& s, std::string_view keyword) {
-  (void)s;
-  (void)keyword;
-  return result::nothing;
-}
-
-int block_texture(ScriptState& s, std::string_view keyword) {
-  (void)s;
-  (void)keyword;
-  return result::nothing;
-}
-
-int block_palette(ScriptState& s, std::string_view keyword) {
-  (void)s;
-  (void)keyword;
-  return result::nothing;
+  if (!iequals(keyword, "REGION")) return result::nothing;
+  auto token = s.lexer.demand();
+  if (!token) return result::failed;
+  const std::string name(token->text);
+  s.block = BlockState::region;
+  s.current = nullptr;
+  s.property_reader = read_ignored;
+  s.block_end = nullptr;
+  RegionDef* d = find_region_def(s, name);
+  if (!d) {
+    if (!valid_name(name, s.options.v368)) {
+      s.log.report();
+      return result::failed;
+    }
+    auto fresh = std::make_unique<RegionDef>();
+    fresh->name = name;
+    fresh->number = static_cast<int>(s.world.region_defs.size()) + 1;
+    fresh->clip_dist = s.settings.clip_dist;
+    d = fresh.get();
+    s.world.region_defs[folded(name)] = std::move(fresh);
+  } else if (s.options.world_reload) {
+    RegionDef cleared;
+    cleared.number = d->number;
+    cleared.name = d->name;
+    cleared.clip_dist = s.settings.clip_dist;
+    *d = cleared;
+  } else if (d->floor_tex || d->ceil_tex) {
+    s.log.report();  // defined before
+    return result::failed;
+  }
+  // The region object that the name stands for.
+  Region* region = s.lookup_as<Region>(name, Kind::region);
+  if (!region) region = new_region(s, name);
+  if (!region) return result::failed;
+  s.current = region;
+  s.definition.region_def = d;
+  s.property_reader = region_property;
+  s.block_end = region_end;
+  return result::done;
 }
 
 }  // namespace orbek::script

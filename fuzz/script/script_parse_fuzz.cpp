@@ -1,0 +1,64 @@
+// The lexer, preprocessor and declaration parser on any text: the text is the main script and also
+// every file it names (INCLUDE, DATABASE data files, MODEL files), and every picture exists.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "script/script.h"
+
+namespace {
+
+using namespace orbek::script;
+
+class EchoFiles : public FileSource {
+ public:
+  explicit EchoFiles(std::string_view text) : text_(text) {}
+  std::optional<std::vector<std::uint8_t>> read(std::string_view name) override {
+    if (name.size() % 3 == 0) return std::nullopt;  // some files are missing
+    return std::vector<std::uint8_t>(text_.begin(), text_.end());
+  }
+
+ private:
+  std::string_view text_;
+};
+
+class AnyPicture : public PictureLoader {
+ public:
+  std::optional<Picture> load(std::string_view file) override {
+    if (file.empty() || file.size() % 4 == 0) return std::nullopt;
+    Picture p;
+    p.width = static_cast<int>(file.size() * 2);
+    p.height = static_cast<int>(file.size());
+    p.pixels.assign(static_cast<std::size_t>(p.width * p.height), 3);
+    return p;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t mode = data[0];
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  EchoFiles files(text);
+  AnyPicture pictures;
+  orbek::core::ErrorLog log;
+  ParseOptions options;
+  options.v308 = mode & 1;
+  options.v368 = mode & 2;
+  options.v356 = mode & 4;
+  options.level_restart = mode & 8;
+  options.world_reload = mode & 16;
+  options.keep_local_skills = mode & 32;
+  options.defines = {{"FUZZ", "1"}};
+  ScriptState state(log, options);
+  state.files = &files;
+  state.pictures = (mode & 64) ? &pictures : nullptr;
+  first_pass(state, "first.wdl");
+  log.reset();
+  create_predefined_synonyms(state);
+  parse_text(state, text, "fuzz.wdl");
+  state.drop_world_names();
+  state.release(kReleaseAll);
+  return 0;
+}

@@ -1,0 +1,80 @@
+// PALETTE definitions: the colour table from a picture file, colour ranges, flags and the palette's
+// step in the palette animation.
+#include "core/result.h"
+#include "script/def_values.h"
+#include "script/handlers.h"
+
+namespace orbek::script {
+namespace {
+
+using Status = DeclareResult::Status;
+
+constexpr FlagWord kPaletteFlagWords[] = {{"HARD", kPalHard}, {"BLUR", kPalBlur}, {"AUTORANGE", kPalAutorange}};
+
+int read_ignored(ScriptState&) { return result::ignore; }
+
+int fail(ScriptState& s) {
+  s.log.report();
+  return result::failed;
+}
+
+int palette_property(ScriptState& s) {
+  auto& p = static_cast<Palette&>(*s.current);
+  const std::string kw = s.current_keyword;
+  if (iequals(kw, "PALFILE")) {
+    auto file = s.lexer.demand();
+    if (!file) return result::failed;
+    if (!s.pictures) return result::done;  // no picture loader: the colours stay as they are
+    auto picture = s.pictures->load(file->text);
+    if (!picture || !picture->has_palette) return fail(s);
+    p.colors = picture->palette;
+    return result::done;
+  }
+  if (iequals(kw, "RANGE")) {
+    int start = 0, length = 0;
+    if (!s.lexer.read_int(start) || !s.lexer.read_int(length)) return result::failed;
+    if (start < 2 || start > 254 || length < 2 || start + length > 256) return fail(s);
+    if (static_cast<int>(p.ranges.size()) >= kPaletteRangesMax) return fail(s);
+    p.ranges.push_back(ColorRange{static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(length)});
+    return result::done;
+  }
+  if (iequals(kw, "CYCLE")) return read_fixed_value(s, p.cycle) ? result::done : result::failed;
+  if (iequals(kw, "FLAGS")) {
+    if (!read_flag_list(s, kPaletteFlagWords, 1, p.flags)) return result::failed;
+    if ((p.flags & kPalBlur) && s.hooks) s.hooks->blur_tables_on();
+    return result::done;
+  }
+  return result::nothing;
+}
+
+int palette_end(ScriptState& s) {
+  static_cast<Palette&>(*s.current).defined = true;
+  return result::done;
+}
+
+}  // namespace
+
+int block_palette(ScriptState& s, std::string_view keyword) {
+  if (!iequals(keyword, "PALETTE")) return result::nothing;
+  auto name = s.lexer.demand();
+  if (!name) return result::failed;
+  DeclareResult r = s.declare(name->text, Kind::palette);
+  if (!r.ok()) return result::failed;
+  s.block = BlockState::palette;
+  s.current = r.object;
+  s.property_reader = read_ignored;
+  s.block_end = nullptr;
+  if (r.status == Status::persistent) return result::done;
+  if (r.status == Status::exists && !s.options.world_reload) return fail(s);
+  auto& p = static_cast<Palette&>(*r.object);
+  p.colors = {};
+  p.ranges.clear();
+  p.flags = 0;
+  p.cycle = 0;
+  p.defined = false;
+  s.property_reader = palette_property;
+  s.block_end = palette_end;
+  return result::done;
+}
+
+}  // namespace orbek::script
