@@ -4,7 +4,6 @@
 #include <new>
 
 #include "core/console.h"
-#include "render/geometry.h"
 #include "render/view_impl.h"
 
 namespace orbek::render {
@@ -245,9 +244,9 @@ void double_columns(ViewState::Impl& m, const ViewParams& p) {
   }
 }
 
-void clear_region_bits(const script::WorldLists& world) {
-  for (script::Region* r = world.regions; r; r = r->next) r->flags &= ~script::kRegVisible;
-  for (script::MapObject* o = world.objects; o; o = o->next) o->flags &= ~script::kObjVisible;
+void clear_region_bits(const script::WorldLists& lists) {
+  for (script::Region* r = lists.regions; r; r = r->next) r->flags &= ~script::kRegVisible;
+  for (script::MapObject* o = lists.objects; o; o = o->next) o->flags &= ~script::kObjVisible;
 }
 
 void draw_one(ViewState& state, const FrameInputs& in) {
@@ -255,7 +254,7 @@ void draw_one(ViewState& state, const FrameInputs& in) {
   const ViewParams& p = state.params();
   const ViewVars& vars = in.vars;
   if (m.world) {
-    clear_region_bits(*m.world);
+    clear_region_bits(m.world->script.world);
     if (m.camera.region) m.camera.region->flags |= script::kRegVisible | script::kRegSeen;
     project_segments(state);
     sweep_columns(state);
@@ -353,7 +352,7 @@ void render_frame(ViewState& state, const FrameInputs& in) {
       cam.region = g.region1;
       if (cam.region) {
         const script::Region& r = *cam.region;
-        const Fixed off = geo::slope_offset(cam.x, cam.y, r);
+        const Fixed off = world::slope_offset(*in.world, cam.x, cam.y, &r);
         Fixed floor = r.floor_hgt, ceil = r.ceil_hgt;
         Fixed floor_off = (r.flags & script::kRegFloorAscend) ? off : (r.flags & script::kRegFloorDescend) ? -off : 0;
         if ((r.flags & script::kRegBase) && floor_off < 0) floor_off = 0;

@@ -15,6 +15,7 @@
 #include "render/frame.h"
 #include "render/palette.h"
 #include "script/world.h"
+#include "world/world.h"
 
 namespace orbek::render {
 
@@ -116,7 +117,7 @@ struct FrameInputs {
   Plane* plane = nullptr;
   const PaletteState* palette = nullptr;
   ViewVars vars;
-  const script::WorldLists* world = nullptr;  // none: no map is loaded, only the background is drawn
+  const world::WorldState* world = nullptr;  // none: no map is loaded and no view is drawn
   std::span<const ExtraView> views;           // the script's VIEW objects, in list order
   Camera player;                              // PLAYER_X, PLAYER_Y, PLAYER_Z, tilt, angle, region
 };

@@ -85,7 +85,7 @@ struct ViewState::Impl {
   const ColumnDrawers* columns = nullptr;
   const PaletteState* palette = nullptr;
   const ViewVars* vars = nullptr;
-  const script::WorldLists* world = nullptr;
+  const world::WorldState* world = nullptr;
   Camera camera;           // after the eye limit and the stereo shift
   double cam_x = 0, cam_y = 0, eye = 0;  // units
   double cos_v = 1, sin_v = 0;           // of the view angle

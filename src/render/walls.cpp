@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "render/geometry.h"
 #include "render/view_impl.h"
 
 namespace orbek::render {
@@ -56,11 +55,11 @@ int cycle_index(Fixed cycle, int cycles) {
   return std::clamp(fixed_int(cycle) - 1, 0, cycles - 1);
 }
 
-Fixed plane_offset(const Region& r, bool ceiling, Fixed x, Fixed y) {
+Fixed plane_offset(const world::WorldState& w, const Region& r, bool ceiling, Fixed x, Fixed y) {
   const std::uint32_t up = ceiling ? script::kRegCeilAscend : script::kRegFloorAscend;
   const std::uint32_t down = ceiling ? script::kRegCeilDescend : script::kRegFloorDescend;
   if ((r.flags & (up | down)) == 0) return 0;
-  const Fixed off = geo::slope_offset(x, y, r);
+  const Fixed off = world::slope_offset(w, x, y, &r);
   return (r.flags & up) ? off : -off;
 }
 
@@ -158,7 +157,8 @@ void Sweep::project() {
     return End{dx * m_.cos_v + dy * m_.sin_v, -dx * m_.sin_v + dy * m_.cos_v,
                std::llabs(static_cast<std::int64_t>(v.x) - cx) + std::llabs(static_cast<std::int64_t>(v.y) - cy)};
   };
-  for (MapObject* o = m_.world->objects; o; o = o->next) {
+  const script::WorldLists& lists = m_.world->script.world;
+  for (MapObject* o = lists.objects; o; o = o->next) {
     if ((o->flags & script::kObjThing) || !o->vertex1 || !o->vertex2) continue;
     const std::int64_t d1 = std::llabs(static_cast<std::int64_t>(o->vertex1->x) - cx) +
                             std::llabs(static_cast<std::int64_t>(o->vertex1->y) - cy);
@@ -170,7 +170,7 @@ void Sweep::project() {
     }
   }
 
-  for (MapObject* o = m_.world->objects; o; o = o->next) {
+  for (MapObject* o = lists.objects; o; o = o->next) {
     // Things and actors are sprites; they join the sweep through their own projection.
     if (o->flags & script::kObjThing) continue;
     if (!o->vertex1 || !o->vertex2 || !o->region1 || !o->region2) continue;
@@ -260,7 +260,7 @@ bool Sweep::nearer(Segment& n, Segment& x, int c) {
   // Far apart along this column's ray: the depth decides. Close (a shared vertex, a wall seen nearly
   // edge-on): the exact geometry of the two walls decides, so the order cannot flicker.
   if (std::abs(dn - dx) > 1e-6 * std::max(dn, dx)) return dn < dx;
-  return geo::in_front(*x.object, *n.object, m_.camera.x, m_.camera.y);
+  return world::in_front(*x.object, *n.object, world::Point{m_.camera.x, m_.camera.y});
 }
 
 void Sweep::insert(Segment* n, int c) {
@@ -278,7 +278,7 @@ Region* Sweep::start_region(int c) {
     Region* near = top_of(g->from_left ? w.region2 : w.region1);
     if (near != start_cache_wall_region_) {
       start_cache_wall_region_ = near;
-      start_cache_level_ = geo::level_at(near, m_.camera.x, m_.camera.y, m_.camera.z);
+      start_cache_level_ = world::level_at(*m_.world, near, m_.camera.x, m_.camera.y, m_.camera.z);
     }
     return start_cache_level_;
   }
@@ -388,7 +388,7 @@ void Sweep::walk(int c, Segment* next, Region* level, int wt, int wb) {
     const bool fence = (w.flags & script::kObjFence) != 0;
     if (invisible || ((transparent || fence) && n_open == 0)) {
       // The view goes on through the whole height between the near floor and ceiling.
-      Region* far_level = geo::level_at(far_top, m_.camera.x, m_.camera.y, m_.camera.z);
+      Region* far_level = world::level_at(*m_.world, far_top, m_.camera.x, m_.camera.y, m_.camera.z);
       if (!invisible) add_wall_piece(g, w, *level, c, wt, wb, inv, true, fence ? nh.floor : 0.0);
       level = far_level;
       continue;
@@ -472,7 +472,7 @@ FlatPlane* Sweep::plane_for(Region* r, bool ceiling, int c) {
     h = r->floor_hgt;
     if (r->below) h = std::max(h, r->below->floor_hgt);
   }
-  h += plane_offset(*r, ceiling, m_.camera.x, m_.camera.y);
+  h += plane_offset(*m_.world, *r, ceiling, m_.camera.x, m_.camera.y);
   fp.height_rel = h / 1024.0 - m_.eye;
   const Texture* tex = ceiling ? r->ceil_tex : r->floor_tex;
   fp.ambient_sum = r->ambient + (tex ? tex->ambient : 0);

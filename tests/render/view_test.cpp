@@ -6,7 +6,6 @@
 #include <cstring>
 #include <set>
 
-#include "render/geometry.h"
 #include "render/render.h"
 #include "worlds.h"
 
@@ -98,7 +97,7 @@ TEST(ViewSetup, FieldOfViewLimits) {
   s.kit.link();
   Harness h;
   h.values.player_arc = 204;
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 10, 10, 0));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 10, 10, 0));
   EXPECT_EQ(h.values.player_arc, 409);
   EXPECT_NEAR(h.view.params().tan_half, std::tan(409 / 2 / 1024.0), 1e-12);
 }
@@ -133,11 +132,11 @@ TEST(ViewSetup, HorizonFollowsTilt) {
   Harness h;
   render::Camera cam = ViewHarness::camera(room.inside, 200, 200, 0, 5);
   cam.tilt = 512;
-  h.render(&s.kit.lists, cam);
+  h.render(&s.kit.world, cam);
   EXPECT_EQ(h.view.params().horizon, 0);
   for (int y = 20; y < 200; y += 7) EXPECT_EQ(h.at(160, y), kFloor) << y;  // the far wall is near row 0
   cam.tilt = -512;
-  h.render(&s.kit.lists, cam);
+  h.render(&s.kit.world, cam);
   EXPECT_EQ(h.view.params().horizon, 199);
   for (int y = 1; y < 180; y += 7) EXPECT_EQ(h.at(160, y), kCeil) << y;
 }
@@ -159,8 +158,8 @@ TEST(ViewSetup, EyeStaysAboveTheFloorAndBelowTheCeiling) {
   render::Camera low = ViewHarness::camera(room.inside, 20, 20, 30, -2);
   render::Camera limited = ViewHarness::camera(room.inside, 20, 20, 30, 0);
   limited.z = 153;
-  a.render(&s.kit.lists, low);
-  b.render(&s.kit.lists, limited);
+  a.render(&s.kit.world, low);
+  b.render(&s.kit.world, limited);
   EXPECT_EQ(a.view.params().eye, 153);
   EXPECT_EQ(0, std::memcmp(a.plane.data(), b.plane.data(), 320 * 200));
 }
@@ -172,7 +171,7 @@ TEST(ViewSetup, LightFallsOffBetweenLightDistAndDarkness) {
   Harness h;
   h.values.light_dist = 10 * 1024;
   h.values.dark_dist = 100 * 1024;
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 20, 20, 0));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   const LightParams& l = h.view.light();
   // Ambient is applied in whole rows, so the ends are met to within one row.
   EXPECT_NEAR(l.value(10.0, 0), 0, 1024);  // row 0 at LIGHT_DIST
@@ -185,7 +184,7 @@ TEST(ViewSetup, LightFallsOffBetweenLightDistAndDarkness) {
   EXPECT_EQ(l.value(60.0, 0) - l.value(60.0, 1024), 16 * 1024);
   // LIGHT_DIST below 1.0 is raised to 1.0.
   h.values.light_dist = 100;
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 20, 20, 0));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   EXPECT_EQ(h.values.light_dist, 1024);
 }
 
@@ -195,7 +194,7 @@ TEST(ViewSetup, DerivedVariablesAndStatistics) {
   s.kit.link();
   Harness h;
   h.values.visibles = 99999;
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 20, 20, 90));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 90));
   EXPECT_EQ(h.values.player_sin, 1023);  // truncated sin of 1608/1024 radians
   EXPECT_EQ(h.values.player_cos, static_cast<Fixed>(std::cos(1608 / 1024.0) * 1024));
   EXPECT_EQ(h.values.player_msin, -1023);
@@ -217,8 +216,8 @@ TEST(FrameComposition, ViewWithoutSizeIsReportedOnceAndDrawsNothing) {
   h.clear(7);
   h.values.screen_width = 1024;  // one pixel wide
   testing::internal::CaptureStderr();
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 20, 20, 0));
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 20, 20, 0));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err,
             "\r\nRodiroz: the view has no size (1x200) -- is there a VIDEO line, and did anything above it swallow "
@@ -238,7 +237,7 @@ TEST(FrameComposition, FrameColourAndTheViewRectangle) {
   h.values.screen_hgt = 100 * 1024;
   // FRAME_COLOR 0 leaves the area outside the view untouched.
   h.clear(7);
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 20, 20, 0));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   EXPECT_EQ(h.at(0, 0), 7);
   EXPECT_EQ(h.at(39, 60), 7);
   EXPECT_EQ(h.at(240, 60), 7);
@@ -249,7 +248,7 @@ TEST(FrameComposition, FrameColourAndTheViewRectangle) {
   EXPECT_EQ(h.values.frame_hgt, 100 * 1024);
   // FRAME_COLOR fills the whole frame first.
   h.values.frame_color = 9 * 1024;
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 20, 20, 0));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   EXPECT_EQ(h.at(0, 0), 9);
   EXPECT_EQ(h.at(139, 70), kWallA);
   EXPECT_EQ(h.at(319, 199), 9);
@@ -257,7 +256,7 @@ TEST(FrameComposition, FrameColourAndTheViewRectangle) {
   h.values.render_mode = 0;
   h.values.frame_color = 0;
   h.clear(7);
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 20, 20, 0));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   EXPECT_EQ(h.at(100, 70), 7);
 }
 
@@ -267,7 +266,7 @@ TEST(FrameComposition, RenderModeAbove512ForcesOneFullFrame) {
   s.kit.link();
   Harness h;
   h.values.render_mode = 2048;
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 20, 20, 0));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   EXPECT_EQ(h.values.render_mode, 512);
 }
 
@@ -291,7 +290,7 @@ TEST(FrameComposition, ExtraViewTakesItsCameraFromTheGenius) {
   in.plane = &h.plane;
   in.palette = &h.palette;
   in.vars = h.values.slots();
-  in.world = &s.kit.lists;
+  in.world = &s.kit.world;
   in.views = std::span<const ExtraView>(&view, 1);
   in.player = ViewHarness::camera(room.inside, 20, 20, 0);
   h.values.screen_width = 150 * 1024;
@@ -310,7 +309,7 @@ TEST(FrameComposition, CaptureStoresColumnsBottomRowFirst) {
   Harness h;
   std::vector<std::uint8_t> shot(40 * 25, 0);
   h.view.capture = Capture{shot.data(), 40, 25, 8};
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 20, 20, 0));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   EXPECT_EQ(h.view.capture.target, nullptr);
   for (int i = 0; i < 40; ++i)
     for (int j = 0; j < 25; ++j) ASSERT_EQ(shot[static_cast<std::size_t>(i * 25 + 24 - j)], h.at(i * 8, j * 8));
@@ -329,8 +328,8 @@ TEST(FrameComposition, StereoDrawsEachEyeIntoItsBuffer) {
   stereo.view.stereo = true;
   stereo.values.eye_dist = 2048;
   const render::Camera cam = ViewHarness::camera(in_room, 10, 20, 0);
-  mono.render(&s.kit.lists, cam);
-  stereo.render(&s.kit.lists, cam);
+  mono.render(&s.kit.world, cam);
+  stereo.render(&s.kit.world, cam);
   const std::uint8_t* left = stereo.plane.data();
   const std::uint8_t* right = stereo.plane.stereo.get();
   EXPECT_NE(0, std::memcmp(left, right, 320 * 200));
@@ -351,7 +350,7 @@ TEST(FrameComposition, HalfResolutionSmoothsTheColumnsBetween) {
   ViewHarness h(320, 200);  // with light: neighbouring columns differ
   ASSERT_NE(h.palette.blend, nullptr);
   h.values.motion_blur = 512;
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 5, 5, 30));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 5, 5, 30));
   EXPECT_TRUE(h.view.params().half_resolution);
   const BlendTable& blend = *h.palette.blend;
   for (int y = 1; y < 200; y += 9)
@@ -359,7 +358,7 @@ TEST(FrameComposition, HalfResolutionSmoothsTheColumnsBetween) {
       ASSERT_EQ(h.at(x, y), blend[h.at(x + 1, y) * 256 + h.at(x - 1, y)]) << x << "," << y;
   // Without the smoothing pass (BUFFER_MODE 0) the computed columns are doubled.
   h.values.buffer_mode = 0;
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 5, 5, 30));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 5, 5, 30));
   for (int y = 1; y < 200; y += 9)
     for (int x = 1; x < 320; x += 2) ASSERT_EQ(h.at(x, y), h.at(x - 1, y));
 }
@@ -372,7 +371,7 @@ TEST(Walls, EdgeOnWallCoversNoColumn) {
   s.kit.link();
   Harness plain;
   const render::Camera cam = ViewHarness::camera(room.inside, 5, 20, 0);
-  plain.render(&s.kit.lists, cam);
+  plain.render(&s.kit.world, cam);
   const Fixed segments = plain.values.segments;
 
   // A thin wall (the room on both sides) exactly along the line of sight.
@@ -382,12 +381,12 @@ TEST(Walls, EdgeOnWallCoversNoColumn) {
               script::kObjCurtain);
   s2.kit.link();
   Harness edge;
-  edge.render(&s2.kit.lists, ViewHarness::camera(room2.inside, 5, 20, 0));
+  edge.render(&s2.kit.world, ViewHarness::camera(room2.inside, 5, 20, 0));
   EXPECT_EQ(edge.values.segments, segments);
   EXPECT_EQ(0, std::memcmp(edge.plane.data(), plain.plane.data(), 320 * 200));
   // Turned a little, the same wall is seen and drawn.
   // Off its line, the same wall is seen and drawn.
-  edge.render(&s2.kit.lists, ViewHarness::camera(room2.inside, 5, 18, 0));
+  edge.render(&s2.kit.world, ViewHarness::camera(room2.inside, 5, 18, 0));
   EXPECT_GT(edge.values.segments, segments);
   EXPECT_TRUE(edge.column_colours(130).count(kWallB));
 }
@@ -400,7 +399,7 @@ TEST(Walls, WallWithOneEndBehindTheCameraIsDrawnFromTheScreenEdge) {
   s.kit.link();
   Harness h;
   h.clear();
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 0, 1, -20, 3));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 0, 1, -20, 3));
   // The south wall (on the right) fills the right edge of the view down to the floor line.
   EXPECT_EQ(h.at(319, 100), kWallA);
   EXPECT_EQ(h.at(318, 100), kWallA);
@@ -430,7 +429,7 @@ TEST(Walls, PortalWhoseFarFloorIsAboveTheNearCeilingIsSolid) {
   s.kit.wall(v[5], v[3], b, rock, s.far);
   s.kit.link();
   Harness h;
-  h.render(&s.kit.lists, ViewHarness::camera(a, 5, 10, 0));
+  h.render(&s.kit.world, ViewHarness::camera(a, 5, 10, 0));
   // The portal wall fills its columns from the near ceiling to the near floor; nothing of B shows.
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
@@ -440,7 +439,7 @@ TEST(Walls, PortalWhoseFarFloorIsAboveTheNearCeilingIsSolid) {
   EXPECT_EQ(h.at(160, 100), kWallB);
   // Lower B to 5..20: now its floor and far walls show through the opening above A's floor.
   b->floor_hgt = 5 * 1024;
-  h.render(&s.kit.lists, ViewHarness::camera(a, 5, 10, 0));
+  h.render(&s.kit.world, ViewHarness::camera(a, 5, 10, 0));
   EXPECT_TRUE(h.column_colours(160).count(kFar));  // B's floor, above the eye, is not seen
   EXPECT_EQ(h.at(160, 100), kWallB);  // the step below the opening, at eye height
 }
@@ -468,7 +467,7 @@ TEST(Walls, SharedVertexHasNoCrackAndNoFlicker) {
   for (int step = 0; step < 60; ++step) {
     const double degrees = -6 + step * 0.2;
     render::Camera cam = ViewHarness::camera(room.inside, 0, 0.37, degrees, 5);
-    h.render(&s.kit.lists, cam);
+    h.render(&s.kit.world, cam);
     bool seen_pillar = false;
     for (int x = 0; x < 320; ++x) {
       const std::uint8_t c = h.at(x, 100);
@@ -501,33 +500,6 @@ TEST(Walls, SharedVertexHasNoCrackAndNoFlicker) {
   }
 }
 
-TEST(Walls, WallOrderFollowsTheSharedVertexRule) {
-  // Two walls from one vertex: b is nearer than a exactly when its other end is on the viewer's side.
-  script::Vertex o, a2, b2, c2;
-  o.x = 0;
-  o.y = 0;
-  a2.x = 10240;
-  a2.y = 0;
-  b2.x = 10240;
-  b2.y = -5120;
-  c2.x = 10240;
-  c2.y = 5120;
-  script::MapObject a(script::Kind::wall), b(script::Kind::wall), c(script::Kind::wall);
-  a.vertex1 = &o;
-  a.vertex2 = &a2;
-  b.vertex1 = &o;
-  b.vertex2 = &b2;
-  c.vertex1 = &o;
-  c.vertex2 = &c2;
-  const Fixed vx = 5120, vy = -10240;  // the viewer is south of a
-  EXPECT_TRUE(geo::in_front(a, b, vx, vy));
-  EXPECT_FALSE(geo::in_front(a, c, vx, vy));
-  EXPECT_FALSE(geo::in_front(b, a, vx, vy) && geo::in_front(a, b, vx, vy));
-  // side_of never answers 0, also for collinear points.
-  EXPECT_NE(geo::side_of(0, 0, 1024, 1024, 2048, 2048), 0);
-  EXPECT_EQ(geo::side_of(0, 0, 0, 1024, 1024, 0), -geo::side_of(0, 0, 1024, 0, 0, 1024));
-}
-
 TEST(Walls, TransparentWallShowsWhatLiesBehindThroughItsHoles) {
   Scene s;
   script::Texture* bars = s.kit.texture(assets::make_bars_texture());
@@ -545,7 +517,7 @@ TEST(Walls, TransparentWallShowsWhatLiesBehindThroughItsHoles) {
   s.kit.wall(v[5], v[3], b, rock, s.far);
   s.kit.link();
   Harness h;
-  h.render(&s.kit.lists, ViewHarness::camera(a, 5, 10, 0));
+  h.render(&s.kit.world, ViewHarness::camera(a, 5, 10, 0));
   std::set<int> row;
   for (int x = 0; x < 320; ++x) row.insert(h.at(x, 100));
   EXPECT_TRUE(row.count(kFar));  // through the gaps
@@ -564,12 +536,12 @@ TEST(Walls, RegionWithoutFloorTextureKeepsWhatTheViewHeld) {
   s.kit.link();
   Harness h;
   h.clear(77);
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 20, 20, 0));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   EXPECT_EQ(h.at(160, 190), 77);
   EXPECT_EQ(h.at(160, 10), kCeil);
   // FLOOR_MODE 0: no flats, the view is cleared to colour 0 first.
   h.values.floor_mode = 0;
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 20, 20, 0));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   EXPECT_EQ(h.at(160, 190), 0);
   EXPECT_EQ(h.at(160, 10), 0);
   EXPECT_EQ(h.at(160, 100), kWallA);
@@ -586,7 +558,7 @@ TEST(Walls, SkyCeilingShowsThePanoramaUnshaded) {
   // Each quarter turn shows the next image of the panorama.
   std::set<int> seen;
   for (int q = 0; q < 4; ++q) {
-    h.render(&s.kit.lists, ViewHarness::camera(room.inside, 20, 20, q * 90 + 45, 3));
+    h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, q * 90 + 45, 3));
     const int c = h.at(160, 5);
     EXPECT_TRUE(c >= 90 && c <= 93) << c;
     seen.insert(c);
@@ -603,7 +575,7 @@ TEST(Walls, DistantWallsAreDarker) {
   h.values.light_dist = 10 * 1024;
   h.values.dark_dist = 100 * 1024;
   // Looking along the corridor: the side walls recede; their colours walk down the brick ramp.
-  h.render(&s.kit.lists, ViewHarness::camera(room.inside, 2, 4, 0, 3));
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 2, 4, 0, 3));
   int previous = -1;
   for (int x = 0; x < 140; x += 10) {
     const int c = h.at(x, 100);
@@ -623,7 +595,8 @@ TEST(Stacks, PlatformShowsItsSlabAndTheSpaceBeneath) {
   h.clear();
   // From the courtyard at eye height 2.5 (between the space beneath, up to 2, and the platform's top
   // at 3) looking at the platform's east edge.
-  h.render(&demo->kit.lists, ViewHarness::camera(demo->court, 30, 48, 180, 3.5));
+  h.render(&demo->kit.world, ViewHarness::camera(demo->court, 30, 48, 180, 3.5));
+  EXPECT_EQ(demo->under_platform->top, demo->platform);
   EXPECT_TRUE(demo->platform->flags & script::kRegVisible);
   EXPECT_TRUE(demo->under_platform->flags & script::kRegVisible);
   for (int y = 0; y < 200; ++y)
@@ -635,16 +608,6 @@ TEST(Stacks, PlatformShowsItsSlabAndTheSpaceBeneath) {
   const int below = h.at(160, 130);
   EXPECT_GE(below, assets::kMoss);
   EXPECT_LT(below, assets::kMoss + 16);  // grass beneath
-}
-
-TEST(Stacks, LevelAtFindsTheLevelHoldingTheEye) {
-  auto demo = assets::make_demo_world();
-  EXPECT_EQ(geo::level_at(demo->platform, 16 * 1024, 48 * 1024, 1024), demo->under_platform);
-  EXPECT_EQ(geo::level_at(demo->platform, 16 * 1024, 48 * 1024, 2048), demo->under_platform);
-  EXPECT_EQ(geo::level_at(demo->platform, 16 * 1024, 48 * 1024, 2049), demo->platform);
-  EXPECT_EQ(geo::level_at(demo->court, 16 * 1024, 20 * 1024, 1024), demo->court);
-  EXPECT_EQ(demo->platform->top, demo->platform);
-  EXPECT_EQ(demo->under_platform->top, demo->platform);
 }
 
 }  // namespace

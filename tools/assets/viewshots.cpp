@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     for (const Spot& s : spots) {
       render::Camera cam = assets::ViewHarness::camera(s.region, s.x, s.y, s.degrees, s.eye);
       cam.tilt = static_cast<Fixed>(s.tilt);
-      h.render(&demo->kit.lists, cam);
+      h.render(&demo->kit.world, cam);
       const std::string path = out + "/" + s.name + "-" + std::to_string(size[0]) + "x" + std::to_string(size[1]) + ".png";
       if (h.write_png(path) != 1) return 1;
       std::printf("%s\n", path.c_str());

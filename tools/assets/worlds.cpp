@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/video.h"
+#include "script/world_defs.h"
 
 namespace orbek::assets {
 
@@ -11,21 +12,16 @@ Fixed fx(double units) { return static_cast<Fixed>(std::lround(units * 1024.0));
 }  // namespace
 
 script::Vertex* WorldKit::vertex(double x, double y, double z) {
-  auto v = std::make_unique<script::Vertex>();
-  v->number = lists.vertex_count++;
+  script::Vertex* v = script::new_vertex(script);
   v->x = fx(x);
   v->y = fx(y);
   v->z = fx(z);
-  v->next = lists.vertices;
-  lists.vertices = v.get();
-  vertices_.push_back(std::move(v));
-  return vertices_.back().get();
+  return v;
 }
 
 script::Region* WorldKit::region(double floor, double ceil, script::Texture* floor_tex, script::Texture* ceil_tex,
                                  double clip_dist) {
-  auto r = std::make_unique<script::Region>();
-  r->number = lists.region_count++;
+  script::Region* r = script::new_region(script, "R" + std::to_string(script.world.region_count));
   r->floor_hgt = fx(floor);
   r->ceil_hgt = fx(ceil);
   r->floor_tex = floor_tex;
@@ -33,17 +29,12 @@ script::Region* WorldKit::region(double floor, double ceil, script::Texture* flo
   r->clip_dist = fx(clip_dist);
   r->placed = true;
   if (ceil_tex && (ceil_tex->flags & script::kTexSky)) r->flags |= script::kRegCeilSky;
-  r->next = lists.regions;
-  lists.regions = r.get();
-  lists.region_table[static_cast<std::size_t>(r->number)] = r.get();
-  regions_.push_back(std::move(r));
-  return regions_.back().get();
+  return r;
 }
 
 script::MapObject* WorldKit::wall(script::Vertex* a, script::Vertex* b, script::Region* right, script::Region* left,
                                   script::Texture* texture, std::uint32_t flags) {
-  auto w = std::make_unique<script::MapObject>(script::Kind::wall);
-  w->number = ++lists.object_count;
+  script::MapObject* w = script::new_map_object(script, script::Kind::wall, "", flags);
   w->vertex1 = a;
   w->vertex2 = b;
   w->region1 = right;
@@ -51,11 +42,8 @@ script::MapObject* WorldKit::wall(script::Vertex* a, script::Vertex* b, script::
   w->texture = texture;
   w->flags = flags;
   w->placed = true;
-  w->length_or_angle = fx(std::hypot((b->x - a->x) / 1024.0, (b->y - a->y) / 1024.0));
-  w->next = lists.objects;
-  lists.objects = w.get();
-  objects_.push_back(std::move(w));
-  return objects_.back().get();
+  w->length_or_angle = world::fixed_length(static_cast<std::int64_t>(b->x) - a->x, static_cast<std::int64_t>(b->y) - a->y);
+  return w;
 }
 
 script::Texture* WorldKit::texture(const std::vector<Bitmap>& images, std::uint32_t flags, double scale) {
@@ -77,31 +65,8 @@ script::Texture* WorldKit::texture(const std::vector<Bitmap>& images, std::uint3
 }
 
 void WorldKit::link() {
-  for (script::Region* r = lists.regions; r; r = r->next) {
-    r->top = nullptr;
-    r->stack_level = 0;
-    r->walls_right = r->walls_left = nullptr;
-  }
-  for (script::Region* r = lists.regions; r; r = r->next)
-    if (r->below) r->below->top = r->below;  // marked: not a stack top
-  for (script::Region* r = lists.regions; r; r = r->next) {
-    if (r->top) continue;
-    int level = r->below ? 1 : 0;
-    for (script::Region* l = r; l; l = l->below) {
-      l->top = r;
-      l->stack_level = level ? level++ : 0;
-    }
-  }
-  for (script::MapObject* o = lists.objects; o; o = o->next) {
-    if (o->flags & script::kObjThing) continue;
-    o->region1 = o->region1->top;
-    o->region2 = o->region2->top;
-    o->next_right = o->region1->walls_right;
-    o->region1->walls_right = o;
-    o->next_left = o->region2->walls_left;
-    o->region2->walls_left = o;
-    o->light_right = o->light_left = o->texture ? o->texture->ambient : 0;
-  }
+  world.map_read = true;
+  world::build_world(world);
 }
 
 std::unique_ptr<DemoWorld> make_demo_world() {
@@ -173,7 +138,7 @@ render::Camera ViewHarness::camera(const script::Region* region, double x, doubl
   return c;
 }
 
-void ViewHarness::render(const script::WorldLists* world, const render::Camera& camera) {
+void ViewHarness::render(const world::WorldState* world, const render::Camera& camera) {
   render::FrameInputs in;
   in.plane = &plane;
   in.palette = &palette;

@@ -1,6 +1,6 @@
 // Small worlds built by hand for the renderer's tests, benchmarks and pictures: vertices, regions,
-// walls and textures linked the way the world build links a loaded level (stack tops and levels, the
-// walls of every region), and a harness that renders them into an 8-bit plane.
+// walls and textures in a fresh script and world state, linked by the world build, and a harness that
+// renders them into an 8-bit plane.
 #pragma once
 
 #include <memory>
@@ -9,7 +9,10 @@
 
 #include "assets.h"
 #include "render/render.h"
+#include "core/errors.h"
+#include "script/script.h"
 #include "script/world.h"
+#include "world/world.h"
 
 namespace orbek::assets {
 
@@ -19,7 +22,9 @@ class WorldKit {
   WorldKit(const WorldKit&) = delete;
   WorldKit& operator=(const WorldKit&) = delete;
 
-  script::WorldLists lists;
+  core::ErrorLog log;
+  script::ScriptState script{log};
+  world::WorldState world{script};
 
   // Coordinates and heights in units (1.0 = 1024).
   script::Vertex* vertex(double x, double y, double z = 0);
@@ -33,14 +38,11 @@ class WorldKit {
   script::Texture* texture(const Bitmap& image, std::uint32_t flags = 0, double scale = 16) {
     return texture(std::vector<Bitmap>{image}, flags, scale);
   }
-  // What the world build does for the renderer: stack tops and levels, walls on their TOP regions and
-  // in the region lists, wall side light from the texture's AMBIENT.
+  // The world build: stack tops and levels, walls on their TOP regions and in the region lists,
+  // heights, slopes and side light.
   void link();
 
  private:
-  std::vector<std::unique_ptr<script::Vertex>> vertices_;
-  std::vector<std::unique_ptr<script::Region>> regions_;
-  std::vector<std::unique_ptr<script::MapObject>> objects_;
   std::vector<std::unique_ptr<script::Texture>> textures_;
   std::vector<std::unique_ptr<script::Bmap>> bmaps_;
 };
@@ -71,7 +73,7 @@ struct ViewHarness {
   // A camera at (x, y) looking along `degrees` (0 east, 90 north) with the eye `eye` units above the
   // floor of `region`.
   static render::Camera camera(const script::Region* region, double x, double y, double degrees, double eye = 3.5);
-  void render(const script::WorldLists* world, const render::Camera& camera);
+  void render(const world::WorldState* world, const render::Camera& camera);
   std::uint8_t at(int x, int y) const { return plane.row(y)[x]; }
   // The plane through the palette as a PNG.
   int write_png(const std::string& path) const;
