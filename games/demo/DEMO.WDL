@@ -39,8 +39,8 @@ TEXTURE sky_tex { BMAPS sky_map; FLAGS SKY; }
 REGION hall { FLOOR_TEX tiles_tex; CEIL_TEX wood_tex; }
 REGION stage { FLOOR_TEX wood_tex; CEIL_TEX wood_tex; AMBIENT 0.25; }
 REGION court { FLOOR_TEX grass_tex; CEIL_TEX sky_tex; }
-REGION platform { FLOOR_TEX wood_tex; CEIL_TEX sky_tex; BELOW under_platform; }
 REGION under_platform { FLOOR_HGT -1; CEIL_HGT 2; FLOOR_TEX grass_tex; CEIL_TEX wood_tex; }
+REGION platform { FLOOR_TEX wood_tex; CEIL_TEX sky_tex; BELOW under_platform; }
 # Solid rock around the level: floor and ceiling meet, so every wall facing it is solid.
 REGION rock { FLOOR_TEX tiles_tex; CEIL_TEX tiles_tex; }
 

@@ -37,6 +37,19 @@ ViewVars ViewVarValues::slots() {
   return v;
 }
 
+ViewVars bind_view_vars(script::ScriptState& script) {
+  ViewVars v;
+  const script::VariableSlots& slots = script.variables;
+#define ORBEK_VIEW_SLOT_OF(field, NAME, def) v.field = slots[script::var::NAME];
+  ORBEK_VIEW_VARIABLES(ORBEK_VIEW_SLOT_OF)
+#undef ORBEK_VIEW_SLOT_OF
+  if (script::Skill* angle = script.lookup_as<script::Skill>("PLAYER_ANGLE", script::Kind::skill)) {
+    v.player_angle_min = &angle->min;
+    v.player_angle_max = &angle->max;
+  }
+  return v;
+}
+
 int LightParams::value(double depth, Fixed ambient_sum) const {
   const double s = depth > 0 ? std::min(1.0 / depth, near_scale) : near_scale;
   return ((base - ambient_sum) >> 6) * 1024 - static_cast<int>(fall * s);

@@ -14,6 +14,7 @@
 #include "core/fixed.h"
 #include "render/frame.h"
 #include "render/palette.h"
+#include "script/script.h"
 #include "script/world.h"
 #include "world/world.h"
 
@@ -75,6 +76,9 @@ struct ViewVars {
   const Fixed* player_angle_min = nullptr;
   const Fixed* player_angle_max = nullptr;
 };
+
+// The slots of a script's engine variables (and PLAYER_ANGLE's MIN and MAX from its SKILL).
+ViewVars bind_view_vars(script::ScriptState& script);
 
 // A set of variables with their defaults that the slots can point at: used where no script runs
 // (tests, benchmarks, tools).

@@ -120,7 +120,7 @@ std::unique_ptr<DemoWorld> make_demo_world() {
   return d;
 }
 
-ViewHarness::ViewHarness(int width, int height) {
+ViewHarness::ViewHarness(int width, int height, const render::PaletteDef& palette_in) : palette_def(palette_in) {
   render::allocate_plane(plane, width, height);
   render::activate_palette(palette, palette_def, 3072, nullptr);
   render::allocate_view_buffers(view, width, height);
@@ -142,7 +142,7 @@ void ViewHarness::render(const world::WorldState* world, const render::Camera& c
   render::FrameInputs in;
   in.plane = &plane;
   in.palette = &palette;
-  in.vars = values.slots();
+  in.vars = vars;
   in.world = world;
   in.player = camera;
   render::render_frame(view, in);

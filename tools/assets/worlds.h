@@ -64,12 +64,13 @@ std::unique_ptr<DemoWorld> make_demo_world();
 // Renders worlds into a plane with the test palette (light ranges and blend table).
 struct ViewHarness {
   render::Plane plane;
-  render::PaletteDef palette_def = make_test_palette();
+  render::PaletteDef palette_def;
   render::PaletteState palette;
   render::ViewVarValues values;
+  render::ViewVars vars = values.slots();  // the slots the view reads: `values`, or a script's
   render::ViewState view;
 
-  ViewHarness(int width, int height);
+  ViewHarness(int width, int height, const render::PaletteDef& palette = make_test_palette());
   // A camera at (x, y) looking along `degrees` (0 east, 90 north) with the eye `eye` units above the
   // floor of `region`.
   static render::Camera camera(const script::Region* region, double x, double y, double degrees, double eye = 3.5);
