@@ -116,16 +116,15 @@ render::Camera Level::start_camera(double eye) const {
   return c;
 }
 
-render::Camera Level::camera_at(double x, double y, double degrees, double eye) const {
+render::Camera Level::camera_at(double x, double y, double degrees, double eye, int down) const {
   render::Camera c;
   c.x = static_cast<Fixed>(std::lround(x * 1024));
   c.y = static_cast<Fixed>(std::lround(y * 1024));
   c.angle = static_cast<Fixed>(std::lround(degrees * 6433.0 / 360.0));
   script::Region* r = world::region_at(world, c.x, c.y);
   if (r) {
-    const Fixed z = r->floor_hgt + static_cast<Fixed>(std::lround(eye * 1024));
-    r = world::level_at(world, r->top ? r->top : r, c.x, c.y, z);
-    // Standing in a stack: the level whose floor is nearest below the eye.
+    r = r->top ? r->top : r;
+    for (; down > 0 && r->below; --down) r = r->below;
     c.region = r;
     c.floor_hgt = r->floor_hgt;
     c.ceil_hgt = r->ceil_hgt;

@@ -55,8 +55,9 @@ struct Level {
   // The player's start (PLAYER_X, PLAYER_Y, PLAYER_ANGLE and region) with the eye `eye` units above
   // its floor.
   render::Camera start_camera(double eye = 3.5) const;
-  // A camera at (x, y) in the region the map has there.
-  render::Camera camera_at(double x, double y, double degrees, double eye = 3.5) const;
+  // A camera at (x, y) in the region the map has there; in a stack, on the floor of the level `down`
+  // levels below the top.
+  render::Camera camera_at(double x, double y, double degrees, double eye = 3.5, int down = 0) const;
 };
 
 // Loads `script_name` (and the map it names) from `folder`.

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     for (const Spot& s : spots) {
       render::Camera cam;
       if (level) {
-        cam = level->camera_at(s.x, s.y, s.degrees, s.eye);
+        cam = level->camera_at(s.x, s.y, s.degrees, s.eye, s.name == std::string("under") ? 1 : 0);
       } else {
         // The hand-built copy: the region from the map's geometry.
         const Fixed x = static_cast<Fixed>(s.x * 1024), y = static_cast<Fixed>(s.y * 1024);
