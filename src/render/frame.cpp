@@ -41,18 +41,16 @@ void convert_plane(const std::uint8_t* plane, int plane_pitch, int width, int he
     const std::uint8_t* src = plane + static_cast<std::ptrdiff_t>(y) * plane_pitch;
     std::uint32_t* dst = out + static_cast<std::ptrdiff_t>(y) * out_pitch;
     int x = 0;
+    // Eight pixels per step: a byte load, a table load and a store each.
     for (; x + 8 <= width; x += 8) {
-      // Eight indices at once: one 64-bit load instead of eight byte loads.
-      std::uint64_t eight;
-      std::memcpy(&eight, src + x, 8);
-      dst[x] = table[eight & 0xFF];
-      dst[x + 1] = table[(eight >> 8) & 0xFF];
-      dst[x + 2] = table[(eight >> 16) & 0xFF];
-      dst[x + 3] = table[(eight >> 24) & 0xFF];
-      dst[x + 4] = table[(eight >> 32) & 0xFF];
-      dst[x + 5] = table[(eight >> 40) & 0xFF];
-      dst[x + 6] = table[(eight >> 48) & 0xFF];
-      dst[x + 7] = table[eight >> 56];
+      dst[x] = table[src[x]];
+      dst[x + 1] = table[src[x + 1]];
+      dst[x + 2] = table[src[x + 2]];
+      dst[x + 3] = table[src[x + 3]];
+      dst[x + 4] = table[src[x + 4]];
+      dst[x + 5] = table[src[x + 5]];
+      dst[x + 6] = table[src[x + 6]];
+      dst[x + 7] = table[src[x + 7]];
     }
     for (; x < width; ++x) dst[x] = table[src[x]];
   }
