@@ -29,6 +29,19 @@ constexpr std::uint32_t kCeilSlope = script::kRegCeilAscend | script::kRegCeilDe
 
 }  // namespace
 
+Camera player_camera(const ViewVars& vars, script::Region* region) {
+  Camera c;
+  c.x = VAR(player_x);
+  c.y = VAR(player_y);
+  c.z = VAR(player_z);
+  c.tilt = VAR(player_tilt);
+  c.angle = VAR(player_angle);
+  c.floor_hgt = VAR(floor_hgt);
+  c.ceil_hgt = VAR(ceil_hgt);
+  c.region = region;
+  return c;
+}
+
 ViewVars ViewVarValues::slots() {
   ViewVars v;
 #define ORBEK_VIEW_BIND(field, NAME, def) v.field = &field;

@@ -100,6 +100,10 @@ struct Camera {
   script::Region* region = nullptr;  // the region (level of a stack) the camera stands in
 };
 
+// The player's camera from the engine variables: PLAYER_X, PLAYER_Y, PLAYER_Z (the eye), PLAYER_TILT,
+// PLAYER_ANGLE, FLOOR_HGT and CEIL_HGT, in the player's current region.
+Camera player_camera(const ViewVars& vars, script::Region* region);
+
 // A VIEW object as the frame composition needs it (the script's VIEW record supplies these).
 struct ExtraView {
   bool visible = false;

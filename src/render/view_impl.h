@@ -10,9 +10,13 @@
 
 namespace orbek::render {
 
+// Things and actors (sprites and their attachments) join the sweep as segments of their own kinds:
+// their projection pushes them on the bucket of their last column like a wall, the active list orders
+// them among the walls, and the column walk clips them to the open window where it meets them (the
+// walk in walls.cpp passes over them until the sprite drawing fills that in).
 enum class SegmentKind : std::uint8_t { wall, sprite, attachment };
 
-// One projected wall (or, later, sprite) of one view.
+// One projected wall or sprite of one view.
 struct Segment {
   script::MapObject* object = nullptr;
   SegmentKind kind = SegmentKind::wall;

@@ -101,8 +101,10 @@ class Sweep {
   void add_flat(Region* r, bool ceiling, int c, int r0, int r1);
   void add_sky(const Texture* tex, Fixed cycle, Fixed offs_y, int c, int r0, int r1);
   void add_background(int c, int r0, int r1);
+  // `fence_floor` and the decal's `floor`: the near floor, relative to the eye.
   void add_wall_piece(const Segment& g, const MapObject& w, const Region& near, int c, int r0, int r1, double inv,
-                      bool see_through, double fence_floor);
+                      bool see_through, double fence_floor, double near_floor);
+  void add_decal(const Segment& g, const Texture& decal, int c, int r0, int r1, double inv, double floor, int light_row);
   Slice* new_slice() {
     if (m_.slice_count >= static_cast<int>(m_.slices.size())) return nullptr;
     return &m_.slices[static_cast<std::size_t>(m_.slice_count++)];
@@ -389,7 +391,7 @@ void Sweep::walk(int c, Segment* next, Region* level, int wt, int wb) {
     if (invisible || ((transparent || fence) && n_open == 0)) {
       // The view goes on through the whole height between the near floor and ceiling.
       Region* far_level = world::level_at(*m_.world, far_top, m_.camera.x, m_.camera.y, m_.camera.z);
-      if (!invisible) add_wall_piece(g, w, *level, c, wt, wb, inv, true, fence ? nh.floor : 0.0);
+      if (!invisible) add_wall_piece(g, w, *level, c, wt, wb, inv, true, nh.floor, nh.floor);
       level = far_level;
       continue;
     }
@@ -401,15 +403,15 @@ void Sweep::walk(int c, Segment* next, Region* level, int wt, int wb) {
     int cursor = wt;
     for (int i = 0; i < n_open; ++i) {
       if (open[i].rt >= open[i].rb) continue;
-      if (open[i].rt > cursor) add_wall_piece(g, w, *level, c, cursor, open[i].rt, inv, false, 0.0);
+      if (open[i].rt > cursor) add_wall_piece(g, w, *level, c, cursor, open[i].rt, inv, false, nh.floor, nh.floor);
       cursor = std::max(cursor, open[i].rb);
     }
-    if (cursor < wb) add_wall_piece(g, w, *level, c, cursor, wb, inv, false, 0.0);
+    if (cursor < wb) add_wall_piece(g, w, *level, c, cursor, wb, inv, false, nh.floor, nh.floor);
     // See-through walls lay their texture over the openings; it is drawn after what lies behind.
     if (transparent || fence) {
       for (int i = 0; i < n_open; ++i)
         if (open[i].rt < open[i].rb)
-          add_wall_piece(g, w, *level, c, open[i].rt, open[i].rb, inv, true, fence ? nh.floor : 0.0);
+          add_wall_piece(g, w, *level, c, open[i].rt, open[i].rb, inv, true, nh.floor, nh.floor);
     }
     // The lower openings are walked first, each on its own rows; the walk goes on in the top one.
     int last = -1;
@@ -558,8 +560,59 @@ void Sweep::add_background(int c, int r0, int r1) {
   sl->span.colour = 1;
 }
 
+void Sweep::add_decal(const Segment& g, const Texture& decal, int c, int r0, int r1, double inv, double floor,
+                      int light_row) {
+  if (decal.frames.empty()) return;
+  const Picture* img = bmap_picture(decal.frames.front().bmap);
+  if (!img) return;
+  // POS_X along the wall from its first vertex, POS_Y above the near floor; the image's own scale.
+  const double sx = decal.scale_x / 1024.0, sy = decal.scale_y / 1024.0;
+  if (sx <= 0 || sy <= 0) return;
+  const double along = g.a * g.length - decal.pos_x / 1024.0;
+  const int col = static_cast<int>(std::floor(along * sx));
+  if (col < 0 || col >= img->width) return;
+  const double bottom = floor + decal.pos_y / 1024.0, top = bottom + img->height / sy;
+  const double horizon = p_.horizon;
+  const int d0 = std::max(r0, row_of(horizon - top * inv));
+  const int d1 = std::min(r1, row_of(horizon - bottom * inv));
+  if (d1 <= d0) return;
+  const double h_bottom = (horizon - (d1 - 0.5)) / inv;
+  const auto v16 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor((h_bottom - bottom) * sy * 65536.0)));
+  const auto step16 = static_cast<std::int64_t>(sy / inv * 65536.0);
+  int count = d1 - d0;
+  // The decal is not repeated: never read above its top row.
+  if (step16 > 0) count = static_cast<int>(std::min<std::int64_t>(count, (((std::int64_t{img->height} << 16) - 1 - v16) / step16) + 1));
+  if (count <= 0) return;
+  Slice* sl = new_slice();
+  if (!sl) return;
+  const PaletteState* pal = m_.palette;
+  const ColumnDrawers& d = *m_.columns;
+  const bool lit = pal && light_row != 0;
+  sl->span = ColumnSpan{};
+  sl->span.dest = pixel(c, d1 - 1);
+  sl->span.count = count;
+  sl->span.texels = img->pixels.data() + static_cast<std::size_t>(col) * static_cast<std::size_t>(img->height);
+  sl->span.v = static_cast<std::uint32_t>(v16);
+  sl->span.step = static_cast<std::uint32_t>(step16);
+  sl->span.mask = 1023;
+  sl->span.table = pal ? pal->light.row(light_row) : nullptr;
+  sl->span.row = p_.top + d1 - 1;
+  sl->span.column = p_.left + c;
+  if ((decal.flags & script::kTexLightmap) && pal) {
+    sl->draw = d.colour_map;
+    sl->span.table = pal->light.colour_map();
+  } else if (decal.flags & script::kTexGhost) {
+    sl->draw = lit ? d.ghost_lit : d.ghost;
+  } else if ((decal.flags & script::kTexDiaphanous) && pal && pal->blend) {
+    sl->draw = lit ? d.diaphanous_lit : d.diaphanous;
+    sl->span.blend = pal->blend->data();
+  } else {
+    sl->draw = lit ? d.transparent_lit : d.transparent;
+  }
+}
+
 void Sweep::add_wall_piece(const Segment& g, const MapObject& w, const Region& near, int c, int r0, int r1, double inv,
-                           bool see_through, double fence_floor) {
+                           bool see_through, double fence_floor, double anchor_floor) {
   if (!m_.columns || r1 <= r0) return;
   const Texture* tex = w.texture;
   if (tex && (tex->flags & script::kTexSky)) {
@@ -624,6 +677,10 @@ void Sweep::add_wall_piece(const Segment& g, const MapObject& w, const Region& n
     }
     row = 15;
   }
+  // A decal (the wall's ATTACH, or the texture's own) lies over the piece: recorded first, drawn after.
+  const Texture* decal = w.attach ? w.attach : tex->attach;
+  if (decal && !overlay) add_decal(g, *decal, c, r0, r1, inv, anchor_floor, std::min(row, 15));
+
   Slice* sl = new_slice();
   if (!sl) return;
   sl->span = ColumnSpan{};

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "render/render.h"
+#include "script/engine_vars.h"
 #include "worlds.h"
 
 namespace orbek::render {
@@ -186,6 +187,27 @@ TEST(ViewSetup, LightFallsOffBetweenLightDistAndDarkness) {
   h.values.light_dist = 100;
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   EXPECT_EQ(h.values.light_dist, 1024);
+}
+
+TEST(ViewSetup, EngineVariablesOfAScript) {
+  core::ErrorLog log;
+  script::ScriptState script(log);
+  ASSERT_GE(script::create_engine_variables(script), 0);
+  ViewVars v = bind_view_vars(script);
+  ASSERT_NE(v.player_arc, nullptr);
+  ASSERT_NE(v.eye_dist, nullptr);
+  ASSERT_NE(v.player_angle_min, nullptr);
+  EXPECT_EQ(*v.player_arc, 1024);
+  EXPECT_EQ(*v.light_dist, 10240);
+  EXPECT_EQ(*v.render_mode, 512);
+  EXPECT_EQ(*v.eye_dist, 512);
+  *v.player_x = 5 * 1024;
+  *v.floor_hgt = -2048;
+  *v.ceil_hgt = 8192;
+  const Camera c = player_camera(v, nullptr);
+  EXPECT_EQ(c.x, 5 * 1024);
+  EXPECT_EQ(c.floor_hgt, -2048);
+  EXPECT_EQ(c.ceil_hgt, 8192);
 }
 
 TEST(ViewSetup, DerivedVariablesAndStatistics) {
@@ -585,6 +607,120 @@ TEST(Walls, DistantWallsAreDarker) {
   }
   EXPECT_GT(previous, assets::kBrick + 3);
   EXPECT_EQ(h.at(0, 100), assets::kBrick);  // the nearest is unshaded
+}
+
+// A FENCE stands on the near floor as high as its image, without repeating upward; the view goes on
+// over it.
+TEST(Walls, FenceIsAsHighAsItsImage) {
+  Scene s;
+  script::Texture* fence = s.kit.texture(solid(kWallB, 32, 32));  // 2 units high at 16 texels a unit
+  script::Region* a = s.kit.region(0, 10, s.floor, s.ceil);
+  script::Region* b = s.kit.region(0, 10, s.far_floor, s.ceil);
+  script::Region* rock = s.kit.region(0, 0, s.floor, s.ceil);
+  script::Vertex* v[6] = {s.kit.vertex(0, 0),  s.kit.vertex(0, 20),  s.kit.vertex(20, 20),
+                          s.kit.vertex(20, 0), s.kit.vertex(40, 20), s.kit.vertex(40, 0)};
+  s.kit.wall(v[0], v[1], a, rock, s.wall_a);
+  s.kit.wall(v[1], v[2], a, rock, s.wall_a);
+  s.kit.wall(v[2], v[3], a, b, fence, script::kObjFence);
+  s.kit.wall(v[3], v[0], a, rock, s.wall_a);
+  s.kit.wall(v[2], v[4], b, rock, s.far);
+  s.kit.wall(v[4], v[5], b, rock, s.far);
+  s.kit.wall(v[5], v[3], b, rock, s.far);
+  s.kit.link();
+  Harness h;
+  h.render(&s.kit.world, ViewHarness::camera(a, 5, 10, 0, 3.5));
+  const ViewParams& p = h.view.params();
+  // The fence, 15 units away: from the floor (3.5 below the eye) to 2.0 (1.5 below the eye).
+  const double inv = p.focal_y / 15.0;
+  const int top = static_cast<int>(std::ceil(p.horizon + 1.5 * inv - 0.5));
+  const int bottom = static_cast<int>(std::ceil(p.horizon + 3.5 * inv - 0.5));
+  EXPECT_EQ(h.at(160, top), kWallB);
+  EXPECT_EQ(h.at(160, bottom - 1), kWallB);
+  EXPECT_NE(h.at(160, top - 1), kWallB);
+  EXPECT_EQ(h.at(160, p.horizon), kFar);  // the far wall over the fence
+  EXPECT_EQ(h.at(160, bottom), kFloor);   // the near floor in front of it
+  EXPECT_TRUE(h.column_colours(160).count(kFarFloor) == 0);  // the fence hides the floor behind it
+}
+
+// An INVISIBLE wall draws nothing, even where it would close the view; a CURTAIN is solid.
+TEST(Walls, InvisibleAndCurtainWalls) {
+  struct Case {
+    std::uint32_t flags;
+    std::uint8_t centre;
+  } cases[] = {{script::kObjCurtain, kWallB}, {script::kObjCurtain | script::kObjInvisible, kWallA}};
+  for (const Case& c : cases) {
+    Scene s;
+    Room room = box_room(s.kit, 0, 0, 40, 40, 0, 10, s.wall_a, s.floor, s.ceil);
+    s.kit.wall(s.kit.vertex(20, 30), s.kit.vertex(20, 10), room.inside, room.inside, s.wall_b, c.flags);
+    s.kit.link();
+    Harness h;
+    h.render(&s.kit.world, ViewHarness::camera(room.inside, 5, 20, 0));
+    EXPECT_EQ(h.at(160, 100), c.centre) << c.flags;
+  }
+}
+
+// On a sloped floor the wall's vertex heights raise the floor line along it.
+TEST(Walls, SlopedFloorFollowsTheVertexHeights) {
+  Scene s;
+  script::Region* room = s.kit.region(0, 12, s.floor, s.ceil);
+  room->flags |= script::kRegFloorAscend;
+  script::Region* rock = s.kit.region(0, 0, s.floor, s.ceil);
+  // The far wall (x = 30) rises from 0 at its south end to 4 at its north end.
+  script::Vertex* sw = s.kit.vertex(0, 0);
+  script::Vertex* nw = s.kit.vertex(0, 20);
+  script::Vertex* ne = s.kit.vertex(30, 20, 4);
+  script::Vertex* se = s.kit.vertex(30, 0);
+  s.kit.wall(sw, nw, room, rock, s.wall_a);
+  s.kit.wall(nw, ne, room, rock, s.wall_a);
+  s.kit.wall(ne, se, room, rock, s.wall_b);
+  s.kit.wall(se, sw, room, rock, s.wall_a);
+  s.kit.link();
+  Harness h;
+  h.render(&s.kit.world, ViewHarness::camera(room, 2, 10, 0, 6));
+  auto lowest = [&](int x) {
+    int last = -1;
+    for (int y = 0; y < 200; ++y)
+      if (h.at(x, y) == kWallB) last = y;
+    return last;
+  };
+  // North is on the left of a camera looking east: the wall's foot is higher there.
+  const int left = lowest(100), right = lowest(220);
+  ASSERT_GT(left, 0);
+  ASSERT_GT(right, 0);
+  EXPECT_LT(left + 5, right);
+  // Without the slope flag the same vertices leave the floor flat.
+  room->flags &= ~script::kRegFloorAscend;
+  h.render(&s.kit.world, ViewHarness::camera(room, 2, 10, 0, 6));
+  EXPECT_NEAR(lowest(100), lowest(220), 1);
+}
+
+TEST(Walls, DecalLiesOverTheWall) {
+  Scene s;
+  script::Texture* wall = s.kit.texture(solid(kWallA));
+  script::Texture* decal = s.kit.texture(solid(70, 16, 16));  // one unit square
+  decal->pos_x = 19 * 1024;  // along the wall from its first vertex
+  decal->pos_y = 5 * 1024;   // above the floor: 1.5 to 2.5 above the eye
+  wall->attach = decal;
+  Room room = box_room(s.kit, 0, 0, 40, 40, 0, 10, wall, s.floor, s.ceil);
+  s.kit.link();
+  Harness h;
+  // The east wall runs from (40, 40) to (40, 0): 19 along it is y = 21 to 20, just left of the centre.
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0, 3.5));
+  int decal_columns = 0, first = 320, last = -1;
+  for (int x = 0; x < 320; ++x)
+    if (h.column_colours(x).count(70)) {
+      ++decal_columns;
+      first = std::min(first, x);
+      last = std::max(last, x);
+    }
+  // One unit 20 units away: about 15 columns, just left of the centre, above the horizon.
+  EXPECT_GT(decal_columns, 10);
+  EXPECT_LT(decal_columns, 20);
+  EXPECT_LE(last, 160);
+  EXPECT_GE(first, 140);
+  EXPECT_EQ(h.at(152, 100), kWallA);
+  EXPECT_EQ(h.at(152, 75), 70);
+  EXPECT_EQ(h.at(152, 65), kWallA);
 }
 
 // --- Stacked regions -----------------------------------------------------------------------------------
