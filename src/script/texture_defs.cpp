@@ -21,13 +21,12 @@ constexpr std::uint32_t kDelayMax = 536870911;
 constexpr std::size_t kEarlyDelaysMax = 1024;  // "-V356": delays remembered until BMAPS comes
 
 constexpr FlagWord kTextureFlagWords[] = {
-    {"ONESHOT", kTexOneshot},     {"CONDENSED", kTexCondensed}, {"SKY", kTexSky},
-    {"SVIS", kTexSvis},           {"SLOOP", kTexSloop},         {"FLOOR", kTexFloor},
-    {"GHOST", kTexGhost},         {"SAVE", kTexSave},           {"DIAPHANOUS", kTexDiaphanous},
-    {"WALKING", kTexWalking},     {"NARROW", kTexNarrow},       {"NO_CLIP", kTexNoClip},
-    {"BEHIND", kTexBehind},       {"SHADOW", kTexShadow},       {"REFLECT", kTexReflect},
-    {"ROPE", kTexReflect},        {"LIGHTMAP", kTexLightmap},   {"CLIP", kTexClip},
-    {"STANDBY", kTexStandby},     {"WIRE", kTexWire},           {"CLUSTER", kTexCluster},
+    {"ONESHOT", kTexOneshot},       {"CONDENSED", kTexCondensed}, {"SKY", kTexSky},         {"SVIS", kTexSvis},
+    {"SLOOP", kTexSloop},           {"FLOOR", kTexFloor},         {"GHOST", kTexGhost},     {"SAVE", kTexSave},
+    {"DIAPHANOUS", kTexDiaphanous}, {"WALKING", kTexWalking},     {"NARROW", kTexNarrow},   {"NO_CLIP", kTexNoClip},
+    {"BEHIND", kTexBehind},         {"SHADOW", kTexShadow},       {"REFLECT", kTexReflect}, {"ROPE", kTexReflect},
+    {"LIGHTMAP", kTexLightmap},     {"CLIP", kTexClip},           {"STANDBY", kTexStandby}, {"WIRE", kTexWire},
+    {"CLUSTER", kTexCluster},
 };
 
 int read_ignored(ScriptState&) { return result::ignore; }
@@ -211,9 +210,9 @@ int texture_property(ScriptState& s) {
     Fixed Texture::*field;
   };
   static constexpr FixedField kFixedFields[] = {
-      {"SDIST", &Texture::sdist},       {"SVDIST", &Texture::svdist},   {"SVOL", &Texture::svol},
-      {"AMBIENT", &Texture::ambient},   {"ALBEDO", &Texture::albedo},   {"RADIANCE", &Texture::radiance},
-      {"POS_X", &Texture::pos_x},       {"POS_Y", &Texture::pos_y},     {"FAR_DIST", &Texture::far_dist},
+      {"SDIST", &Texture::sdist},         {"SVDIST", &Texture::svdist},       {"SVOL", &Texture::svol},
+      {"AMBIENT", &Texture::ambient},     {"ALBEDO", &Texture::albedo},       {"RADIANCE", &Texture::radiance},
+      {"POS_X", &Texture::pos_x},         {"POS_Y", &Texture::pos_y},         {"FAR_DIST", &Texture::far_dist},
       {"FAR_COLOR", &Texture::far_color}, {"MAP_COLOR", &Texture::map_color},
   };
   for (const FixedField& f : kFixedFields)

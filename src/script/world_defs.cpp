@@ -25,9 +25,12 @@ constexpr std::uint8_t kAll = W | T | A;
 
 std::uint8_t kind_bit(const ScriptState& s) {
   switch (s.block) {
-    case BlockState::wall: return W;
-    case BlockState::thing: return T;
-    default: return A;
+    case BlockState::wall:
+      return W;
+    case BlockState::thing:
+      return T;
+    default:
+      return A;
   }
 }
 
@@ -252,15 +255,32 @@ int apply_region_def(ScriptState& s, Region& r) {
 namespace {
 
 constexpr FlagWord kObjectFlagWords[] = {
-    {"TRANSPARENT", kObjTransparent, W},  {"PORTCULLIS", kObjPortcullis, W},  {"FENCE", kObjFence, W},
-    {"CURTAIN", kObjCurtain, W},          {"CAREFULLY", kObjCarefully, A},    {"MASTER", kObjMaster, A},
-    {"GROUND", kObjGround, T | A},        {"CANDELABER", kObjCandelaber, T | A},
-    {"IMMATERIAL", kObjImmaterial, kAll}, {"PASSABLE", kObjPassable, kAll},   {"IMPASSABLE", kObjImpassable, kAll},
-    {"INVISIBLE", kObjInvisible, kAll},   {"BERKELEY", kObjBerkeley, kAll},   {"LIBER", kObjLiber, kAll},
-    {"FAR", kObjFar, kAll},               {"SEEN", kObjSeen, kAll},           {"FRAGILE", kObjFragile, kAll},
-    {"SENSITIVE", kObjSensitive, kAll},   {"FLAG1", 0x1000, kAll},            {"FLAG2", 0x2000, kAll},
-    {"FLAG3", 0x4000, kAll},              {"FLAG4", 0x8000, kAll},            {"FLAG5", 0x10000, kAll},
-    {"FLAG6", 0x20000, kAll},             {"FLAG7", 0x40000, kAll},           {"FLAG8", 0x80000, kAll},
+    {"TRANSPARENT", kObjTransparent, W},
+    {"PORTCULLIS", kObjPortcullis, W},
+    {"FENCE", kObjFence, W},
+    {"CURTAIN", kObjCurtain, W},
+    {"CAREFULLY", kObjCarefully, A},
+    {"MASTER", kObjMaster, A},
+    {"GROUND", kObjGround, T | A},
+    {"CANDELABER", kObjCandelaber, T | A},
+    {"IMMATERIAL", kObjImmaterial, kAll},
+    {"PASSABLE", kObjPassable, kAll},
+    {"IMPASSABLE", kObjImpassable, kAll},
+    {"INVISIBLE", kObjInvisible, kAll},
+    {"BERKELEY", kObjBerkeley, kAll},
+    {"LIBER", kObjLiber, kAll},
+    {"FAR", kObjFar, kAll},
+    {"SEEN", kObjSeen, kAll},
+    {"FRAGILE", kObjFragile, kAll},
+    {"SENSITIVE", kObjSensitive, kAll},
+    {"FLAG1", 0x1000, kAll},
+    {"FLAG2", 0x2000, kAll},
+    {"FLAG3", 0x4000, kAll},
+    {"FLAG4", 0x8000, kAll},
+    {"FLAG5", 0x10000, kAll},
+    {"FLAG6", 0x20000, kAll},
+    {"FLAG7", 0x40000, kAll},
+    {"FLAG8", 0x80000, kAll},
     {"SAVE", kObjSave, kAll},
 };
 
@@ -486,8 +506,8 @@ int block_map_object(ScriptState& s, std::string_view keyword) {
     return result::failed;
   } else {
     // Redefining a THING as THING needs a thing's flags, an ACTOR as ACTOR an actor's.
-    const bool ok = which == 0 || (which == 2 ? (o.flags & (kObjThing | kObjActor)) == kObjThing
-                                              : (o.flags & kObjActor) != 0);
+    const bool ok =
+        which == 0 || (which == 2 ? (o.flags & (kObjThing | kObjActor)) == kObjThing : (o.flags & kObjActor) != 0);
     if (!ok) {
       s.log.report();
       return result::failed;

@@ -145,7 +145,8 @@ TEST_F(TextureDefs, FlicModelAndTextTextures) {
 
 TEST_F(TextureDefs, FlicTextureCapsSidesAndCycles) {
   hooks.flic_frames = 3;
-  ASSERT_TRUE(parse(std::string(kBasics) + "FLIC intro, <intro.flc>; TEXTURE movie { FLIC intro; SIDES 5; CYCLES 9; }"));
+  ASSERT_TRUE(
+      parse(std::string(kBasics) + "FLIC intro, <intro.flc>; TEXTURE movie { FLIC intro; SIDES 5; CYCLES 9; }"));
   EXPECT_EQ(tex("movie")->sides, 3);
   EXPECT_EQ(tex("movie")->cycles, 1);  // frame count - sides + 1
 }
@@ -241,9 +242,8 @@ TEST_F(TextureDefs, ModelTextureSizesAndFlicRestart) {
   files.add("ship.mdl", testing::make_mdl(spec));
   Region* hall = map_region("hall", 0, 10);
   MapObject* thing = map_thing("vessel", false, 0, 0, 0, hall);
-  ASSERT_TRUE(parse(std::string(kBasics) +
-                    "MODEL ship, <ship.mdl>; FLIC intro, <intro.flc>;"
-                    "TEXTURE boat { MODEL ship; SCALE 8; } TEXTURE movie { FLIC intro; }"));
+  ASSERT_TRUE(parse(std::string(kBasics) + "MODEL ship, <ship.mdl>; FLIC intro, <intro.flc>;"
+                                           "TEXTURE boat { MODEL ship; SCALE 8; } TEXTURE movie { FLIC intro; }"));
   const Model& m = *get<Model>("ship", Kind::model);
   set_object_texture(*state, *thing, tex("boat"));
   EXPECT_EQ(thing->image, nullptr);  // a MODEL texture shows no bitmap
@@ -284,8 +284,9 @@ TEST_F(TextureDefs, FlatSettersAndSkyMarks) {
 // --- PALETTE ----------------------------------------------------------------------------------------------
 
 TEST_F(TextureDefs, PaletteBlock) {
-  ASSERT_TRUE(parse("PALETTE p { PALFILE <PAL.PCX>; RANGE 2, 10; RANGE 240, 16; CYCLE 2.5; FLAGS HARD, BLUR, AUTORANGE; }"
-                    "PALETTE q { RANGE 16, 32; }"));
+  ASSERT_TRUE(
+      parse("PALETTE p { PALFILE <PAL.PCX>; RANGE 2, 10; RANGE 240, 16; CYCLE 2.5; FLAGS HARD, BLUR, AUTORANGE; }"
+            "PALETTE q { RANGE 16, 32; }"));
   const Palette& p = *get<Palette>("p", Kind::palette);
   EXPECT_EQ(p.colors[3 * 100], 25);
   EXPECT_EQ(p.colors[3 * 100 + 2], 2);
@@ -328,37 +329,38 @@ TEST_P(TextureErrors, OneErrorAndTheParseStops) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextureErrors,
-    ::testing::Values(
-        BadTexture{"five_of_six_frames", "TEXTURE x { SIDES 2; CYCLES 3; BMAPS b1, b2, b3, b4, b5; }"},
-        BadTexture{"seven_of_six_frames", "TEXTURE x { SIDES 2; CYCLES 3; BMAPS b1, b2, b3, b4, b5, b6, b1; }"},
-        BadTexture{"delay_before_bmaps", "TEXTURE x { DELAY 2; BMAPS b1; }"},
-        BadTexture{"delay_zero", "TEXTURE x { BMAPS b1; DELAY 0; }"},
-        BadTexture{"delay_negative", "TEXTURE x { BMAPS b1; DELAY -2; }"},
-        BadTexture{"delay_missing_cycle", "TEXTURE x { CYCLES 2; BMAPS b1, b2; DELAY 2; }"},
-        BadTexture{"sides_after_bmaps", "TEXTURE x { BMAPS b1; SIDES 1; }"},
-        BadTexture{"cycles_1024", "TEXTURE x { CYCLES 1024; }"},
-        BadTexture{"bmaps_twice", "TEXTURE x { BMAPS b1; BMAPS b2; }"},
-        BadTexture{"only_flags_sky", "TEXTURE x { FLAGS SKY; }"},
-        BadTexture{"bmaps_after_title", "TEXTURE x { TITLE \"t\"; BMAPS b1; }"},
-        BadTexture{"title_after_bmaps", "TEXTURE x { BMAPS b1; TITLE \"t\"; }"},
-        BadTexture{"flic_after_bmaps", "TEXTURE x { BMAPS b1; FLIC intro; }"},
-        BadTexture{"model_after_title", "TEXTURE x { TITLE \"t\"; MODEL ship; }"},
-        BadTexture{"text_without_font", "TEXTURE x { TITLE \"t\"; }"},
-        BadTexture{"offset_before_bmaps", "TEXTURE x { OFFSET_X 1; BMAPS b1; }"},
-        BadTexture{"two_offsets_for_six", "TEXTURE x { SIDES 2; CYCLES 3; BMAPS b1, b2, b3, b4, b5, b6; OFFSET_X 1, 2; }"},
-        BadTexture{"scale_xy_one_number", "TEXTURE x { BMAPS b1; SCALE_XY 2; }"},
-        BadTexture{"negative_random", "TEXTURE x { BMAPS b1; RANDOM -1; }"},
-        BadTexture{"scycle_past_cycles", "TEXTURE x { CYCLES 3; BMAPS b1, b2, b3; SCYCLE 4; }"},
-        BadTexture{"unknown_flag", "TEXTURE x { BMAPS b1; FLAGS SPARKLE; }"},
-        BadTexture{"unknown_property", "TEXTURE x { BMAPS b1; GLOW 1; }"},
-        BadTexture{"bmap_of_wrong_kind", "TEXTURE x { BMAPS t1; }"},
-        BadTexture{"redefined", "TEXTURE t1 { BMAPS b1; }"},
-        BadTexture{"palette_range_start_1", "PALETTE p { RANGE 1, 10; }"},
-        BadTexture{"palette_range_past_256", "PALETTE p { RANGE 250, 7; }"},
-        BadTexture{"palette_range_length_1", "PALETTE p { RANGE 20, 1; }"},
-        BadTexture{"palette_unreadable_file", "PALETTE p { PALFILE <NOPAL.PCX>; }"},
-        BadTexture{"palette_unknown_flag", "PALETTE p { FLAGS SOFT; }"},
-        BadTexture{"palette_redefined", "PALETTE p { } PALETTE p { }"}),
+    ::testing::Values(BadTexture{"five_of_six_frames", "TEXTURE x { SIDES 2; CYCLES 3; BMAPS b1, b2, b3, b4, b5; }"},
+                      BadTexture{"seven_of_six_frames",
+                                 "TEXTURE x { SIDES 2; CYCLES 3; BMAPS b1, b2, b3, b4, b5, b6, b1; }"},
+                      BadTexture{"delay_before_bmaps", "TEXTURE x { DELAY 2; BMAPS b1; }"},
+                      BadTexture{"delay_zero", "TEXTURE x { BMAPS b1; DELAY 0; }"},
+                      BadTexture{"delay_negative", "TEXTURE x { BMAPS b1; DELAY -2; }"},
+                      BadTexture{"delay_missing_cycle", "TEXTURE x { CYCLES 2; BMAPS b1, b2; DELAY 2; }"},
+                      BadTexture{"sides_after_bmaps", "TEXTURE x { BMAPS b1; SIDES 1; }"},
+                      BadTexture{"cycles_1024", "TEXTURE x { CYCLES 1024; }"},
+                      BadTexture{"bmaps_twice", "TEXTURE x { BMAPS b1; BMAPS b2; }"},
+                      BadTexture{"only_flags_sky", "TEXTURE x { FLAGS SKY; }"},
+                      BadTexture{"bmaps_after_title", "TEXTURE x { TITLE \"t\"; BMAPS b1; }"},
+                      BadTexture{"title_after_bmaps", "TEXTURE x { BMAPS b1; TITLE \"t\"; }"},
+                      BadTexture{"flic_after_bmaps", "TEXTURE x { BMAPS b1; FLIC intro; }"},
+                      BadTexture{"model_after_title", "TEXTURE x { TITLE \"t\"; MODEL ship; }"},
+                      BadTexture{"text_without_font", "TEXTURE x { TITLE \"t\"; }"},
+                      BadTexture{"offset_before_bmaps", "TEXTURE x { OFFSET_X 1; BMAPS b1; }"},
+                      BadTexture{"two_offsets_for_six",
+                                 "TEXTURE x { SIDES 2; CYCLES 3; BMAPS b1, b2, b3, b4, b5, b6; OFFSET_X 1, 2; }"},
+                      BadTexture{"scale_xy_one_number", "TEXTURE x { BMAPS b1; SCALE_XY 2; }"},
+                      BadTexture{"negative_random", "TEXTURE x { BMAPS b1; RANDOM -1; }"},
+                      BadTexture{"scycle_past_cycles", "TEXTURE x { CYCLES 3; BMAPS b1, b2, b3; SCYCLE 4; }"},
+                      BadTexture{"unknown_flag", "TEXTURE x { BMAPS b1; FLAGS SPARKLE; }"},
+                      BadTexture{"unknown_property", "TEXTURE x { BMAPS b1; GLOW 1; }"},
+                      BadTexture{"bmap_of_wrong_kind", "TEXTURE x { BMAPS t1; }"},
+                      BadTexture{"redefined", "TEXTURE t1 { BMAPS b1; }"},
+                      BadTexture{"palette_range_start_1", "PALETTE p { RANGE 1, 10; }"},
+                      BadTexture{"palette_range_past_256", "PALETTE p { RANGE 250, 7; }"},
+                      BadTexture{"palette_range_length_1", "PALETTE p { RANGE 20, 1; }"},
+                      BadTexture{"palette_unreadable_file", "PALETTE p { PALFILE <NOPAL.PCX>; }"},
+                      BadTexture{"palette_unknown_flag", "PALETTE p { FLAGS SOFT; }"},
+                      BadTexture{"palette_redefined", "PALETTE p { } PALETTE p { }"}),
     [](const ::testing::TestParamInfo<BadTexture>& info) { return std::string(info.param.name); });
 
 }  // namespace

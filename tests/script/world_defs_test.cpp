@@ -7,8 +7,8 @@
 namespace orbek::script {
 namespace {
 
-using testing::kBasics;
 using testing::DefsFixture;
+using testing::kBasics;
 
 constexpr Fixed U = kFixedOne;
 
@@ -177,9 +177,8 @@ TEST_F(WorldDefs, V308TakesANameThatIsObjectAndWayAsTheWay) {
   ParseOptions o;
   o.v308 = true;
   make(o);
-  ASSERT_TRUE(parse(std::string(kBasics) +
-                    "THING loop { TEXTURE t1; } WAY loop; ACTOR a { TEXTURE t1; TARGET loop; }"
-                    "ACTOR b { TEXTURE t1; TARGET fresh_way; }"));
+  ASSERT_TRUE(parse(std::string(kBasics) + "THING loop { TEXTURE t1; } WAY loop; ACTOR a { TEXTURE t1; TARGET loop; }"
+                                           "ACTOR b { TEXTURE t1; TARGET fresh_way; }"));
   auto* a = state->lookup_as<MapObject>("a", Kind::thing);
   EXPECT_EQ(a->target_kind, TargetKind::way);
   EXPECT_EQ(a->target, state->lookup("loop", Kind::way));
@@ -252,8 +251,9 @@ TEST_F(WorldDefs, RegionDefinitionReachesEveryRegionOfTheName) {
 
 TEST_F(WorldDefs, RegionGeniusNotFoundKeepsTheOneSet) {
   map_region("hall", 0, 10);
-  ASSERT_TRUE(parse(std::string(kBasics) +
-                    "THING lamp { TEXTURE t1; } REGION hall { GENIUS lamp; GENIUS nobody; FLOOR_TEX t1; CEIL_TEX t1; }"));
+  ASSERT_TRUE(
+      parse(std::string(kBasics) +
+            "THING lamp { TEXTURE t1; } REGION hall { GENIUS lamp; GENIUS nobody; FLOOR_TEX t1; CEIL_TEX t1; }"));
   EXPECT_EQ(get<Region>("hall", Kind::region)->genius, get<MapObject>("lamp", Kind::thing));
 }
 
@@ -301,8 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadDefinition{"thing_redefined_as_actor", "ACTOR placed_thing { TEXTURE t1; }", 1},
         BadDefinition{"kind_mismatched_name", "SKILL s { VAL 1; } WALL s { TEXTURE t1; }", 1},
         BadDefinition{"node_4", "ACTOR a { TEXTURE t1; NODE 4; }", 1},
-        BadDefinition{"second_actor_for_node",
-                      "ACTOR a { TEXTURE t1; NODE 2; } ACTOR b { TEXTURE t1; NODE 2; }", 1},
+        BadDefinition{"second_actor_for_node", "ACTOR a { TEXTURE t1; NODE 2; } ACTOR b { TEXTURE t1; NODE 2; }", 1},
         BadDefinition{"target_unknown", "ACTOR a { TEXTURE t1; TARGET nowhere; }", 1},
         BadDefinition{"target_of_region", "ACTOR a { TEXTURE t1; TARGET hall; }", 1},
         BadDefinition{"region_without_ceiling", "REGION r { FLOOR_TEX t1; }", 1},
