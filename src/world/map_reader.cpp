@@ -473,9 +473,24 @@ bool MapReader::name(std::string& out) {
   return true;
 }
 
+// The position an error report names: the record's number, type and offset (formatted without
+// printf: this runs once per record).
 void MapReader::publish_compact_position(std::uint32_t type) {
-  std::snprintf(compact_statement_, sizeof compact_statement_, "record %d, type %u, at byte %zu", record_number_,
-                static_cast<unsigned>(type), pos_);
+  char* p = compact_statement_;
+  char* end = compact_statement_ + sizeof compact_statement_ - 1;
+  auto text = [&](std::string_view t) {
+    const std::size_t n = std::min<std::size_t>(t.size(), static_cast<std::size_t>(end - p));
+    std::memcpy(p, t.data(), n);
+    p += n;
+  };
+  auto number = [&](std::uint64_t v) { p = std::to_chars(p, end, v).ptr; };
+  text("record ");
+  number(static_cast<std::uint64_t>(record_number_));
+  text(", type ");
+  number(type);
+  text(", at byte ");
+  number(pos_);
+  *p = '\0';
   log_.set_script_position(core::ScriptPosition{name_.c_str(), record_number_, compact_statement_});
 }
 
