@@ -55,31 +55,28 @@ WorldState::WorldState(script::ScriptState& script_state, LevelHooks* level_hook
     : script(script_state), hooks(level_hooks ? level_hooks : &null_hooks_) {}
 
 void bind_vars(WorldState& w) {
-  auto slot = [&w](std::string_view name) -> Fixed* {
-    script::Symbol* e = w.script.symbols.find(name, script::Kind::skill);
-    if (!e || !e->object) return nullptr;
-    return &static_cast<script::Skill*>(e->object)->value;
-  };
+  using namespace script::var;
+  const script::VariableSlots& slots = w.script.variables;
   WorldVars& v = w.vars;
-  v.player_x = slot("PLAYER_X");
-  v.player_y = slot("PLAYER_Y");
-  v.player_angle = slot("PLAYER_ANGLE");
-  v.player_last_x = slot("PLAYER_LAST_X");
-  v.player_last_y = slot("PLAYER_LAST_Y");
-  v.player_sin = slot("PLAYER_SIN");
-  v.player_cos = slot("PLAYER_COS");
-  v.map_minx = slot("MAP_MINX");
-  v.map_miny = slot("MAP_MINY");
-  v.map_maxx = slot("MAP_MAXX");
-  v.map_maxy = slot("MAP_MAXY");
-  v.wdist_maxx = slot("WDIST_MAXX");
-  v.wdist_minx = slot("WDIST_MINX");
-  v.wdist_maxy = slot("WDIST_MAXY");
-  v.wdist_miny = slot("WDIST_MINY");
-  v.slope_x = slot("SLOPE_X");
-  v.slope_y = slot("SLOPE_Y");
-  v.slope_ahead = slot("SLOPE_AHEAD");
-  v.slope_side = slot("SLOPE_SIDE");
+  v.player_x = slots[PLAYER_X];
+  v.player_y = slots[PLAYER_Y];
+  v.player_angle = slots[PLAYER_ANGLE];
+  v.player_last_x = slots[PLAYER_LAST_X];
+  v.player_last_y = slots[PLAYER_LAST_Y];
+  v.player_sin = slots[PLAYER_SIN];
+  v.player_cos = slots[PLAYER_COS];
+  v.map_minx = slots[MAP_MINX];
+  v.map_miny = slots[MAP_MINY];
+  v.map_maxx = slots[MAP_MAXX];
+  v.map_maxy = slots[MAP_MAXY];
+  v.wdist_maxx = slots[WDIST_MAXX];
+  v.wdist_minx = slots[WDIST_MINX];
+  v.wdist_maxy = slots[WDIST_MAXY];
+  v.wdist_miny = slots[WDIST_MINY];
+  v.slope_x = slots[SLOPE_X];
+  v.slope_y = slots[SLOPE_Y];
+  v.slope_ahead = slots[SLOPE_AHEAD];
+  v.slope_side = slots[SLOPE_SIDE];
 }
 
 Fixed fixed_length(std::int64_t dx, std::int64_t dy) {

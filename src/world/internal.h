@@ -20,9 +20,9 @@ inline Fixed clamp32(Wide v) {
   return static_cast<Fixed>(v);
 }
 
-// The vertex with that number: by index when the running numbering is intact (it always is for
-// vertices the reader made), else by walking the list.
-Vertex* vertex_by_number(script::WorldLists& lists, std::int64_t number);
+// The vertex with that number: through the world's index of the vertices the reader made, else by
+// walking the list.
+Vertex* vertex_by_number(const WorldState& w, std::int64_t number);
 Region* region_by_number(script::WorldLists& lists, std::int64_t number);
 
 // The value of a decimal map field (the lexer's number syntax) as a double; false for other text.

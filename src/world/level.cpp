@@ -113,6 +113,9 @@ void reset_world(WorldState& w) {
   lists.vertex_store.clear();
   lists.templates.clear();
   lists.region_defs.clear();
+  lists.objects_by_name.clear();
+  lists.regions_by_name.clear();
+  w.vertex_index.clear();
 
   w.actors.clear();
   w.map_read = false;
@@ -162,7 +165,7 @@ int load_game(WorldState& w, std::string_view script, std::string_view map, std:
 
   // The map is read before the script's declarations: its names enter the name table first, and the
   // script's definitions of the same names complete them.
-  if (script::create_predefined_synonyms(s) < 0 || w.hooks->create_engine_variables(s) < 0) return fail(w, -5);
+  if (script::create_predefined_synonyms(s) < 0 || script::create_engine_variables(s) < 0) return fail(w, -5);
   bind_vars(w);
   if (read_map(w, w.map_name) == result::fatal || errors(w)) return fail(w, -5);
   if (read_scripts(w) < 0) return fail(w, -5);

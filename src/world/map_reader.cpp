@@ -20,13 +20,13 @@ using script::Token;
 
 namespace detail {
 
-Vertex* vertex_by_number(script::WorldLists& lists, std::int64_t number) {
-  if (number >= 0 && number < static_cast<std::int64_t>(lists.vertex_store.size())) {
-    Vertex* v = lists.vertex_store[static_cast<std::size_t>(number)].get();
-    if (v->number == number) return v;
+Vertex* vertex_by_number(const WorldState& w, std::int64_t number) {
+  if (number >= 0 && number < static_cast<std::int64_t>(w.vertex_index.size())) {
+    Vertex* v = w.vertex_index[static_cast<std::size_t>(number)];
+    if (v && v->number == number) return v;
   }
   if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) return nullptr;
-  for (Vertex* v = lists.vertices; v; v = v->next)
+  for (Vertex* v = w.script.world.vertices; v; v = v->next)
     if (v->number == number) return v;
   return nullptr;
 }
@@ -97,6 +97,16 @@ class MapReader {
     if (w_.on_record) w_.on_record(r);
   }
   void pulse() { w_.hooks->progress_pulse(); }
+  // A vertex with the next number, kept in the index by number.
+  Vertex* new_vertex() {
+    Vertex* v = script::new_vertex(s_);
+    if (v->number >= 0) {
+      const auto n = static_cast<std::size_t>(v->number);
+      if (w_.vertex_index.size() <= n) w_.vertex_index.resize(n + 1, nullptr);
+      w_.vertex_index[n] = v;
+    }
+    return v;
+  }
 
   // Records shared by both forms.
   Region* create_region(std::string_view name, Fixed floor, Fixed ceiling);
@@ -180,14 +190,14 @@ void MapReader::finish_wall(MapObject& wall, MapRecord& r) {
 
 // Where this machine's player is an actor of the script, the map's start does not move the player.
 bool MapReader::player_start_inert(int node_limit) const {
-  const int node = w_.node;
+  const int node = s_.options.node;
   return node >= 0 && node <= node_limit && lists_.player_actors[static_cast<std::size_t>(node)] != nullptr;
 }
 
 void MapReader::set_player(Fixed x, Fixed y, Fixed angle, Region* region) {
-  if (w_.vars.player_x) *w_.vars.player_x = x;
-  if (w_.vars.player_y) *w_.vars.player_y = y;
-  if (w_.vars.player_angle) *w_.vars.player_angle = angle;
+  s_.variables.set(script::var::PLAYER_X, x);
+  s_.variables.set(script::var::PLAYER_Y, y);
+  s_.variables.set(script::var::PLAYER_ANGLE, angle);
   lists_.player_region = region;
 }
 
@@ -241,7 +251,7 @@ Region* MapReader::text_region_ref(std::int64_t base, bool& ok) {
 void MapReader::text_vertex() {
   Fixed x = 0, y = 0, z = 0;
   if (!text_fixed(x) || !text_fixed(y) || !text_fixed(z, true)) return;
-  Vertex* v = script::new_vertex(s_);
+  Vertex* v = new_vertex();
   v->x = detail::wrap_add(x, clamp_to_fixed(std::trunc(w_.reader.shift_x * 1024.0)));
   v->y = detail::wrap_add(y, clamp_to_fixed(std::trunc(w_.reader.shift_y * 1024.0)));
   v->z = z;
@@ -271,13 +281,13 @@ void MapReader::text_wall() {
   r.name = wall->name;
   int a = 0, b = 0;
   if (!s_.lexer.read_int(a)) return;
-  wall->vertex1 = detail::vertex_by_number(lists_, std::int64_t{a} + w_.reader.vertex_base);
+  wall->vertex1 = detail::vertex_by_number(w_, std::int64_t{a} + w_.reader.vertex_base);
   if (!wall->vertex1) {
     log_.report();
     return;
   }
   if (!s_.lexer.read_int(b)) return;
-  wall->vertex2 = detail::vertex_by_number(lists_, std::int64_t{b} + w_.reader.vertex_base);
+  wall->vertex2 = detail::vertex_by_number(w_, std::int64_t{b} + w_.reader.vertex_base);
   if (!wall->vertex2) {
     log_.report();
     return;
@@ -311,7 +321,7 @@ void MapReader::text_thing(bool actor) {
   auto name = s_.lexer.next();
   MapObject* o = create_object(Kind::thing, name ? name->text : std::string_view(), actor ? kActorFlags : kThingFlags);
   if (!o || !name || name->text.empty()) return;
-  Vertex* v = script::new_vertex(s_);
+  Vertex* v = new_vertex();
   o->vertex1 = o->vertex2 = v;
   MapRecord r;
   r.type = actor ? RecordType::actor : RecordType::thing;
@@ -463,9 +473,24 @@ bool MapReader::name(std::string& out) {
   return true;
 }
 
+// The position an error report names: the record's number, type and offset (formatted without
+// printf: this runs once per record).
 void MapReader::publish_compact_position(std::uint32_t type) {
-  std::snprintf(compact_statement_, sizeof compact_statement_, "record %d, type %u, at byte %zu", record_number_,
-                static_cast<unsigned>(type), pos_);
+  char* p = compact_statement_;
+  char* end = compact_statement_ + sizeof compact_statement_ - 1;
+  auto text = [&](std::string_view t) {
+    const std::size_t n = std::min<std::size_t>(t.size(), static_cast<std::size_t>(end - p));
+    std::memcpy(p, t.data(), n);
+    p += n;
+  };
+  auto number = [&](std::uint64_t v) { p = std::to_chars(p, end, v).ptr; };
+  text("record ");
+  number(static_cast<std::uint64_t>(record_number_));
+  text(", type ");
+  number(type);
+  text(", at byte ");
+  number(pos_);
+  *p = '\0';
   log_.set_script_position(core::ScriptPosition{name_.c_str(), record_number_, compact_statement_});
 }
 
@@ -480,7 +505,7 @@ bool MapReader::compact_record(std::uint32_t type) {
           !detail::fixed_from_double((y + w_.reader.shift_y) * 1024.0, r.y) ||
           !detail::fixed_from_double(z * 1024.0, r.z))
         return false;
-      Vertex* v = script::new_vertex(s_);
+      Vertex* v = new_vertex();
       v->x = r.x;
       v->y = r.y;
       v->z = r.z;
@@ -506,8 +531,8 @@ bool MapReader::compact_record(std::uint32_t type) {
       MapRecord r;
       r.type = RecordType::wall;
       r.name = wall->name;
-      wall->vertex1 = detail::vertex_by_number(lists_, std::int64_t{a} + w_.reader.vertex_base);
-      wall->vertex2 = detail::vertex_by_number(lists_, std::int64_t{b} + w_.reader.vertex_base);
+      wall->vertex1 = detail::vertex_by_number(w_, std::int64_t{a} + w_.reader.vertex_base);
+      wall->vertex2 = detail::vertex_by_number(w_, std::int64_t{b} + w_.reader.vertex_base);
       wall->region1 = detail::region_by_number(lists_, std::int64_t{right} + w_.reader.region_base);
       wall->region2 = detail::region_by_number(lists_, std::int64_t{left} + w_.reader.region_base);
       if (!wall->vertex1 || !wall->vertex2 || !wall->region1 || !wall->region2) return false;
@@ -536,7 +561,7 @@ bool MapReader::compact_record(std::uint32_t type) {
       MapRecord r;
       r.type = actor ? RecordType::actor : RecordType::thing;
       r.name = o->name;
-      Vertex* v = script::new_vertex(s_);
+      Vertex* v = new_vertex();
       o->vertex1 = o->vertex2 = v;
       if (!detail::fixed_from_double((x + w_.reader.shift_x) * 1024.0, v->x) ||
           !detail::fixed_from_double((y + w_.reader.shift_y) * 1024.0, v->y))

@@ -177,15 +177,18 @@ std::string way_coordinate(Fixed target, int record, std::vector<std::string>* w
   return thousandths(guess);
 }
 
-// Degrees in plain decimals (the map syntax has no exponents), as short as the angle allows.
+// Degrees in plain decimals (the map syntax has no exponents), as short as the angle allows. The
+// shortest text that keeps the angle and the compact form's float of it keeps conversions stable.
 std::string degrees_text(double d, Fixed target) {
   char text[64];
-  for (int digits = 0; digits <= 20; ++digits) {
-    std::snprintf(text, sizeof text, "%.*f", digits, d);
-    double back = 0;
-    if (detail::decimal_value(text, back) && detail::angle_from_degrees(back) == target && back >= 0 && back <= 360)
-      return text;
-  }
+  for (bool same_float : {true, false})
+    for (int digits = 0; digits <= 20; ++digits) {
+      std::snprintf(text, sizeof text, "%.*f", digits, d);
+      double back = 0;
+      if (!detail::decimal_value(text, back) || detail::angle_from_degrees(back) != target || back < 0 || back > 360)
+        continue;
+      if (!same_float || static_cast<float>(back) == static_cast<float>(d)) return text;
+    }
   std::snprintf(text, sizeof text, "%.20f", d);
   return text;
 }

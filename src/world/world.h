@@ -43,8 +43,6 @@ class LevelHooks {
   // the load's flags word (34 and 36 keep some SKILL groups). The default releases the world, the
   // loaded resources and the SKILL groups named in `flags`.
   virtual void release_game(script::ScriptState& s, int flags);
-  // The engine variables (SKILLs with value slots); 1 done, negative on failure.
-  virtual int create_engine_variables(script::ScriptState& s) { return 1; }
   // The internal default script, when it is enabled; 0 read, negative after errors.
   virtual int parse_internal_script(script::ScriptState& s) { return 0; }
   // Per-level state of other subsystems: scheduler and triggers, input and key states, renderer tables.
@@ -98,7 +96,8 @@ struct ReaderContext {
   bool build_mode = false;  // PLAYER_START is inert; names may exist already
 };
 
-// The engine variables the world reads and writes, bound by name; an empty slot is skipped.
+// The engine variables the world reads and writes: their value slots, taken from the script's table
+// when a read or build begins. An empty slot is skipped.
 struct WorldVars {
   Fixed* player_x = nullptr;
   Fixed* player_y = nullptr;
@@ -139,7 +138,6 @@ struct WorldState {
   LevelHooks* hooks;  // never null: the null hooks when none were given
 
   ReaderContext reader;
-  int node = 0;  // this machine's network node ("-NODE"; 0 when absent)
   std::function<void(const MapRecord&)> on_record;
 
   Phase phase = Phase::unloaded;
@@ -148,6 +146,7 @@ struct WorldState {
   WorldVars vars;
   MapBounds bounds;
   std::vector<MapObject*> actors;  // at most 1023, in object-list order, then one empty slot
+  std::vector<Vertex*> vertex_index;  // the map's vertices by number, as the reader made them
   Region* previous_region = nullptr;  // the player's region history
 
   // The light direction of LIGHT_ANGLE, computed once per run.
@@ -161,8 +160,8 @@ struct WorldState {
   LevelHooks null_hooks_;
 };
 
-// Binds `vars` to the engine variables of the script (SKILLs by name). The world calls it before each
-// read and build; a caller that creates the variables later calls it again.
+// Takes `vars` from the script's engine-variable slots. The world calls it before each read and build;
+// a caller that creates the variables later calls it again.
 void bind_vars(WorldState& w);
 
 // ---------------------------------------------------------------------------------------------------

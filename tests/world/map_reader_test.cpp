@@ -130,7 +130,7 @@ TEST(MapText, PlayerStartSetsThePlayerUnlessThisNodesActorDoes) {
 
   WorldFixture g;
   testing::create_world_variables(g.s);
-  g.w.node = 1;
+  g.s.options.node = 1;
   script::MapObject body(script::Kind::thing);
   g.s.world.player_actors[1] = &body;
   ASSERT_EQ(g.read_text("REGION a, 0, 1; PLAYER_START 16, 6, 90, 0;"), 0);

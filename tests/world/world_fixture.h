@@ -16,24 +16,8 @@
 
 namespace orbek::world::testing {
 
-// The engine variables the world uses, as SKILLs with their defaults.
-inline void create_world_variables(script::ScriptState& s) {
-  struct Var {
-    const char* name;
-    Fixed value;
-  };
-  const Var vars[] = {
-      {"PLAYER_X", 0},          {"PLAYER_Y", 0},          {"PLAYER_ANGLE", 0},      {"PLAYER_LAST_X", 0},
-      {"PLAYER_LAST_Y", 0},     {"PLAYER_SIN", 1024},     {"PLAYER_COS", 1024},     {"MAP_MINX", 10000 * 1024},
-      {"MAP_MINY", 10000 * 1024}, {"MAP_MAXX", -10000 * 1024}, {"MAP_MAXY", -10000 * 1024}, {"WDIST_MAXX", 0},
-      {"WDIST_MINX", 0},        {"WDIST_MAXY", 0},        {"WDIST_MINY", 0},        {"SLOPE_X", 0},
-      {"SLOPE_Y", 0},           {"SLOPE_AHEAD", 0},       {"SLOPE_SIDE", 0},
-  };
-  for (const Var& v : vars) {
-    script::DeclareResult r = s.declare(v.name, script::Kind::skill);
-    if (r.ok()) static_cast<script::Skill*>(r.object)->value = v.value;
-  }
-}
+// The engine variables, as the level load creates them.
+inline void create_world_variables(script::ScriptState& s) { script::create_engine_variables(s); }
 
 inline std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
