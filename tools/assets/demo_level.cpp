@@ -75,9 +75,6 @@ namespace {
 class Hooks : public world::LevelHooks {
  public:
   explicit Hooks(render::PaletteDef& palette) : palette_(palette) {}
-  int create_engine_variables(script::ScriptState& s) override {
-    return script::create_engine_variables(s) < 0 ? -1 : 1;
-  }
   void activate_palette(script::Palette& p) override {
     palette_ = render::PaletteDef{};
     std::copy(p.colors.begin(), p.colors.end(), palette_.colours.begin());
