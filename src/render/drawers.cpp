@@ -1,5 +1,6 @@
 #include "render/drawers.h"
 
+#include <bit>
 #include <cstring>
 
 namespace orbek::render {
@@ -8,10 +9,20 @@ namespace {
 
 enum class Mode { opaque, transparent, ghost, diaphanous, colour_map };
 
-// One column pixel: `k` rows above the bottom of the run. Returns nothing; writes or skips.
+// The span's fields in locals: the drawers store bytes, which the compiler must assume may alias the
+// span, so fields read through the reference would be loaded again for every pixel.
+struct ColumnState {
+  const std::uint8_t* texels;
+  const std::uint8_t* table;
+  const std::uint8_t* blend;
+  int row;
+  int column;
+};
+
+// One column pixel `k` rows above the bottom of the run, for the texel at `index`.
 template <Mode M, bool Lit>
-inline void column_pixel(const ColumnSpan& s, std::uint8_t* p, std::uint32_t v, int k) {
-  const std::uint8_t texel = s.texels[(v >> 16) & s.mask];
+inline void column_pixel(const ColumnState& s, std::uint8_t* p, std::uint32_t index, int k) {
+  const std::uint8_t texel = s.texels[index];
   if constexpr (M == Mode::opaque) {
     *p = Lit ? s.table[texel] : texel;
   } else {
@@ -30,25 +41,41 @@ inline void column_pixel(const ColumnSpan& s, std::uint8_t* p, std::uint32_t v, 
   }
 }
 
-template <int Pitch, Mode M, bool Lit>
-void draw_column(const ColumnSpan& s) {
-  std::uint8_t* p = s.dest;
-  std::uint32_t v = s.v;
-  const std::uint32_t step = s.step;
+// `Index` turns the running texture position into a texel index.
+template <int Pitch, Mode M, bool Lit, class Index>
+inline void column_run(const ColumnState& st, std::uint8_t* p, int count, std::uint32_t v, std::uint32_t step,
+                       Index index) {
   int k = 0;
   // Four rows per step; the pitch is a constant, so the row offsets are immediates.
-  for (; k + 4 <= s.count; k += 4) {
-    column_pixel<M, Lit>(s, p, v, k);
-    column_pixel<M, Lit>(s, p - Pitch, v + step, k + 1);
-    column_pixel<M, Lit>(s, p - 2 * Pitch, v + 2 * step, k + 2);
-    column_pixel<M, Lit>(s, p - 3 * Pitch, v + 3 * step, k + 3);
+  for (; k + 4 <= count; k += 4) {
+    column_pixel<M, Lit>(st, p, index(v), k);
+    column_pixel<M, Lit>(st, p - Pitch, index(v + step), k + 1);
+    column_pixel<M, Lit>(st, p - 2 * Pitch, index(v + 2 * step), k + 2);
+    column_pixel<M, Lit>(st, p - 3 * Pitch, index(v + 3 * step), k + 3);
     p -= 4 * Pitch;
     v += 4 * step;
   }
-  for (; k < s.count; ++k) {
-    column_pixel<M, Lit>(s, p, v, k);
+  for (; k < count; ++k) {
+    column_pixel<M, Lit>(st, p, index(v), k);
     p -= Pitch;
     v += step;
+  }
+}
+
+template <int Pitch, Mode M, bool Lit>
+void draw_column(const ColumnSpan& s) {
+  const ColumnState st{s.texels, s.table, s.blend, s.row, s.column};
+  const std::uint32_t mask = s.mask;
+  if (mask != 0 && (mask & (mask + 1)) == 0) {
+    // A power-of-two image: the position is kept shifted so that the texel index is its top bits and
+    // the wrap comes from the 32-bit overflow, one shift per pixel.
+    const int bits = std::countr_zero(mask + 1);
+    const int up = 16 - bits, down = 32 - bits;
+    column_run<Pitch, M, Lit>(st, s.dest, s.count, s.v << up, s.step << up,
+                              [down](std::uint32_t v) { return v >> down; });
+  } else {
+    column_run<Pitch, M, Lit>(st, s.dest, s.count, s.v, s.step,
+                              [mask](std::uint32_t v) { return (v >> 16) & mask; });
   }
 }
 
@@ -90,49 +117,64 @@ constexpr ColumnDrawers kColumns800 = column_family<800>();
 
 enum class RowMode { lit, unlit, lightmap };
 
-template <int Bits, bool Wrap>
-inline std::uint32_t flat_index(const RowSpan& s, std::uint32_t u, std::uint32_t v) {
-  constexpr int kFraction = Bits + 10;  // 16, 17, 18 for 64, 128, 256
-  constexpr std::uint32_t kMask = (1u << Bits) - 1;
-  const std::uint32_t index = (((u >> kFraction) & kMask) << Bits) | ((v >> kFraction) & kMask);
-  if constexpr (Wrap) return index % s.pixel_count;
-  return index;
-}
-
-template <int Bits, bool Wrap, RowMode M>
-inline void row_pixel(const RowSpan& s, std::uint8_t* p, std::uint32_t u, std::uint32_t v) {
-  const std::uint8_t texel = s.texels[flat_index<Bits, Wrap>(s, u, v)];
+template <RowMode M>
+inline void row_pixel(const std::uint8_t* texels, const std::uint8_t* table, std::uint8_t* p, std::uint32_t index) {
+  const std::uint8_t texel = texels[index];
   if constexpr (M == RowMode::lit) {
-    *p = s.table[texel];
+    *p = table[texel];
   } else if constexpr (M == RowMode::unlit) {
     *p = texel;
   } else {
-    *p = s.table[texel * 256 + *p];
+    *p = table[texel * 256 + *p];
   }
 }
 
 template <int Bits, bool Wrap, RowMode M>
 void draw_row(const RowSpan& s) {
+  constexpr int kFraction = Bits + 10;  // 16, 17, 18 for 64, 128, 256
+  constexpr std::uint32_t kMask = (1u << Bits) - 1;
+  const std::uint8_t* texels = s.texels;
+  const std::uint8_t* table = s.table;
   std::uint8_t* p = s.dest;
-  std::uint32_t u = s.u;
-  std::uint32_t v = s.v;
-  const std::uint32_t du = s.du;
-  const std::uint32_t dv = s.dv;
+  const int count = s.count;
   int k = 0;
-  for (; k + 4 <= s.count; k += 4) {
-    row_pixel<Bits, Wrap, M>(s, p, u, v);
-    row_pixel<Bits, Wrap, M>(s, p + 1, u + du, v + dv);
-    row_pixel<Bits, Wrap, M>(s, p + 2, u + 2 * du, v + 2 * dv);
-    row_pixel<Bits, Wrap, M>(s, p + 3, u + 3 * du, v + 3 * dv);
-    p += 4;
-    u += 4 * du;
-    v += 4 * dv;
-  }
-  for (; k < s.count; ++k) {
-    row_pixel<Bits, Wrap, M>(s, p, u, v);
-    ++p;
-    u += du;
-    v += dv;
+  if constexpr (!Wrap) {
+    // u and v shifted so that their integer parts are their top bits, packed into one 64-bit value:
+    // one add steps both (a carry out of v only touches u's lowest fraction bit).
+    constexpr int kUp = 32 - kFraction - Bits;
+    auto pack = [](std::uint32_t u, std::uint32_t v) {
+      return (static_cast<std::uint64_t>(u << kUp) << 32) | static_cast<std::uint32_t>(v << kUp);
+    };
+    std::uint64_t uv = pack(s.u, s.v);
+    const std::uint64_t duv = pack(s.du, s.dv);
+    auto index = [](std::uint64_t x) {
+      return static_cast<std::uint32_t>((x >> (64 - 2 * Bits)) & (kMask << Bits)) |
+             (static_cast<std::uint32_t>(x) >> (32 - Bits));
+    };
+    for (; k + 4 <= count; k += 4) {
+      row_pixel<M>(texels, table, p, index(uv));
+      row_pixel<M>(texels, table, p + 1, index(uv + duv));
+      row_pixel<M>(texels, table, p + 2, index(uv + 2 * duv));
+      row_pixel<M>(texels, table, p + 3, index(uv + 3 * duv));
+      p += 4;
+      uv += 4 * duv;
+    }
+    for (; k < count; ++k) {
+      row_pixel<M>(texels, table, p, index(uv));
+      ++p;
+      uv += duv;
+    }
+  } else {
+    // An image shorter than its square: indices beyond its pixels wrap by the pixel count.
+    const std::uint32_t pixels = s.pixel_count;
+    std::uint32_t u = s.u, v = s.v;
+    for (; k < count; ++k) {
+      const std::uint32_t index = ((((u >> kFraction) & kMask) << Bits) | ((v >> kFraction) & kMask)) % pixels;
+      row_pixel<M>(texels, table, p, index);
+      ++p;
+      u += s.du;
+      v += s.dv;
+    }
   }
 }
 
