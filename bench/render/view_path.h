@@ -12,9 +12,8 @@ struct PathSpot {
 
 inline std::vector<PathSpot> view_path() {
   // Key spots (x, y, view direction in degrees), walked in 16 steps each.
-  const PathSpot keys[] = {{16, 6, 90}, {16, 16, 20},  {26, 16, 0},   {30, 16, 0},   {20, 20, 120},
-                           {10, 26, 80}, {20, 30, 60}, {28, 40, 150}, {28, 60, 225}, {4, 58, 300},
-                           {4, 40, 20},  {16, 6, 90}};
+  const PathSpot keys[] = {{16, 6, 90},  {16, 16, 20},  {26, 16, 0},   {30, 16, 0},  {20, 20, 120}, {10, 26, 80},
+                           {20, 30, 60}, {28, 40, 150}, {28, 60, 225}, {4, 58, 300}, {4, 40, 20},   {16, 6, 90}};
   std::vector<PathSpot> path;
   constexpr int kSteps = 16;
   for (std::size_t k = 0; k + 1 < std::size(keys); ++k)

@@ -74,8 +74,7 @@ void draw_column(const ColumnSpan& s) {
     column_run<Pitch, M, Lit>(st, s.dest, s.count, s.v << up, s.step << up,
                               [down](std::uint32_t v) { return v >> down; });
   } else {
-    column_run<Pitch, M, Lit>(st, s.dest, s.count, s.v, s.step,
-                              [mask](std::uint32_t v) { return (v >> 16) & mask; });
+    column_run<Pitch, M, Lit>(st, s.dest, s.count, s.v, s.step, [mask](std::uint32_t v) { return (v >> 16) & mask; });
   }
 }
 

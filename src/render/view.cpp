@@ -296,8 +296,8 @@ void draw_one(ViewState& state, const FrameInputs& in) {
   if (p.half_resolution) {
     const int fw = in.plane->width, fh = in.plane->height;
     const bool smoothing_mode = (fw == 320 && fh == 200) || (fw == 640 && fh == 480) || (fw == 800 && fh == 600);
-    const bool smoothing = VAR(buffer_mode) > 0 && VAR(render_mode) >= -511 && smoothing_mode && m.palette &&
-                           m.palette->blend != nullptr;
+    const bool smoothing =
+        VAR(buffer_mode) > 0 && VAR(render_mode) >= -511 && smoothing_mode && m.palette && m.palette->blend != nullptr;
     if (smoothing)
       smooth_view(m, p, *m.palette->blend);
     else
@@ -364,8 +364,8 @@ void render_frame(ViewState& state, const FrameInputs& in) {
       if (!view.visible || view.size_x <= 0 || view.size_y <= 0 || !view.genius) continue;
       const script::MapObject& g = *view.genius;
       if (!g.vertex1) continue;
-      const Fixed saved[] = {VAR(screen_x), VAR(screen_y), VAR(screen_width), VAR(screen_hgt),
-                             VAR(floor_hgt), VAR(ceil_hgt)};
+      const Fixed saved[] = {VAR(screen_x),   VAR(screen_y),  VAR(screen_width),
+                             VAR(screen_hgt), VAR(floor_hgt), VAR(ceil_hgt)};
       put(vars.screen_x, view.pos_x);
       put(vars.screen_y, view.pos_y);
       put(vars.screen_width, view.size_x);

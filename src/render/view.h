@@ -21,50 +21,50 @@
 namespace orbek::render {
 
 // The engine variables the view reads and writes: field, variable, default when the slot is empty.
-#define ORBEK_VIEW_VARIABLES(X)     \
-  X(player_x, PLAYER_X, 0)          \
-  X(player_y, PLAYER_Y, 0)          \
-  X(player_z, PLAYER_Z, 0)          \
-  X(player_angle, PLAYER_ANGLE, 0)  \
-  X(player_tilt, PLAYER_TILT, 0)    \
-  X(player_arc, PLAYER_ARC, 1024)   \
-  X(player_sin, PLAYER_SIN, 1024)   \
-  X(player_cos, PLAYER_COS, 1024)   \
-  X(player_msin, PLAYER_MSIN, 1024) \
-  X(aspect, ASPECT, 1024)           \
+#define ORBEK_VIEW_VARIABLES(X)       \
+  X(player_x, PLAYER_X, 0)            \
+  X(player_y, PLAYER_Y, 0)            \
+  X(player_z, PLAYER_Z, 0)            \
+  X(player_angle, PLAYER_ANGLE, 0)    \
+  X(player_tilt, PLAYER_TILT, 0)      \
+  X(player_arc, PLAYER_ARC, 1024)     \
+  X(player_sin, PLAYER_SIN, 1024)     \
+  X(player_cos, PLAYER_COS, 1024)     \
+  X(player_msin, PLAYER_MSIN, 1024)   \
+  X(aspect, ASPECT, 1024)             \
   X(player_light, PLAYER_LIGHT, 1024) \
-  X(light_dist, LIGHT_DIST, 10240)  \
-  X(dark_dist, DARK_DIST, 1024000)  \
-  X(ambient, AMBIENT, 0)            \
-  X(skip_angle, SKIP_ANGLE, 0)      \
-  X(motion_blur, MOTION_BLUR, 0)    \
-  X(eye_dist, EYE_DIST, 512)        \
-  X(screen_x, SCREEN_X, 0)          \
-  X(screen_y, SCREEN_Y, 0)          \
-  X(screen_width, SCREEN_WIDTH, 0)  \
-  X(screen_hgt, SCREEN_HGT, 0)      \
-  X(frame_x, FRAME_X, 0)            \
-  X(frame_y, FRAME_Y, 0)            \
-  X(frame_width, FRAME_WIDTH, 0)    \
-  X(frame_hgt, FRAME_HGT, 0)        \
-  X(frame_color, FRAME_COLOR, 0)    \
-  X(render_mode, RENDER_MODE, 512)  \
-  X(floor_mode, FLOOR_MODE, 1024)   \
-  X(buffer_mode, BUFFER_MODE, 1024) \
-  X(clipping, CLIPPING, 512)        \
-  X(sky_offs_y, SKY_OFFS_Y, 0)      \
-  X(floor_hgt, FLOOR_HGT, 0)        \
-  X(ceil_hgt, CEIL_HGT, 0)          \
-  X(visibles, VISIBLES, 0)          \
-  X(betweens, BETWEENS, 0)          \
-  X(segments, SEGMENTS, 0)          \
-  X(spans, SPANS, 0)                \
-  X(hpixels, HPIXELS, 0)            \
-  X(max_dist, MAX_DIST, 1024000)    \
-  X(time_render, TIME_RENDER, 0)    \
-  X(time_draw, TIME_DRAW, 0)        \
-  X(time_slices, TIME_SLICES, 0)    \
-  X(time_clipping, TIME_CLIPPING, 0) \
+  X(light_dist, LIGHT_DIST, 10240)    \
+  X(dark_dist, DARK_DIST, 1024000)    \
+  X(ambient, AMBIENT, 0)              \
+  X(skip_angle, SKIP_ANGLE, 0)        \
+  X(motion_blur, MOTION_BLUR, 0)      \
+  X(eye_dist, EYE_DIST, 512)          \
+  X(screen_x, SCREEN_X, 0)            \
+  X(screen_y, SCREEN_Y, 0)            \
+  X(screen_width, SCREEN_WIDTH, 0)    \
+  X(screen_hgt, SCREEN_HGT, 0)        \
+  X(frame_x, FRAME_X, 0)              \
+  X(frame_y, FRAME_Y, 0)              \
+  X(frame_width, FRAME_WIDTH, 0)      \
+  X(frame_hgt, FRAME_HGT, 0)          \
+  X(frame_color, FRAME_COLOR, 0)      \
+  X(render_mode, RENDER_MODE, 512)    \
+  X(floor_mode, FLOOR_MODE, 1024)     \
+  X(buffer_mode, BUFFER_MODE, 1024)   \
+  X(clipping, CLIPPING, 512)          \
+  X(sky_offs_y, SKY_OFFS_Y, 0)        \
+  X(floor_hgt, FLOOR_HGT, 0)          \
+  X(ceil_hgt, CEIL_HGT, 0)            \
+  X(visibles, VISIBLES, 0)            \
+  X(betweens, BETWEENS, 0)            \
+  X(segments, SEGMENTS, 0)            \
+  X(spans, SPANS, 0)                  \
+  X(hpixels, HPIXELS, 0)              \
+  X(max_dist, MAX_DIST, 1024000)      \
+  X(time_render, TIME_RENDER, 0)      \
+  X(time_draw, TIME_DRAW, 0)          \
+  X(time_slices, TIME_SLICES, 0)      \
+  X(time_clipping, TIME_CLIPPING, 0)  \
   X(time_vertices, TIME_VERTICES, 0)
 
 // Value slots of those variables. An empty slot is skipped: reads give the default, writes go nowhere.
@@ -126,8 +126,8 @@ struct FrameInputs {
   const PaletteState* palette = nullptr;
   ViewVars vars;
   const world::WorldState* world = nullptr;  // none: no map is loaded and no view is drawn
-  std::span<const ExtraView> views;           // the script's VIEW objects, in list order
-  Camera player;                              // PLAYER_X, PLAYER_Y, PLAYER_Z, tilt, angle, region
+  std::span<const ExtraView> views;          // the script's VIEW objects, in list order
+  Camera player;                             // PLAYER_X, PLAYER_Y, PLAYER_Z, tilt, angle, region
 };
 
 // The derived view parameters of the last `setup_view`, for tests and the sprite drawing.

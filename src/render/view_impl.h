@@ -58,7 +58,7 @@ struct FlatPlane {
   Fixed ambient_sum = 0;
   int light_floor = 0;  // lowest light value (brightest) the texture allows
   bool lightmap = false;
-  double cos_a = 1, sin_a = 0;       // texture rotation
+  double cos_a = 1, sin_a = 0;        // texture rotation
   double scale_u = 16, scale_v = 16;  // texels per unit
   double offs_u = 0, offs_v = 0;      // texels
   double anchor_x = 0, anchor_y = 0;  // units
@@ -90,13 +90,13 @@ struct ViewState::Impl {
   const PaletteState* palette = nullptr;
   const ViewVars* vars = nullptr;
   const world::WorldState* world = nullptr;
-  Camera camera;           // after the eye limit and the stereo shift
+  Camera camera;                         // after the eye limit and the stereo shift
   double cam_x = 0, cam_y = 0, eye = 0;  // units
   double cos_v = 1, sin_v = 0;           // of the view angle
   int step = 1;                          // 2 in the half-resolution mode
   bool floors = true;                    // FLOOR_MODE positive
   Fixed clipping = 512;
-  std::int64_t clip_limit = 0;           // camera region's CLIP_DIST (1.5 times with CLIPPING)
+  std::int64_t clip_limit = 0;  // camera region's CLIP_DIST (1.5 times with CLIPPING)
   Fixed sky_offs_y = 0;
 
   std::vector<double> column_slope;  // lateral per unit of depth of each column's ray

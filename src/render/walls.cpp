@@ -104,7 +104,8 @@ class Sweep {
   // `fence_floor` and the decal's `floor`: the near floor, relative to the eye.
   void add_wall_piece(const Segment& g, const MapObject& w, const Region& near, int c, int r0, int r1, double inv,
                       bool see_through, double fence_floor, double near_floor);
-  void add_decal(const Segment& g, const Texture& decal, int c, int r0, int r1, double inv, double floor, int light_row);
+  void add_decal(const Segment& g, const Texture& decal, int c, int r0, int r1, double inv, double floor,
+                 int light_row);
   Slice* new_slice() {
     if (m_.slice_count >= static_cast<int>(m_.slices.size())) return nullptr;
     return &m_.slices[static_cast<std::size_t>(m_.slice_count++)];
@@ -188,9 +189,8 @@ void Sweep::project() {
     const std::int64_t ey = static_cast<std::int64_t>(o->vertex2->y) - o->vertex1->y;
     const std::int64_t qx = static_cast<std::int64_t>(cx) - o->vertex1->x;
     const std::int64_t qy = static_cast<std::int64_t>(cy) - o->vertex1->y;
-    const bool camera_right = static_cast<double>(ex) * static_cast<double>(qy) -
-                                  static_cast<double>(ey) * static_cast<double>(qx) <
-                              0;
+    const bool camera_right =
+        static_cast<double>(ex) * static_cast<double>(qy) - static_cast<double>(ey) * static_cast<double>(qx) < 0;
     if (!far_wall) {
       if (o->region1->clip_dist < wall_dist && o->region2->clip_dist < wall_dist) continue;
       const Region* visible_side = camera_right ? o->region1 : o->region2;
@@ -306,8 +306,10 @@ void Sweep::sweep() {
     }
     Region* start = start_region(c);
     m_.recursion = 0;
-    if (start) walk(c, m_.active, start, 0, p_.height);
-    else add_background(c, 0, p_.height);
+    if (start)
+      walk(c, m_.active, start, 0, p_.height);
+    else
+      add_background(c, 0, p_.height);
     for (Segment** link = &m_.active; *link;) {
       if ((*link)->first >= c)
         *link = (*link)->active_next;
@@ -319,8 +321,8 @@ void Sweep::sweep() {
 
 Sweep::Heights Sweep::level_heights(const Region& r, const MapObject& w, double a) const {
   Heights h{r.floor_hgt / 1024.0 - m_.eye, r.ceil_hgt / 1024.0 - m_.eye};
-  const std::uint32_t slopes = script::kRegFloorAscend | script::kRegFloorDescend | script::kRegCeilAscend |
-                               script::kRegCeilDescend;
+  const std::uint32_t slopes =
+      script::kRegFloorAscend | script::kRegFloorDescend | script::kRegCeilAscend | script::kRegCeilDescend;
   if (r.flags & slopes) {
     // The wall's vertex heights give the slope's offset along it.
     const double z = (w.vertex1->z + a * (w.vertex2->z - w.vertex1->z)) / 1024.0;
@@ -520,11 +522,9 @@ void Sweep::add_sky(const Texture* tex, Fixed cycle, Fixed offs_y, int c, int r0
   if (sc.texture != tex || sc.cycle != cyc) {
     // The texture's sides form a panorama around the full turn.
     const int sides = std::max(tex->sides, 1);
-    const std::int64_t a =
-        (static_cast<std::int64_t>(p_.width - 1 - c) * p_.arc / p_.width + p_.angle) % kFullTurn;
+    const std::int64_t a = (static_cast<std::int64_t>(p_.width - 1 - c) * p_.arc / p_.width + p_.angle) % kFullTurn;
     const std::int64_t e = sides * a * 16384 / kFullTurn;
-    const std::size_t index =
-        static_cast<std::size_t>(((e >> 14) % sides) * std::max(tex->cycles, 1) + cyc);
+    const std::size_t index = static_cast<std::size_t>(((e >> 14) % sides) * std::max(tex->cycles, 1) + cyc);
     sc = SkyColumn{tex, cyc, nullptr, 0};
     if (index < tex->frames.size()) {
       if (const Picture* img = bmap_picture(tex->frames[index].bmap)) {
@@ -581,7 +581,9 @@ void Sweep::add_decal(const Segment& g, const Texture& decal, int c, int r0, int
   const auto step16 = static_cast<std::int64_t>(sy / inv * 65536.0);
   int count = d1 - d0;
   // The decal is not repeated: never read above its top row.
-  if (step16 > 0) count = static_cast<int>(std::min<std::int64_t>(count, (((std::int64_t{img->height} << 16) - 1 - v16) / step16) + 1));
+  if (step16 > 0)
+    count =
+        static_cast<int>(std::min<std::int64_t>(count, (((std::int64_t{img->height} << 16) - 1 - v16) / step16) + 1));
   if (count <= 0) return;
   Slice* sl = new_slice();
   if (!sl) return;

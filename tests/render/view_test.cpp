@@ -107,9 +107,9 @@ TEST(ViewSetup, SkipAngleWindows) {
   struct Case {
     Fixed in, skip, out;
   } cases[] = {
-      {1610, 10, 1618}, {1608, 10, 1618}, {1617, 10, 1618}, {1618, 10, 1618}, {1598, 10, 1598}, {1607, 10, 1598},
-      {0, 10, 10},      {9, 10, 10},      {6430, 10, 6423}, {6424, 10, 6423}, {3216, 10, 3226}, {4820, 10, 4814},
-      {1610, 0, 1610},  {-6433 + 100, 0, 100}, {6433 + 5, 0, 5},
+      {1610, 10, 1618}, {1608, 10, 1618}, {1617, 10, 1618}, {1618, 10, 1618},      {1598, 10, 1598},
+      {1607, 10, 1598}, {0, 10, 10},      {9, 10, 10},      {6430, 10, 6423},      {6424, 10, 6423},
+      {3216, 10, 3226}, {4820, 10, 4814}, {1610, 0, 1610},  {-6433 + 100, 0, 100}, {6433 + 5, 0, 5},
   };
   for (const Case& c : cases) EXPECT_EQ(view_angle(c.in, c.skip, 0, 0), c.out) << c.in << " skip " << c.skip;
   // The variable's own MIN and MAX limit it first.
@@ -177,7 +177,7 @@ TEST(ViewSetup, LightFallsOffBetweenLightDistAndDarkness) {
   // Ambient is applied in whole rows, so the ends are met to within one row.
   EXPECT_NEAR(l.value(10.0, 0), 0, 1024);  // row 0 at LIGHT_DIST
   EXPECT_LE(l.value(5.0, 0), l.value(10.0, 0));
-  EXPECT_EQ(l.value(5.0, 0), l.value(1.0, 0));  // nearer stays at the brightest row
+  EXPECT_EQ(l.value(5.0, 0), l.value(1.0, 0));      // nearer stays at the brightest row
   EXPECT_NEAR(l.value(120.0, 0), 15 * 1024, 1024);  // row 15 at 2 * LIGHT_DIST + DARK_DIST
   EXPECT_NEAR(l.value(120.0, 0) - l.value(10.0, 0), 15 * 1024, 2);
   EXPECT_LT(l.value(30.0, 0), l.value(60.0, 0));
@@ -221,7 +221,7 @@ TEST(ViewSetup, DerivedVariablesAndStatistics) {
   EXPECT_EQ(h.values.player_cos, static_cast<Fixed>(std::cos(1608 / 1024.0) * 1024));
   EXPECT_EQ(h.values.player_msin, -1023);
   EXPECT_EQ(h.values.segments % 1024, 0);
-  EXPECT_EQ(h.values.segments, 1024);  // only the north wall is in view
+  EXPECT_EQ(h.values.segments, 1024);        // only the north wall is in view
   EXPECT_EQ(h.values.visibles, 320 * 1024);  // met once in every column
   EXPECT_GT(h.values.hpixels, 0);
   EXPECT_TRUE(room.inside->flags & script::kRegVisible);
@@ -399,8 +399,7 @@ TEST(Walls, EdgeOnWallCoversNoColumn) {
   // A thin wall (the room on both sides) exactly along the line of sight.
   Scene s2;
   Room room2 = box_room(s2.kit, 0, 0, 40, 40, 0, 10, s2.wall_a, s2.floor, s2.ceil);
-  s2.kit.wall(s2.kit.vertex(20, 20), s2.kit.vertex(30, 20), room2.inside, room2.inside, s2.wall_b,
-              script::kObjCurtain);
+  s2.kit.wall(s2.kit.vertex(20, 20), s2.kit.vertex(30, 20), room2.inside, room2.inside, s2.wall_b, script::kObjCurtain);
   s2.kit.link();
   Harness edge;
   edge.render(&s2.kit.world, ViewHarness::camera(room2.inside, 5, 20, 0));
@@ -463,7 +462,7 @@ TEST(Walls, PortalWhoseFarFloorIsAboveTheNearCeilingIsSolid) {
   b->floor_hgt = 5 * 1024;
   h.render(&s.kit.world, ViewHarness::camera(a, 5, 10, 0));
   EXPECT_TRUE(h.column_colours(160).count(kFar));  // B's floor, above the eye, is not seen
-  EXPECT_EQ(h.at(160, 100), kWallB);  // the step below the opening, at eye height
+  EXPECT_EQ(h.at(160, 100), kWallB);               // the step below the opening, at eye height
 }
 
 // Walls meeting at a shared vertex: their common column must not show a crack (what lies behind) or
@@ -571,7 +570,8 @@ TEST(Walls, RegionWithoutFloorTextureKeepsWhatTheViewHeld) {
 
 TEST(Walls, SkyCeilingShowsThePanoramaUnshaded) {
   Scene s;
-  script::Texture* sky = s.kit.texture(std::vector<Bitmap>{solid(90), solid(91), solid(92), solid(93)}, script::kTexSky);
+  script::Texture* sky =
+      s.kit.texture(std::vector<Bitmap>{solid(90), solid(91), solid(92), solid(93)}, script::kTexSky);
   Room room = box_room(s.kit, 0, 0, 40, 40, 0, 10, s.wall_a, s.floor, sky);
   s.kit.link();
   ViewHarness h(320, 200);  // light on: the sky stays unshaded
@@ -637,8 +637,8 @@ TEST(Walls, FenceIsAsHighAsItsImage) {
   EXPECT_EQ(h.at(160, top), kWallB);
   EXPECT_EQ(h.at(160, bottom - 1), kWallB);
   EXPECT_NE(h.at(160, top - 1), kWallB);
-  EXPECT_EQ(h.at(160, p.horizon), kFar);  // the far wall over the fence
-  EXPECT_EQ(h.at(160, bottom), kFloor);   // the near floor in front of it
+  EXPECT_EQ(h.at(160, p.horizon), kFar);                     // the far wall over the fence
+  EXPECT_EQ(h.at(160, bottom), kFloor);                      // the near floor in front of it
   EXPECT_TRUE(h.column_colours(160).count(kFarFloor) == 0);  // the fence hides the floor behind it
 }
 
@@ -698,8 +698,8 @@ TEST(Walls, DecalLiesOverTheWall) {
   Scene s;
   script::Texture* wall = s.kit.texture(solid(kWallA));
   script::Texture* decal = s.kit.texture(solid(70, 16, 16));  // one unit square
-  decal->pos_x = 19 * 1024;  // along the wall from its first vertex
-  decal->pos_y = 5 * 1024;   // above the floor: 1.5 to 2.5 above the eye
+  decal->pos_x = 19 * 1024;                                   // along the wall from its first vertex
+  decal->pos_y = 5 * 1024;                                    // above the floor: 1.5 to 2.5 above the eye
   wall->attach = decal;
   Room room = box_room(s.kit, 0, 0, 40, 40, 0, 10, wall, s.floor, s.ceil);
   s.kit.link();

@@ -149,8 +149,8 @@ Bitmap make_stone_texture() {
       const int course = y / 16;
       const int shifted = x + (course % 2) * 16;
       const bool joint = y % 16 == 15 || shifted % 32 == 31;
-      b.at(x, y) = static_cast<std::uint8_t>(joint ? kMortar + 9 : kMortar + 1 + noise(shifted / 32, course, 12) % 3 +
-                                                                      noise(x, y, 13) % 2);
+      b.at(x, y) = static_cast<std::uint8_t>(
+          joint ? kMortar + 9 : kMortar + 1 + noise(shifted / 32, course, 12) % 3 + noise(x, y, 13) % 2);
     }
   return b;
 }

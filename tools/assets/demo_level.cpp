@@ -39,9 +39,11 @@ std::optional<script::Picture> read_pcx(std::span<const std::uint8_t> b) {
     }
     // Column by column, each from its bottom pixel upward.
     for (int c = 0; c < width; ++c)
-      pic.pixels[static_cast<std::size_t>(c) * height + static_cast<std::size_t>(height - 1 - y)] = row[static_cast<std::size_t>(c)];
+      pic.pixels[static_cast<std::size_t>(c) * height + static_cast<std::size_t>(height - 1 - y)] =
+          row[static_cast<std::size_t>(c)];
   }
-  for (int i = 0; i < 768; ++i) pic.palette[static_cast<std::size_t>(i)] = b[palette_at + 1 + static_cast<std::size_t>(i)] >> 2;
+  for (int i = 0; i < 768; ++i)
+    pic.palette[static_cast<std::size_t>(i)] = b[palette_at + 1 + static_cast<std::size_t>(i)] >> 2;
   pic.has_palette = true;
   return pic;
 }

@@ -16,9 +16,9 @@ int main(int argc, char** argv) {
     double arc = 1.0;  // PLAYER_ARC
   };
   const Spot spots[] = {
-      {"start", 16, 6, 90, 3.5, 0},     {"stage", 6, 16, 0, 3.5, 0},      {"grille", 8, 26, 80, 3.5, 0},
-      {"court", 28, 60, 225, 3.5, 0},   {"platform", 16, 48, 270, 6.5, 0}, {"under", 12, 46, 20, 1.5, 0},
-      {"sky", 2, 34, 45, 3.5, -500, 2.5},    {"corner", 30, 2, 135, 3.5, 0},
+      {"start", 16, 6, 90, 3.5, 0},       {"stage", 6, 16, 0, 3.5, 0},       {"grille", 8, 26, 80, 3.5, 0},
+      {"court", 28, 60, 225, 3.5, 0},     {"platform", 16, 48, 270, 6.5, 0}, {"under", 12, 46, 20, 1.5, 0},
+      {"sky", 2, 34, 45, 3.5, -500, 2.5}, {"corner", 30, 2, 135, 3.5, 0},
   };
   const int sizes[][2] = {{320, 200}, {640, 480}, {800, 600}};
   std::unique_ptr<assets::Level> level;
@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
       cam.tilt = static_cast<Fixed>(s.tilt);
       if (Fixed* arc = h.vars.player_arc) *arc = static_cast<Fixed>(s.arc * 1024);
       h.render(level ? &level->world : &demo->kit.world, cam);
-      const std::string path = out + "/" + s.name + "-" + std::to_string(size[0]) + "x" + std::to_string(size[1]) + ".png";
+      const std::string path =
+          out + "/" + s.name + "-" + std::to_string(size[0]) + "x" + std::to_string(size[1]) + ".png";
       if (h.write_png(path) != 1) return 1;
       std::printf("%s\n", path.c_str());
     }

@@ -42,7 +42,8 @@ script::MapObject* WorldKit::wall(script::Vertex* a, script::Vertex* b, script::
   w->texture = texture;
   w->flags = flags;
   w->placed = true;
-  w->length_or_angle = world::fixed_length(static_cast<std::int64_t>(b->x) - a->x, static_cast<std::int64_t>(b->y) - a->y);
+  w->length_or_angle =
+      world::fixed_length(static_cast<std::int64_t>(b->x) - a->x, static_cast<std::int64_t>(b->y) - a->y);
   return w;
 }
 
@@ -80,8 +81,8 @@ std::unique_ptr<DemoWorld> make_demo_world() {
   script::Texture* wood = k.texture(make_ripple_flat(64));
   script::Texture* sky = k.texture(std::vector<Bitmap>(4, make_sky_texture()), script::kTexSky);
 
-  const double xy[][2] = {{0, 0},   {0, 32},  {16, 32}, {32, 32}, {32, 24}, {32, 8},  {32, 0},  {56, 24},
-                          {56, 8},  {0, 64},  {32, 64}, {8, 44},  {8, 52},  {24, 52}, {24, 44}};
+  const double xy[][2] = {{0, 0},  {0, 32}, {16, 32}, {32, 32}, {32, 24}, {32, 8},  {32, 0}, {56, 24},
+                          {56, 8}, {0, 64}, {32, 64}, {8, 44},  {8, 52},  {24, 52}, {24, 44}};
   script::Vertex* v[15];
   for (int i = 0; i < 15; ++i) v[i] = k.vertex(xy[i][0], xy[i][1]);
 

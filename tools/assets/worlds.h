@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "assets.h"
-#include "render/render.h"
 #include "core/errors.h"
+#include "render/render.h"
 #include "script/script.h"
 #include "script/world.h"
 #include "world/world.h"
