@@ -1,6 +1,5 @@
 #include "render/drawers.h"
 
-#include <bit>
 #include <cstring>
 
 namespace orbek::render {
@@ -62,19 +61,34 @@ inline void column_run(const ColumnState& st, std::uint8_t* p, int count, std::u
   }
 }
 
+// A power-of-two image of 2^Bits rows: the position is kept shifted so that the texel index is its top
+// bits and the wrap comes from the 32-bit overflow, one shift by a constant per pixel.
+template <int Pitch, Mode M, bool Lit, int Bits>
+void column_pow2(const ColumnState& st, const ColumnSpan& s) {
+  column_run<Pitch, M, Lit>(st, s.dest, s.count, s.v << (16 - Bits), s.step << (16 - Bits),
+                            [](std::uint32_t v) { return v >> (32 - Bits); });
+}
+
 template <int Pitch, Mode M, bool Lit>
 void draw_column(const ColumnSpan& s) {
   const ColumnState st{s.texels, s.table, s.blend, s.row, s.column};
   const std::uint32_t mask = s.mask;
-  if (mask != 0 && (mask & (mask + 1)) == 0) {
-    // A power-of-two image: the position is kept shifted so that the texel index is its top bits and
-    // the wrap comes from the 32-bit overflow, one shift per pixel.
-    const int bits = std::countr_zero(mask + 1);
-    const int up = 16 - bits, down = 32 - bits;
-    column_run<Pitch, M, Lit>(st, s.dest, s.count, s.v << up, s.step << up,
-                              [down](std::uint32_t v) { return v >> down; });
-  } else {
-    column_run<Pitch, M, Lit>(st, s.dest, s.count, s.v, s.step, [mask](std::uint32_t v) { return (v >> 16) & mask; });
+  switch (mask) {
+    case 31:
+      return column_pow2<Pitch, M, Lit, 5>(st, s);
+    case 63:
+      return column_pow2<Pitch, M, Lit, 6>(st, s);
+    case 127:
+      return column_pow2<Pitch, M, Lit, 7>(st, s);
+    case 255:
+      return column_pow2<Pitch, M, Lit, 8>(st, s);
+    case 511:
+      return column_pow2<Pitch, M, Lit, 9>(st, s);
+    case 1023:
+      return column_pow2<Pitch, M, Lit, 10>(st, s);
+    default:
+      column_run<Pitch, M, Lit>(st, s.dest, s.count, s.v, s.step,
+                                [mask](std::uint32_t v) { return (v >> 16) & mask; });
   }
 }
 
