@@ -28,7 +28,9 @@ Region* top_of(Region* r) { return r && r->top ? r->top : r; }
 inline int row_of(double y) {
   if (y < -1e6) y = -1e6;
   if (y > 1e6) y = 1e6;
-  return static_cast<int>(std::ceil(y - 0.5));
+  const double t = y - 0.5;
+  const int i = static_cast<int>(t);  // toward zero; up by one where that fell below
+  return i + (i < t);
 }
 
 const Picture* bmap_picture(const script::Bmap* b) {
