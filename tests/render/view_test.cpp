@@ -282,6 +282,18 @@ TEST(FrameComposition, FrameColourAndTheViewRectangle) {
   EXPECT_EQ(h.at(100, 70), 7);
 }
 
+TEST(FrameComposition, OtherFrameWidthsDrawNoWalls) {
+  Scene s;
+  Room room = box_room(s.kit, 0, 0, 40, 40, 0, 10, s.wall_a, s.floor, s.ceil);
+  s.kit.link();
+  Harness h(400, 300);
+  h.clear(7);
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
+  EXPECT_EQ(h.at(200, 150), 7);       // no column drawers for this width
+  EXPECT_EQ(h.at(200, 290), kFloor);  // the flats are drawn all the same
+  EXPECT_EQ(h.at(200, 10), kCeil);
+}
+
 TEST(FrameComposition, RenderModeAbove512ForcesOneFullFrame) {
   Scene s;
   Room room = box_room(s.kit, 0, 0, 40, 40, 0, 10, s.wall_a, s.floor, s.ceil);
