@@ -39,7 +39,8 @@ int read_ignored(ScriptState&) { return result::ignore; }
 // --- Records ---------------------------------------------------------------------------------------------
 
 void reset_map_object(MapObject& o) {
-  o.region1 = o.region2 = nullptr;
+  // A placed object's regions are its map geometry and stay.
+  if (!o.placed) o.region1 = o.region2 = nullptr;
   o.overlay = nullptr;
   o.distance = kDefaultDistance;
   o.size_x = o.size_y = kDefaultObjectSize;
@@ -214,6 +215,16 @@ int apply_template(ScriptState& s, MapObject& object) {
   return result::done;
 }
 
+std::vector<Palette*> palette_animation(ScriptState& s) {
+  std::vector<Palette*> steps;
+  for (auto& p : s.lists[static_cast<int>(Kind::palette)]) {
+    auto* palette = static_cast<Palette*>(p.get());
+    if (palette->cycle != 0) steps.push_back(palette);
+  }
+  std::stable_sort(steps.begin(), steps.end(), [](const Palette* a, const Palette* b) { return a->cycle < b->cycle; });
+  return steps;
+}
+
 int apply_region_def(ScriptState& s, Region& r) {
   RegionDef* d = find_region_def(s, r.name);
   if (!d || !d->defined) return result::nothing;
@@ -228,7 +239,9 @@ int apply_region_def(ScriptState& s, Region& r) {
   r.each_tick = d->each_tick;
   r.each_cycle = d->each_cycle;
   r.genius = d->genius;
-  r.clip_dist = d->clip_dist;
+  // A reload resets the regions in place; they keep their heights and CLIP_DIST.
+  const bool reload = s.options.world_reload;
+  if (!reload) r.clip_dist = d->clip_dist;
   r.ceil_offs_x = d->ceil_offs_x;
   r.ceil_offs_y = d->ceil_offs_y;
   r.floor_offs_x = d->floor_offs_x;
@@ -240,7 +253,7 @@ int apply_region_def(ScriptState& s, Region& r) {
   r.floor_angle = d->floor_angle;
   r.ceil_angle = d->ceil_angle;
   // A region from the map keeps the map's heights.
-  if (!r.placed) {
+  if (!r.placed && !reload) {
     r.floor_hgt = static_cast<Fixed>(d->floor_hgt * 1024.0);
     r.ceil_hgt = static_cast<Fixed>(d->ceil_hgt * 1024.0);
   }
@@ -517,10 +530,10 @@ int block_map_object(ScriptState& s, std::string_view keyword) {
   if (!o.vertex1) {
     o.vertex1 = unlisted_vertex(s);
     o.vertex2 = which == 0 ? unlisted_vertex(s) : o.vertex1;
-    if (!o.placed) {
-      o.region1 = s.world.region_table[0];
-      if (which == 0) o.region2 = o.region1;
-    }
+  }
+  if (!o.placed && !o.region1) {
+    o.region1 = s.world.region_table[0];
+    if (which == 0) o.region2 = o.region1;
   }
   if (which == 0)
     o.flags &= ~(kObjThing | kObjActor);
@@ -673,11 +686,15 @@ int block_region(ScriptState& s, std::string_view keyword) {
   s.property_reader = read_ignored;
   s.block_end = nullptr;
   RegionDef* d = find_region_def(s, name);
+  if (d && !s.options.world_reload && (d->floor_tex || d->ceil_tex)) {
+    s.log.report();  // defined before
+    return result::failed;
+  }
+  // The region object that the name stands for.
+  Region* region = s.lookup_as<Region>(name, Kind::region);
+  if (!region) region = new_region(s, name);
+  if (!region) return result::failed;
   if (!d) {
-    if (!valid_name(name, s.options.v368)) {
-      s.log.report();
-      return result::failed;
-    }
     auto fresh = std::make_unique<RegionDef>();
     fresh->name = name;
     fresh->number = static_cast<int>(s.world.region_defs.size()) + 1;
@@ -690,14 +707,7 @@ int block_region(ScriptState& s, std::string_view keyword) {
     cleared.name = d->name;
     cleared.clip_dist = s.settings.clip_dist;
     *d = cleared;
-  } else if (d->floor_tex || d->ceil_tex) {
-    s.log.report();  // defined before
-    return result::failed;
   }
-  // The region object that the name stands for.
-  Region* region = s.lookup_as<Region>(name, Kind::region);
-  if (!region) region = new_region(s, name);
-  if (!region) return result::failed;
   s.current = region;
   s.definition.region_def = d;
   s.property_reader = region_property;

@@ -3,12 +3,21 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "script/script.h"
 
 namespace orbek::script {
 
 // --- Records ------------------------------------------------------------------------------------------
+//
+// The map reader places a wall with new_map_object(s, Kind::wall, name, 0), two vertices from the
+// vertex list, `region1` (RIGHT), `region2` (LEFT), set_map_offsets and `length_or_angle`; a thing or
+// actor with new_map_object(s, Kind::thing, name, 0x1 or 0x21), its own new_vertex as `vertex1` and
+// `vertex2`, its angle and `region1`; a region with new_region and its heights. It marks each of them
+// `placed = true`. The script is read after the level's map, so its blocks complete what the map
+// placed; for records placed after their definition (BUILD), the reader calls apply_template /
+// apply_region_def.
 
 // A new map object of kind wall or thing (THING and ACTOR) with the next running index, at the head of
 // the object list, owned by its kind's list. With a name: the first object of a name declares it in the
@@ -32,6 +41,8 @@ const MapObject* find_template(const ScriptState& s, std::string_view name);
 // a region placed after its REGION block takes the definition. 1 done, 0 no definition yet.
 int apply_template(ScriptState& s, MapObject& object);
 int apply_region_def(ScriptState& s, Region& region);
+// The palettes of the palette animation (a nonzero CYCLE), in order of increasing CYCLE.
+std::vector<Palette*> palette_animation(ScriptState& s);
 // Sets a wall's map offsets (kept apart so that its definition's OFFSET_X/OFFSET_Y add to them).
 void set_map_offsets(MapObject& wall, Fixed x, Fixed y);
 

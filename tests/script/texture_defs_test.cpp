@@ -300,6 +300,15 @@ TEST_F(TextureDefs, PaletteBlock) {
   EXPECT_EQ(q.flags, 0u);
 }
 
+TEST_F(TextureDefs, PaletteAnimationStepsByCycle) {
+  ASSERT_TRUE(parse("PALETTE base { } PALETTE c3 { CYCLE 3; } PALETTE c1 { CYCLE 1; } PALETTE c2 { CYCLE 2.5; }"));
+  const std::vector<Palette*> steps = palette_animation(*state);
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[0]->name, "c1");
+  EXPECT_EQ(steps[1]->name, "c2");
+  EXPECT_EQ(steps[2]->name, "c3");
+}
+
 TEST_F(TextureDefs, PaletteOf23Ranges) {
   std::string text = "PALETTE p {";
   for (int i = 0; i < 23; ++i) text += " RANGE " + std::to_string(2 + i * 10) + ", 10;";

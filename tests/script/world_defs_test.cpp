@@ -265,6 +265,30 @@ TEST_F(WorldDefs, V308AcceptsAnyTextureAsFlat) {
   ASSERT_TRUE(parse(std::string(kBasics) + "TEXTURE w { BMAPS wide; } REGION r { FLOOR_TEX w; CEIL_TEX w; }"));
 }
 
+TEST_F(WorldDefs, ReloadRedefinesInPlaceAndKeepsTheMapGeometry) {
+  Region* hall = map_region("hall", 1, 11);
+  MapObject* wall = map_wall("brick", 0, 0, 4 * U, 0, hall, hall);
+  ASSERT_TRUE(parse(std::string(kBasics) +
+                    "WALL brick { TEXTURE t1; DIST 1; FLAGS FENCE; } REGION hall { FLOOR_TEX t1; CEIL_TEX t1; }"));
+  hall->clip_dist = 55;
+  state->options.world_reload = true;
+  ASSERT_TRUE(parse("WALL brick { TEXTURE t2; DIST 2; } REGION hall { FLOOR_TEX t2; CEIL_TEX t2; AMBIENT 1; }"));
+  EXPECT_EQ(hall->clip_dist, 55);
+  EXPECT_EQ(wall->texture, get<Texture>("t2", Kind::texture));
+  EXPECT_EQ(wall->dist, 2 * U);
+  EXPECT_FALSE(wall->flags & kObjFence);  // the defaults again, then the block
+  EXPECT_EQ(wall->region1, hall);
+  EXPECT_EQ(hall->floor_tex, get<Texture>("t2", Kind::texture));
+  EXPECT_EQ(hall->ambient, U);
+  EXPECT_EQ(hall->floor_hgt, U);
+  EXPECT_EQ(find_template(*state, "BRICK")->dist, 2 * U);
+}
+
+TEST_F(WorldDefs, KindMismatchedRegionLeavesNoDefinition) {
+  EXPECT_EQ(errors(std::string(kBasics) + "SKILL a { VAL 1; } REGION a { FLOOR_TEX t1; CEIL_TEX t1; }"), 1);
+  EXPECT_EQ(find_region_def(*state, "a"), nullptr);
+}
+
 struct BadDefinition {
   const char* name;
   const char* text;
