@@ -22,13 +22,24 @@ std::string generate_script(int objects) {
     s += "TEXTURE tex" + n + " { SCALE 16; BMAPS bm" + n + "; FLAGS SKY, GHOST; AMBIENT 0.5; }\n";
     s += "REGION reg" + n + " { FLOOR_HGT 0; CEIL_HGT 12.5; FLOOR_TEX tex" + n + "; CEIL_TEX tex" + n + "; }\n";
     s += "ACTOR act" + n + " { TEXTURE tex" + n + "; SPEED 1.5; FLAGS CAREFULLY, GROUND; IF_NEAR action" + n + "; }\n";
-    s += "/* an action body */\nACTION action" + n + " {\n"
-         "  SET sk" + n + ", 1;\n"
-         "  IF (sk" + n + " > 3) { ADD sk" + n + ", 2; } ELSE { SUB sk" + n + ", 1; }\n"
+    s += "/* an action body */\nACTION action" + n +
+         " {\n"
+         "  SET sk" +
+         n +
+         ", 1;\n"
+         "  IF (sk" +
+         n + " > 3) { ADD sk" + n + ", 2; } ELSE { SUB sk" + n +
+         ", 1; }\n"
          "  loop: WAITT 1; // wait a tick\n"
-         "  PLAY_SOUND snd" + n + ", 0.5;\n"
-         "  RULE sk" + n + " = sk" + n + " * 2 + PLAYER_X / 3;\n"
-         "  IF_BELOW sk" + n + ", 100, loop;\n"
+         "  PLAY_SOUND snd" +
+         n +
+         ", 0.5;\n"
+         "  RULE sk" +
+         n + " = sk" + n +
+         " * 2 + PLAYER_X / 3;\n"
+         "  IF_BELOW sk" +
+         n +
+         ", 100, loop;\n"
          "  END;\n}\n";
     s += "IF_F" + std::to_string(1 + i % 10) + " action" + n + ";\n";
   }

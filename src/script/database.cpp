@@ -38,7 +38,9 @@ bool is_file_cell(std::string_view cell) {
 // Declares the row's object of a file column. BMAPs of the same file and sub-rectangle already loaded
 // are shared instead of loaded again.
 bool make_file_object(ScriptState& s, const DatabaseColumn& column, std::string_view file, Object*& made) {
-  const Kind kind = column.type == ColumnType::bmap ? Kind::bmap : column.type == ColumnType::flic ? Kind::flic : Kind::sound;
+  const Kind kind = column.type == ColumnType::bmap   ? Kind::bmap
+                    : column.type == ColumnType::flic ? Kind::flic
+                                                      : Kind::sound;
   DeclareResult r = s.declare(column.name, kind);
   if (!r.ok()) return false;
   if (r.status == DeclareResult::Status::exists && !s.options.world_reload) {
@@ -178,7 +180,9 @@ int read_database_file(ScriptState& s, Database& db) {
     db.rows.push_back(std::move(row));
     if (!db.rows.back().building.empty() && s.build_row) {
       s.generation = db.rows.back().generation;
+      s.lexer.set_define_origin(DefineOrigin::database);
       const int built = s.build_row(s, db, db.rows.back());
+      s.lexer.set_define_origin(DefineOrigin::script);
       s.generation = saved_generation;
       if (built < 0) {
         core::console_print("at line %d BUILDING WDL/WMP error", line_number);

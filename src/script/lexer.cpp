@@ -44,7 +44,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void Defines::define(std::string_view name, std::string_view value, TokenKind kind, DefineOrigin origin) {
   auto& list = map_[upper_key(name)];
-  if (origin == DefineOrigin::script)
+  if (origin != DefineOrigin::command_line)
     for (const Entry& e : list)
       if (e.origin == DefineOrigin::command_line) return;
   list.push_back(Entry{std::string(value), kind, origin});
@@ -150,7 +150,15 @@ void Lexer::restore(const Cursor& c) {
   line_ = c.line;
   depth_ = c.conditional_depth;
   file_ = c.file ? c.file : "";
-  publish_position();
+  // Back outside any text: later reports must not point at a text that is gone.
+  if (!pos_)
+    log_.set_script_position(core::ScriptPosition{});
+  else
+    publish_position();
+}
+
+Lexer::~Lexer() {
+  if (log_.script_position().statement == copy_) log_.set_script_position(core::ScriptPosition{});
 }
 
 void Lexer::save_statement(Statement& out) const {
@@ -245,10 +253,18 @@ bool Lexer::next_statement(bool action_body) {
             }
             const char e = pos_[1];
             switch (e) {
-              case 'n': v = '\n'; break;
-              case 'r': v = '\r'; break;
-              case 't': v = '\t'; break;
-              default: v = e; break;
+              case 'n':
+                v = '\n';
+                break;
+              case 'r':
+                v = '\r';
+                break;
+              case 't':
+                v = '\t';
+                break;
+              default:
+                v = e;
+                break;
             }
             if (e == '\n') ++line_;
             pos_ += 2;
@@ -316,9 +332,15 @@ bool Lexer::next_statement(bool action_body) {
         tokens_[0].mark = TokenMark::label;
         end_kind_ = StatementEnd::label;
         break;
-      case '{': end_kind_ = StatementEnd::open_brace; break;
-      case '}': end_kind_ = StatementEnd::close_brace; break;
-      default: end_kind_ = StatementEnd::semicolon; break;
+      case '{':
+        end_kind_ = StatementEnd::open_brace;
+        break;
+      case '}':
+        end_kind_ = StatementEnd::close_brace;
+        break;
+      default:
+        end_kind_ = StatementEnd::semicolon;
+        break;
     }
     copy_[copy_len_] = '\0';
     publish_position();
@@ -455,9 +477,9 @@ bool Lexer::preprocess(std::string_view kw) {
     }
     auto value = raw_next();
     if (value)
-      defines_.define(name->text, value->text, value->kind, DefineOrigin::script);
+      defines_.define(name->text, value->text, value->kind, define_origin_);
     else
-      defines_.define(name->text, name->text, TokenKind::word, DefineOrigin::script);
+      defines_.define(name->text, name->text, TokenKind::word, define_origin_);
     if (tokens_left()) log_.report();
     return true;
   }

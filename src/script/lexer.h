@@ -73,6 +73,9 @@ bool parse_number(std::string_view text, bool integer, Fixed& out);
 class Lexer {
  public:
   explicit Lexer(core::ErrorLog& log) : log_(log) {}
+  ~Lexer();
+  Lexer(const Lexer&) = delete;
+  Lexer& operator=(const Lexer&) = delete;
 
   Defines& defines() { return defines_; }
   const Defines& defines() const { return defines_; }
@@ -88,7 +91,7 @@ class Lexer {
   // Starts reading a text. The buffer is split in place (escapes rewritten), so it must be writable and
   // must outlive the reading.
   void begin(char* text, std::size_t size, const char* file_name);
-  Cursor save() const { return {pos_, end_, line_, depth_, file_}; }
+  Cursor save() const { return {pos_, end_, line_, depth_, pos_ ? file_ : nullptr}; }
   void restore(const Cursor& c);
   // The statement being handled, saved while an INCLUDE reads another text in its middle.
   struct Statement {
@@ -134,10 +137,15 @@ class Lexer {
   // Conditional stack.
   bool skipping() const { return levels_[depth_] != 0; }
   int conditional_depth() const { return depth_; }
-  void reset_conditionals() { depth_ = 0; levels_[0] = 0; }
+  void reset_conditionals() {
+    depth_ = 0;
+    levels_[0] = 0;
+  }
   // Handles the conditional keywords and DEFINE/UNDEF; true when the statement was consumed
   // (every statement is consumed while skipping).
   bool preprocess(std::string_view keyword);
+  // The origin that script DEFINEs get (database while a DATABASE file's rows are built).
+  void set_define_origin(DefineOrigin origin) { define_origin_ = origin; }
 
   // Publishes the file, line and statement copy for error reports.
   void publish_position();
@@ -163,6 +171,7 @@ class Lexer {
   bool demand_reported_ = false;
   std::array<std::uint8_t, kMaxConditionalLevels> levels_{};
   int depth_ = 0;
+  DefineOrigin define_origin_ = DefineOrigin::script;
 };
 
 }  // namespace orbek::script

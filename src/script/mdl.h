@@ -23,12 +23,12 @@ struct MdlTriangle {
   std::array<std::int32_t, 3> vertex{};
 };
 struct MdlPose {
-  std::string name;  // at most 16 characters
+  std::string name;                            // at most 16 characters
   std::vector<std::array<Fixed, 3>> vertices;  // unpacked, z lowered so that the model stands on 0
 };
 struct MdlFrame {
   bool group = false;
-  std::vector<float> times;  // groups only
+  std::vector<float> times;    // groups only
   std::vector<MdlPose> poses;  // one for a single frame
 };
 struct MdlSkin {
@@ -50,8 +50,8 @@ struct MdlModel {
   std::vector<MdlFrame> frames;
   std::int32_t vertex_count = 0;
   std::array<Fixed, 3> min{}, max{};  // bounding box over every frame, before z was lowered
-  int height = 0;  // (highest z - lowest z) >> 10
-  int width = 0;   // 2 × max(|min x| + |min y|, |max x| + |max y|) >> 10
+  int height = 0;                     // (highest z - lowest z) >> 10
+  int width = 0;                      // 2 × max(|min x| + |min y|, |max x| + |max y|) >> 10
 };
 
 // 1 done; -1 rejected (bad counts, truncated or oversized data).

@@ -111,12 +111,14 @@ using TX = Texture;
 
 #define MO_NUM(name, field, ...) number(name, num<MO, &MO::field>, ##__VA_ARGS__)
 #define MO_FLAG(name, bit, ...) flag(name, bit, word<MO, &MO::flags>, ##__VA_ARGS__)
-#define MO_ACTION(name, field) link(name, Kind::action, get_link<MO, Action, &MO::field>, set_link<MO, Action, &MO::field>)
+#define MO_ACTION(name, field) \
+  link(name, Kind::action, get_link<MO, Action, &MO::field>, set_link<MO, Action, &MO::field>)
 #define RG_NUM(name, field) number(name, num<RG, &RG::field>)
 #define RG_FLAG(name, bit, ...) flag(name, bit, word<RG, &RG::flags>, ##__VA_ARGS__)
-#define RG_ACTION(name, field) link(name, Kind::action, get_link<RG, Action, &RG::field>, set_link<RG, Action, &RG::field>)
+#define RG_ACTION(name, field) \
+  link(name, Kind::action, get_link<RG, Action, &RG::field>, set_link<RG, Action, &RG::field>)
 #define TX_NUM(name, field) number(name, num<TX, &TX::field>)
-#define EIGHT(M, T, prefix)                                                                                    \
+#define EIGHT(M, T, prefix)                                                                                \
   M(prefix "1", T, 0), M(prefix "2", T, 1), M(prefix "3", T, 2), M(prefix "4", T, 3), M(prefix "5", T, 4), \
       M(prefix "6", T, 5), M(prefix "7", T, 6), M(prefix "8", T, 7)
 #define SKILL_N(name, T, n) number(name, skill<T, n>)
@@ -128,7 +130,9 @@ const Member kWallPosition[] = {
     number("X2", coord<2, &Vertex::x>), number("Y2", coord<2, &Vertex::y>), number("Z2", coord<2, &Vertex::z>),
 };
 const Member kThingPosition[] = {
-    number("X", coord<1, &Vertex::x>), number("Y", coord<1, &Vertex::y>), number("Z", coord<1, &Vertex::z>),
+    number("X", coord<1, &Vertex::x>),
+    number("Y", coord<1, &Vertex::y>),
+    number("Z", coord<1, &Vertex::z>),
 };
 const Member kWallMembers[] = {
     MO_NUM("OFFSET_X", offset_x),
@@ -257,13 +261,18 @@ const Member kTextureMembers[] = {
     TX_NUM("SVDIST", svdist),
 };
 const Member kTextMembers[] = {
-    named("POS_X", MemberForm::number),          named("POS_Y", MemberForm::number),
+    named("POS_X", MemberForm::number),
+    named("POS_Y", MemberForm::number),
     named("STRING", MemberForm::object, false, 0, Kind::string),
     named("FONT", MemberForm::object, false, 0, Kind::font),
-    named("INDEX", MemberForm::number),          named("SIZE_Y", MemberForm::number),
-    named("OFFSET_Y", MemberForm::number),       named("LINES", MemberForm::number),
-    named("SCALE_X", MemberForm::number, true),  named("SCALE_Y", MemberForm::number, true),
-    named("VISIBLE", MemberForm::flag, false, 0x4000), named("LAYER", MemberForm::number, true),
+    named("INDEX", MemberForm::number),
+    named("SIZE_Y", MemberForm::number),
+    named("OFFSET_Y", MemberForm::number),
+    named("LINES", MemberForm::number),
+    named("SCALE_X", MemberForm::number, true),
+    named("SCALE_Y", MemberForm::number, true),
+    named("VISIBLE", MemberForm::flag, false, 0x4000),
+    named("LAYER", MemberForm::number, true),
     named("VIEWPOS", MemberForm::number),
 };
 const Member kSkillMembers[] = {
@@ -272,10 +281,14 @@ const Member kSkillMembers[] = {
     number("VAL", num<Skill, &Skill::value>),
 };
 const Member kOverlayMembers[] = {
-    named("POS_X", MemberForm::number),         named("POS_Y", MemberForm::number),
-    named("SIDE", MemberForm::number),          named("SCALE_X", MemberForm::number, true),
-    named("SCALE_Y", MemberForm::number, true), named("SIZE_X", MemberForm::number, true),
-    named("SIZE_Y", MemberForm::number, true),  named("LAYER", MemberForm::number, true),
+    named("POS_X", MemberForm::number),
+    named("POS_Y", MemberForm::number),
+    named("SIDE", MemberForm::number),
+    named("SCALE_X", MemberForm::number, true),
+    named("SCALE_Y", MemberForm::number, true),
+    named("SIZE_X", MemberForm::number, true),
+    named("SIZE_Y", MemberForm::number, true),
+    named("LAYER", MemberForm::number, true),
     named("VISIBLE", MemberForm::flag, false, 0x4000),
 };
 const Member kPanelMembers[] = {
@@ -338,18 +351,30 @@ std::span<const Member* const> members_of(Kind kind) {
   static const std::vector<const Member*> view = join(kViewMembers);
   static const std::vector<const Member*> dataview = join(kDataviewMembers);
   switch (kind) {
-    case Kind::wall: return wall;
-    case Kind::thing: return thing;
-    case Kind::any: return any;
-    case Kind::region: return region;
-    case Kind::texture: return texture;
-    case Kind::text: return text;
-    case Kind::skill: return skill;
-    case Kind::overlay: return overlay;
-    case Kind::panel: return panel;
-    case Kind::view: return view;
-    case Kind::dataview: return dataview;
-    default: return {};
+    case Kind::wall:
+      return wall;
+    case Kind::thing:
+      return thing;
+    case Kind::any:
+      return any;
+    case Kind::region:
+      return region;
+    case Kind::texture:
+      return texture;
+    case Kind::text:
+      return text;
+    case Kind::skill:
+      return skill;
+    case Kind::overlay:
+      return overlay;
+    case Kind::panel:
+      return panel;
+    case Kind::view:
+      return view;
+    case Kind::dataview:
+      return dataview;
+    default:
+      return {};
   }
 }
 
@@ -378,7 +403,7 @@ struct GlobalFlagName {
   std::uint32_t bit;
 };
 constexpr GlobalFlagName kGlobalFlagNames[] = {
-    {"FLAG1", 0x1000},  {"FLAG2", 0x2000},  {"FLAG3", 0x4000},  {"FLAG4", 0x8000},   {"FLAG5", 0x10000},
+    {"FLAG1", 0x1000},  {"FLAG2", 0x2000},  {"FLAG3", 0x4000},  {"FLAG4", 0x8000},     {"FLAG5", 0x10000},
     {"FLAG6", 0x20000}, {"FLAG7", 0x40000}, {"FLAG8", 0x80000}, {"CLIPPED", 0x800000},
 };
 
@@ -387,9 +412,9 @@ struct TargetWordName {
   TargetWord word;
 };
 constexpr TargetWordName kTargetWords[] = {
-    {"FOLLOW", TargetWord::follow}, {"REPEL", TargetWord::repel},   {"HOLD", TargetWord::hold},
+    {"FOLLOW", TargetWord::follow}, {"REPEL", TargetWord::repel},     {"HOLD", TargetWord::hold},
     {"BULLET", TargetWord::bullet}, {"STRAIGHT", TargetWord::bullet}, {"MOVE", TargetWord::move},
-    {"VERTEX", TargetWord::vertex}, {"DROP", TargetWord::drop},     {"PLACE", TargetWord::place},
+    {"VERTEX", TargetWord::vertex}, {"DROP", TargetWord::drop},       {"PLACE", TargetWord::place},
     {"STICK", TargetWord::stick},
 };
 
@@ -489,8 +514,10 @@ int member_of_object(ScriptState& s, Object& o, const Member& m, Operand& out) {
     case MemberForm::number:
       out.type = OperandType::value;
       out.value = m.number ? m.number(o) : nullptr;
-      if (!m.number) out.type = OperandType::member;  // the record's fields come later
-      else if (!out.value) return fail(s);            // no position record
+      if (!m.number)
+        out.type = OperandType::member;  // the record's fields come later
+      else if (!out.value)
+        return fail(s);  // no position record
       return result::done;
     case MemberForm::feature:
       out.type = OperandType::value;

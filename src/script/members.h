@@ -48,7 +48,17 @@ bool member_exists(Kind kind, std::string_view name);
 
 // Predefined names outside the symbol table.
 enum class SlotArray : std::uint8_t { each_sec, each_tick, layers, panels, texts };
-enum class TargetWord : std::uint8_t { follow = 1, repel = 2, hold = 3, bullet = 4, move = 5, vertex, drop, place, stick };
+enum class TargetWord : std::uint8_t {
+  follow = 1,
+  repel = 2,
+  hold = 3,
+  bullet = 4,
+  move = 5,
+  vertex,
+  drop,
+  place,
+  stick
+};
 
 // Key states that have no key-table code.
 inline constexpr int kKeyMouseLeft = 128;
@@ -58,18 +68,18 @@ inline constexpr int kKeyJoy4 = 131;
 inline constexpr int kKeyAny = 132;
 
 enum class OperandType : std::uint8_t {
-  null,         // NULL
-  object,       // an object named directly (`object`, `kind`)
-  value,        // a cell: a SKILL's value, an engine variable, a member of a named object (`value`)
-  flag,         // bits of a word: a flag member or a global flag (`flags`, `bit`)
-  link,         // an object-link member of a named object (`member` on `object`)
-  synonym,      // a SYNONYM (`synonym`, kind = its type): the object it stands for at run time
-  member,       // a member reached through a SYNONYM (`synonym`, `member`): resolved at run time
-  trigger,      // an IF_ trigger's ACTION slot (`trigger`)
-  slot,         // a 16-slot array element (`slot_array`, `slot_index` 0 to 15, `kind`)
-  target_word,  // a target word (`target_word`)
-  player_sound, // the player's SOUND
-  key,          // a key state, read-only (`key`: scan code, or kKeyMouse*, kKeyJoy4, kKeyAny)
+  null,          // NULL
+  object,        // an object named directly (`object`, `kind`)
+  value,         // a cell: a SKILL's value, an engine variable, a member of a named object (`value`)
+  flag,          // bits of a word: a flag member or a global flag (`flags`, `bit`)
+  link,          // an object-link member of a named object (`member` on `object`)
+  synonym,       // a SYNONYM (`synonym`, kind = its type): the object it stands for at run time
+  member,        // a member reached through a SYNONYM (`synonym`, `member`): resolved at run time
+  trigger,       // an IF_ trigger's ACTION slot (`trigger`)
+  slot,          // a 16-slot array element (`slot_array`, `slot_index` 0 to 15, `kind`)
+  target_word,   // a target word (`target_word`)
+  player_sound,  // the player's SOUND
+  key,           // a key state, read-only (`key`: scan code, or kKeyMouse*, kKeyJoy4, kKeyAny)
 };
 
 struct Operand {
@@ -91,9 +101,9 @@ struct Operand {
 
 // What the compiler expects at the operand's place.
 struct Expectation {
-  Kind kind = Kind::none;   // with "-V308", names shared by kinds resolve to this kind first
-  bool action = false;      // an unknown name becomes a forward ACTION
-  bool target = false;      // target words are accepted
+  Kind kind = Kind::none;  // with "-V308", names shared by kinds resolve to this kind first
+  bool action = false;     // an unknown name becomes a forward ACTION
+  bool target = false;     // target words are accepted
 };
 
 // A plain name. 1 done; -1 failed with one error counted.

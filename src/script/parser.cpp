@@ -33,10 +33,10 @@ constexpr std::string_view kViewWords[] = {"VIEW"};
 constexpr std::string_view kWindowWords[] = {"WINDOW"};
 
 constexpr KeywordHandler kBlockDefinitions[] = {
-    {block_skill, kSkillWords},       {block_map_object, kMapObjectWords}, {block_region, kRegionWords},
-    {block_action, kActionWords},     {block_texture, kTextureWords},      {block_palette, kPaletteWords},
-    {block_panel, kPanelWords},       {block_overlay, kOverlayWords},      {block_text, kTextWords},
-    {block_synonym, kSynonymWords},   {block_database, kDatabaseWords},    {block_view, kViewWords},
+    {block_skill, kSkillWords},     {block_map_object, kMapObjectWords}, {block_region, kRegionWords},
+    {block_action, kActionWords},   {block_texture, kTextureWords},      {block_palette, kPaletteWords},
+    {block_panel, kPanelWords},     {block_overlay, kOverlayWords},      {block_text, kTextWords},
+    {block_synonym, kSynonymWords}, {block_database, kDatabaseWords},    {block_view, kViewWords},
     {block_window, kWindowWords},
 };
 static_assert(std::size(kBlockDefinitions) <= 13);
@@ -56,11 +56,10 @@ constexpr std::string_view kMessagesWords[] = {"MESSAGES", "TEXTS"};
 constexpr std::string_view kTriggerWords[] = {"IF_LOAD"};  // and every other IF_ trigger
 
 constexpr KeywordHandler kStatementDefinitions[] = {
-    {statement_bmap, kBmapWords},       {statement_sound, kSoundWords},   {statement_layers, kLayersWords},
-    {statement_panels, kPanelsWords},   {statement_string, kStringWords}, {statement_font, kFontWords},
-    {statement_each, kEachWords},       {statement_sense, kSenseWords},   {statement_flic, kFlicWords},
-    {statement_model, kModelWords},     {statement_messages, kMessagesWords},
-    {statement_trigger, kTriggerWords},
+    {statement_bmap, kBmapWords},     {statement_sound, kSoundWords},       {statement_layers, kLayersWords},
+    {statement_panels, kPanelsWords}, {statement_string, kStringWords},     {statement_font, kFontWords},
+    {statement_each, kEachWords},     {statement_sense, kSenseWords},       {statement_flic, kFlicWords},
+    {statement_model, kModelWords},   {statement_messages, kMessagesWords}, {statement_trigger, kTriggerWords},
 };
 static_assert(std::size(kStatementDefinitions) <= 12);
 
@@ -82,11 +81,20 @@ struct TopLevelSetting {
   Handler handler;
 };
 constexpr TopLevelSetting kTopLevelSettings[] = {
-    {"PATH", setting_path},         {"BMAP_PATH", setting_path},        {"SOUND_PATH", setting_path},
-    {"MUSIC_PATH", setting_path},   {"INCLUDE", setting_include},       {"MAPFILE", setting_mapfile},
-    {"NEXUS", setting_nexus},       {"DITHER", setting_dither},         {"CLIP_DIST", setting_clip_dist},
-    {"LIGHT_ANGLE", setting_light_angle}, {"WAY", setting_way},         {"VIDEO", setting_video},
-    {"BIND", setting_bind},         {"SAVEDIR", setting_savedir},
+    {"PATH", setting_path},
+    {"BMAP_PATH", setting_path},
+    {"SOUND_PATH", setting_path},
+    {"MUSIC_PATH", setting_path},
+    {"INCLUDE", setting_include},
+    {"MAPFILE", setting_mapfile},
+    {"NEXUS", setting_nexus},
+    {"DITHER", setting_dither},
+    {"CLIP_DIST", setting_clip_dist},
+    {"LIGHT_ANGLE", setting_light_angle},
+    {"WAY", setting_way},
+    {"VIDEO", setting_video},
+    {"BIND", setting_bind},
+    {"SAVEDIR", setting_savedir},
 };
 
 struct VideoName {
@@ -127,13 +135,9 @@ int setting_include(ScriptState& s, std::string_view) {
   }
   auto bytes = s.read_file(*file);
   if (!bytes) return result::done;  // a missing file does nothing
-  // The included text acts as if it stood in place of this statement, which is then complete.
-  auto statement = std::make_unique<Lexer::Statement>();
-  s.lexer.save_statement(*statement);
   ++s.include_depth;
   const int r = parse_text(s, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), *file);
   --s.include_depth;
-  s.lexer.restore_statement(*statement);
   if (r == result::fatal && s.log.count() == 0) s.fatal = true;
   return result::done;
 }
@@ -341,6 +345,13 @@ int parse_text(ScriptState& s, std::string_view text, std::string_view file_name
   std::copy(text.begin(), text.end(), buffer.begin());
   const std::string name(file_name);
   const Lexer::Cursor saved = s.lexer.save();
+  // A text read in the middle of another one (INCLUDE, a database row's fragment) acts as if it stood
+  // in place of the statement that named it: that statement is kept for its caller.
+  std::unique_ptr<Lexer::Statement> statement;
+  if (saved.pos) {
+    statement = std::make_unique<Lexer::Statement>();
+    s.lexer.save_statement(*statement);
+  }
   s.lexer.begin(buffer.data(), text.size(), name.c_str());
   s.block = BlockState::top;
   drop_open_definition(s);
@@ -360,6 +371,7 @@ int parse_text(ScriptState& s, std::string_view text, std::string_view file_name
   if (s.first_pass && r == 0 && s.include_depth == 0 && s.lexer.conditional_depth() != saved.conditional_depth)
     s.log.report();
   s.lexer.restore(saved);
+  if (statement) s.lexer.restore_statement(*statement);
   return r;
 }
 

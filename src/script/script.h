@@ -15,10 +15,10 @@
 
 #include "core/errors.h"
 #include "core/fixed.h"
+#include "script/engine_vars.h"
 #include "script/lexer.h"
 #include "script/objects.h"
 #include "script/symbols.h"
-#include "script/engine_vars.h"
 #include "script/world.h"
 
 namespace orbek::script {
@@ -61,10 +61,12 @@ struct ParseOptions {
   bool level_restart = false;      // resources stay loaded; SKILL blocks are ignored
   bool world_reload = false;       // existing records are reset and filled again
   bool keep_local_skills = false;  // a level change that keeps LOCAL skills
-  bool keep_engine_variables = false;  // a level change that keeps the engine variables
+
+  // A level change that keeps the engine variables.
+  bool keep_engine_variables = false;
   // Options the definitions follow.
-  bool fcd = false;   // "-FCD": a texture DELAY of 0 counts as 1
-  int node = 0;       // "-NODE": this machine's network node
+  bool fcd = false;  // "-FCD": a texture DELAY of 0 counts as 1
+  int node = 0;      // "-NODE": this machine's network node
   bool node_given = false;
 };
 
@@ -175,9 +177,9 @@ class ScriptState {
   ScriptSettings settings;
   ScriptSlots slots;
   Triggers triggers;
-  WorldLists world;  // the map's lists, templates and REGION definitions
-  WorldHooks* hooks = nullptr;  // not owned; none: the hooks do nothing
-  VariableSlots variables;      // the engine variables' value slots
+  WorldLists world;              // the map's lists, templates and REGION definitions
+  WorldHooks* hooks = nullptr;   // not owned; none: the hooks do nothing
+  VariableSlots variables;       // the engine variables' value slots
   DefinitionScratch definition;  // the open WALL, THING, ACTOR, REGION or TEXTURE block
   std::string exit_message;  // left by EXIT, printed when the world objects are released
   // Builds a DATABASE row's BUILDING fragment when the row is read (the world build does it); negative

@@ -28,12 +28,17 @@ int kind_rank(Kind kind) {
     case Kind::wall:
     case Kind::thing:
     case Kind::region:
-    case Kind::any: return 4;
-    case Kind::skill: return 3;
+    case Kind::any:
+      return 4;
+    case Kind::skill:
+      return 3;
     case Kind::action:
-    case Kind::synonym: return 2;
-    case Kind::way: return 0;
-    default: return 1;
+    case Kind::synonym:
+      return 2;
+    case Kind::way:
+      return 0;
+    default:
+      return 1;
   }
 }
 

@@ -19,7 +19,7 @@ inline constexpr std::uint8_t kSymbolShadowed = 0x80;    // a same-named entry o
 
 struct Symbol {
   std::string name;
-  std::string folded;  // lower case, for comparison
+  std::string folded;     // lower case, for comparison
   std::uint64_t key = 0;  // hash of the folded name: long buckets are scanned by this first
   Kind kind = Kind::none;
   Object* object = nullptr;

@@ -21,13 +21,12 @@ constexpr std::uint32_t kDelayMax = 536870911;
 constexpr std::size_t kEarlyDelaysMax = 1024;  // "-V356": delays remembered until BMAPS comes
 
 constexpr FlagWord kTextureFlagWords[] = {
-    {"ONESHOT", kTexOneshot},     {"CONDENSED", kTexCondensed}, {"SKY", kTexSky},
-    {"SVIS", kTexSvis},           {"SLOOP", kTexSloop},         {"FLOOR", kTexFloor},
-    {"GHOST", kTexGhost},         {"SAVE", kTexSave},           {"DIAPHANOUS", kTexDiaphanous},
-    {"WALKING", kTexWalking},     {"NARROW", kTexNarrow},       {"NO_CLIP", kTexNoClip},
-    {"BEHIND", kTexBehind},       {"SHADOW", kTexShadow},       {"REFLECT", kTexReflect},
-    {"ROPE", kTexReflect},        {"LIGHTMAP", kTexLightmap},   {"CLIP", kTexClip},
-    {"STANDBY", kTexStandby},     {"WIRE", kTexWire},           {"CLUSTER", kTexCluster},
+    {"ONESHOT", kTexOneshot},       {"CONDENSED", kTexCondensed}, {"SKY", kTexSky},         {"SVIS", kTexSvis},
+    {"SLOOP", kTexSloop},           {"FLOOR", kTexFloor},         {"GHOST", kTexGhost},     {"SAVE", kTexSave},
+    {"DIAPHANOUS", kTexDiaphanous}, {"WALKING", kTexWalking},     {"NARROW", kTexNarrow},   {"NO_CLIP", kTexNoClip},
+    {"BEHIND", kTexBehind},         {"SHADOW", kTexShadow},       {"REFLECT", kTexReflect}, {"ROPE", kTexReflect},
+    {"LIGHTMAP", kTexLightmap},     {"CLIP", kTexClip},           {"STANDBY", kTexStandby}, {"WIRE", kTexWire},
+    {"CLUSTER", kTexCluster},
 };
 
 int read_ignored(ScriptState&) { return result::ignore; }
@@ -158,7 +157,8 @@ int texture_property(ScriptState& s) {
     int n = 0;
     if (!s.lexer.read_int(n)) return result::failed;
     if (iequals(kw, "FRAME") && n < 1) n = 1;
-    if (!t.frames.empty() && !(s.options.v368 && n == t.sides)) return fail(s);
+    const bool bitmaps_given = !t.frames.empty() && !has_content(t);
+    if (bitmaps_given && !(s.options.v368 && n == t.sides)) return fail(s);
     t.sides = n;
     if (n > 1) t.flags |= kTexAnimated;
     return result::done;
@@ -210,9 +210,9 @@ int texture_property(ScriptState& s) {
     Fixed Texture::*field;
   };
   static constexpr FixedField kFixedFields[] = {
-      {"SDIST", &Texture::sdist},       {"SVDIST", &Texture::svdist},   {"SVOL", &Texture::svol},
-      {"AMBIENT", &Texture::ambient},   {"ALBEDO", &Texture::albedo},   {"RADIANCE", &Texture::radiance},
-      {"POS_X", &Texture::pos_x},       {"POS_Y", &Texture::pos_y},     {"FAR_DIST", &Texture::far_dist},
+      {"SDIST", &Texture::sdist},         {"SVDIST", &Texture::svdist},       {"SVOL", &Texture::svol},
+      {"AMBIENT", &Texture::ambient},     {"ALBEDO", &Texture::albedo},       {"RADIANCE", &Texture::radiance},
+      {"POS_X", &Texture::pos_x},         {"POS_Y", &Texture::pos_y},         {"FAR_DIST", &Texture::far_dist},
       {"FAR_COLOR", &Texture::far_color}, {"MAP_COLOR", &Texture::map_color},
   };
   for (const FixedField& f : kFixedFields)

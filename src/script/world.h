@@ -83,8 +83,8 @@ struct MapObject : Object {
   // Geometry, set by the map reader. A thing or actor has both vertices on its own position vertex.
   Vertex* vertex1 = nullptr;
   Vertex* vertex2 = nullptr;
-  Region* region1 = nullptr;  // WALL: RIGHT; THING, ACTOR: REGION
-  Region* region2 = nullptr;  // WALL: LEFT
+  Region* region1 = nullptr;   // WALL: RIGHT; THING, ACTOR: REGION
+  Region* region2 = nullptr;   // WALL: LEFT
   Overlay* overlay = nullptr;  // THING, ACTOR: OVERLAY
   bool placed = false;         // placed by the map (a definition alone is not)
 
@@ -106,16 +106,16 @@ struct MapObject : Object {
   std::uint32_t flags2 = 0;
   Fixed waypoint = 0;  // ACTOR: the current point index
   TargetKind target_kind = TargetKind::none;
-  Fixed height = 0;  // THING, ACTOR: HEIGHT; WALL: POSITION
+  Fixed height = 0;                         // THING, ACTOR: HEIGHT; WALL: POSITION
   Fixed speed = 0, vspeed = 0, aspeed = 0;  // ACTOR
-  Fixed dist = 0;   // DIST
-  Fixed result = 0; // RESULT
-  std::array<Fixed, 8> skills{};  // SKILL1 .. SKILL8
-  std::uint8_t features = 0;      // bit n-1: SKILLn holds a FEATUREn reference
-  std::array<Fixed*, 8> feature_refs{};  // the variables FEATURE1 .. FEATURE8 refer to
+  Fixed dist = 0;                           // DIST
+  Fixed result = 0;                         // RESULT
+  std::array<Fixed, 8> skills{};            // SKILL1 .. SKILL8
+  std::uint8_t features = 0;                // bit n-1: SKILLn holds a FEATUREn reference
+  std::array<Fixed*, 8> feature_refs{};     // the variables FEATURE1 .. FEATURE8 refer to
   std::uint8_t map_color = 1;
   std::uint8_t node = kNoNode;  // the network node whose player this actor is
-  Fixed cycle = 0;  // CYCLE: the texture animation phase
+  Fixed cycle = 0;              // CYCLE: the texture animation phase
   Texture* texture = nullptr;
   Object* target = nullptr;  // the target MapObject or Way
   Action* if_near = nullptr;
@@ -128,22 +128,22 @@ struct MapObject : Object {
 
   // Texture animation state, started by `set_object_texture` and advanced by the object animation.
   int side_base = 0;
-  Fixed countdown = 0;    // time left of the current cycle
-  Fixed loop_factor = 0;  // TIME_FAC when the texture was applied
-  bool mirror = false;    // the shown side is mirrored
-  int frame = -1;         // frame-table entry shown (-1: none)
-  Bmap* image = nullptr;  // the BMAP shown, or none
+  Fixed countdown = 0;         // time left of the current cycle
+  Fixed loop_factor = 0;       // TIME_FAC when the texture was applied
+  bool mirror = false;         // the shown side is mirrored
+  int frame = -1;              // frame-table entry shown (-1: none)
+  Bmap* image = nullptr;       // the BMAP shown, or none
   bool looping_sound = false;  // a SLOOP sound is playing for this object
 
   // Runtime links and values of the world build and the simulation.
   MapObject* next_right = nullptr;  // in region1's walls_right
   MapObject* next_left = nullptr;   // in region2's walls_left
-  Fixed floor_hgt = 0;  // FLOOR_HGT under a thing or actor
-  Fixed slope = 0;      // WALL: z rise per unit of length
+  Fixed floor_hgt = 0;              // FLOOR_HGT under a thing or actor
+  Fixed slope = 0;                  // WALL: z rise per unit of length
   bool bridged = false;
   Fixed light_right = 0, light_left = 0;  // WALL side light
-  std::uint8_t behaviour = 0;  // near state, IF_NEAR pending, turning, arrived, sensitive seen
-  bool moving = false;         // moved this tick (interpolation)
+  std::uint8_t behaviour = 0;             // near state, IF_NEAR pending, turning, arrived, sensitive seen
+  bool moving = false;                    // moved this tick (interpolation)
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -155,11 +155,11 @@ inline constexpr std::uint32_t kRegPlayF = 0x2;     // floor texture animation r
 inline constexpr std::uint32_t kRegCeilSky = 0x4;   // the ceiling shows a SKY texture
 inline constexpr std::uint32_t kRegFloorSky = 0x8;  // the floor shows a SKY texture
 inline constexpr std::uint32_t kRegBase = 0x10;
-inline constexpr std::uint32_t kRegHere = 0x100;     // the player is here (read-only)
+inline constexpr std::uint32_t kRegHere = 0x100;  // the player is here (read-only)
 inline constexpr std::uint32_t kRegSeen = 0x200;
 inline constexpr std::uint32_t kRegVisible = 0x400;  // set by the renderer (read-only)
 inline constexpr std::uint32_t kRegSticky = 0x800;
-inline constexpr std::uint32_t kRegFlag1 = 0x1000;   // FLAG1 .. FLAG8: 0x1000 << (n - 1)
+inline constexpr std::uint32_t kRegFlag1 = 0x1000;          // FLAG1 .. FLAG8: 0x1000 << (n - 1)
 inline constexpr std::uint32_t kRegFloorAscend = 0x100000;  // also FLOOR_LIFTED
 inline constexpr std::uint32_t kRegFloorDescend = 0x200000;
 inline constexpr std::uint32_t kRegCeilAscend = 0x400000;
@@ -173,7 +173,7 @@ inline constexpr int kRegionSlots = 20000;  // region numbers 0 .. 19999
 // Animation state of one plane (floor or ceiling), started by `set_floor_texture` /
 // `set_ceiling_texture`.
 struct PlaneState {
-  Fixed cycle = 0;        // FLOOR_CYCLE / CEIL_CYCLE
+  Fixed cycle = 0;  // FLOOR_CYCLE / CEIL_CYCLE
   Fixed countdown = 0;
   Fixed loop_factor = 0;
   Bmap* image = nullptr;  // the BMAP of the frame of its cycle
@@ -246,7 +246,7 @@ struct RegionDef : Object {
   Action* each_tick = nullptr;
   Action* each_cycle = nullptr;
   MapObject* genius = nullptr;
-  Fixed clip_dist = 0;  // default: the top-level CLIP_DIST when the block begins
+  Fixed clip_dist = 0;   // default: the top-level CLIP_DIST when the block begins
   bool defined = false;  // a block has ended on it
 };
 
@@ -314,8 +314,8 @@ struct Texture : Object {
   Fixed pos_x = 0, pos_y = 0, far_dist = 0, far_color = 0, map_color = 0;
   Fixed radiance = 0;
   std::vector<TextureFrame> frames;  // SIDES x CYCLES; one for FLIC, MODEL and text textures
-  Picture text_picture;  // a text texture's picture (TITLE drawn with FONT)
-  bool defined = false;  // a block has ended on it
+  Picture text_picture;              // a text texture's picture (TITLE drawn with FONT)
+  bool defined = false;              // a block has ended on it
 
   std::uint32_t delay(int cycle) const { return frames[static_cast<std::size_t>(cycle)].word & kFrameDelayMask; }
 };
@@ -349,14 +349,14 @@ struct Palette : Object {
 // definitions). Create records through the helpers of world_defs.h so numbers and links stay right.
 
 struct WorldLists {
-  MapObject* objects = nullptr;   // every WALL, THING and ACTOR, newest first
+  MapObject* objects = nullptr;       // every WALL, THING and ACTOR, newest first
   MapObject* first_object = nullptr;  // the level's first object: the head after the map was read
-  Vertex* vertices = nullptr;     // newest first
-  Region* regions = nullptr;      // newest first
+  Vertex* vertices = nullptr;         // newest first
+  Region* regions = nullptr;          // newest first
   std::vector<Region*> region_table = std::vector<Region*>(kRegionSlots);  // by region number
-  int vertex_count = 0;  // the next vertex number
-  int object_count = 0;  // the last object number given
-  int region_count = 0;  // the next region number
+  int vertex_count = 0;                                                    // the next vertex number
+  int object_count = 0;                                                    // the last object number given
+  int region_count = 0;                                                    // the next region number
   std::vector<std::unique_ptr<Vertex>> vertex_store;
   // By lower-case name: the map objects and regions of each name (oldest first), the template of each
   // defined WALL, THING or ACTOR name, and the REGION definitions.
@@ -370,8 +370,8 @@ struct WorldLists {
 
 // The open WALL, THING, ACTOR, REGION or TEXTURE block's working state.
 struct DefinitionScratch {
-  Texture* texture = nullptr;  // WALL, THING, ACTOR: the TEXTURE, applied when the block ends
-  RegionDef* region_def = nullptr;  // REGION: the definition being filled
+  Texture* texture = nullptr;               // WALL, THING, ACTOR: the TEXTURE, applied when the block ends
+  RegionDef* region_def = nullptr;          // REGION: the definition being filled
   std::unique_ptr<Texture> reload_texture;  // TEXTURE during a reload: replaces the old one at the end
   Texture* replaced = nullptr;              // the record it replaces
   int errors_at_begin = 0;
@@ -385,14 +385,14 @@ class WorldHooks {
  public:
   virtual ~WorldHooks() = default;
   virtual void flic_texture_restart(Texture&) {}
-  virtual void stop_object_sound(MapObject&) {}                 // a looping texture sound
+  virtual void stop_object_sound(MapObject&) {}                // a looping texture sound
   virtual void stop_plane_sound(Region&, bool /*ceiling*/) {}  // a SLOOP flat's sound
-  virtual void wall_light(MapObject&) {}                        // a wall's side light
-  virtual void choose_image(MapObject&) {}                      // the side image of a visible object
+  virtual void wall_light(MapObject&) {}                       // a wall's side light
+  virtual void choose_image(MapObject&) {}                     // the side image of a visible object
   virtual void choose_row_drawers(Region&, bool /*ceiling*/, const Bmap*) {}
-  virtual bool sound_active() { return true; }  // a SOUND property is ignored without a sound device
+  virtual bool sound_active() { return true; }             // a SOUND property is ignored without a sound device
   virtual int flic_frame_count(const Flic&) { return 1; }  // frames of an opened FLIC
-  virtual void blur_tables_on() {}  // a PALETTE with BLUR switches the renderer's blur tables on
+  virtual void blur_tables_on() {}                         // a PALETTE with BLUR switches the renderer's blur tables on
 };
 
 }  // namespace orbek::script

@@ -25,9 +25,12 @@ constexpr std::uint8_t kAll = W | T | A;
 
 std::uint8_t kind_bit(const ScriptState& s) {
   switch (s.block) {
-    case BlockState::wall: return W;
-    case BlockState::thing: return T;
-    default: return A;
+    case BlockState::wall:
+      return W;
+    case BlockState::thing:
+      return T;
+    default:
+      return A;
   }
 }
 
@@ -36,7 +39,8 @@ int read_ignored(ScriptState&) { return result::ignore; }
 // --- Records ---------------------------------------------------------------------------------------------
 
 void reset_map_object(MapObject& o) {
-  o.region1 = o.region2 = nullptr;
+  // A placed object's regions are its map geometry and stay.
+  if (!o.placed) o.region1 = o.region2 = nullptr;
   o.overlay = nullptr;
   o.distance = kDefaultDistance;
   o.size_x = o.size_y = kDefaultObjectSize;
@@ -211,6 +215,16 @@ int apply_template(ScriptState& s, MapObject& object) {
   return result::done;
 }
 
+std::vector<Palette*> palette_animation(ScriptState& s) {
+  std::vector<Palette*> steps;
+  for (auto& p : s.lists[static_cast<int>(Kind::palette)]) {
+    auto* palette = static_cast<Palette*>(p.get());
+    if (palette->cycle != 0) steps.push_back(palette);
+  }
+  std::stable_sort(steps.begin(), steps.end(), [](const Palette* a, const Palette* b) { return a->cycle < b->cycle; });
+  return steps;
+}
+
 int apply_region_def(ScriptState& s, Region& r) {
   RegionDef* d = find_region_def(s, r.name);
   if (!d || !d->defined) return result::nothing;
@@ -225,7 +239,9 @@ int apply_region_def(ScriptState& s, Region& r) {
   r.each_tick = d->each_tick;
   r.each_cycle = d->each_cycle;
   r.genius = d->genius;
-  r.clip_dist = d->clip_dist;
+  // A reload resets the regions in place; they keep their heights and CLIP_DIST.
+  const bool reload = s.options.world_reload;
+  if (!reload) r.clip_dist = d->clip_dist;
   r.ceil_offs_x = d->ceil_offs_x;
   r.ceil_offs_y = d->ceil_offs_y;
   r.floor_offs_x = d->floor_offs_x;
@@ -237,7 +253,7 @@ int apply_region_def(ScriptState& s, Region& r) {
   r.floor_angle = d->floor_angle;
   r.ceil_angle = d->ceil_angle;
   // A region from the map keeps the map's heights.
-  if (!r.placed) {
+  if (!r.placed && !reload) {
     r.floor_hgt = static_cast<Fixed>(d->floor_hgt * 1024.0);
     r.ceil_hgt = static_cast<Fixed>(d->ceil_hgt * 1024.0);
   }
@@ -252,15 +268,32 @@ int apply_region_def(ScriptState& s, Region& r) {
 namespace {
 
 constexpr FlagWord kObjectFlagWords[] = {
-    {"TRANSPARENT", kObjTransparent, W},  {"PORTCULLIS", kObjPortcullis, W},  {"FENCE", kObjFence, W},
-    {"CURTAIN", kObjCurtain, W},          {"CAREFULLY", kObjCarefully, A},    {"MASTER", kObjMaster, A},
-    {"GROUND", kObjGround, T | A},        {"CANDELABER", kObjCandelaber, T | A},
-    {"IMMATERIAL", kObjImmaterial, kAll}, {"PASSABLE", kObjPassable, kAll},   {"IMPASSABLE", kObjImpassable, kAll},
-    {"INVISIBLE", kObjInvisible, kAll},   {"BERKELEY", kObjBerkeley, kAll},   {"LIBER", kObjLiber, kAll},
-    {"FAR", kObjFar, kAll},               {"SEEN", kObjSeen, kAll},           {"FRAGILE", kObjFragile, kAll},
-    {"SENSITIVE", kObjSensitive, kAll},   {"FLAG1", 0x1000, kAll},            {"FLAG2", 0x2000, kAll},
-    {"FLAG3", 0x4000, kAll},              {"FLAG4", 0x8000, kAll},            {"FLAG5", 0x10000, kAll},
-    {"FLAG6", 0x20000, kAll},             {"FLAG7", 0x40000, kAll},           {"FLAG8", 0x80000, kAll},
+    {"TRANSPARENT", kObjTransparent, W},
+    {"PORTCULLIS", kObjPortcullis, W},
+    {"FENCE", kObjFence, W},
+    {"CURTAIN", kObjCurtain, W},
+    {"CAREFULLY", kObjCarefully, A},
+    {"MASTER", kObjMaster, A},
+    {"GROUND", kObjGround, T | A},
+    {"CANDELABER", kObjCandelaber, T | A},
+    {"IMMATERIAL", kObjImmaterial, kAll},
+    {"PASSABLE", kObjPassable, kAll},
+    {"IMPASSABLE", kObjImpassable, kAll},
+    {"INVISIBLE", kObjInvisible, kAll},
+    {"BERKELEY", kObjBerkeley, kAll},
+    {"LIBER", kObjLiber, kAll},
+    {"FAR", kObjFar, kAll},
+    {"SEEN", kObjSeen, kAll},
+    {"FRAGILE", kObjFragile, kAll},
+    {"SENSITIVE", kObjSensitive, kAll},
+    {"FLAG1", 0x1000, kAll},
+    {"FLAG2", 0x2000, kAll},
+    {"FLAG3", 0x4000, kAll},
+    {"FLAG4", 0x8000, kAll},
+    {"FLAG5", 0x10000, kAll},
+    {"FLAG6", 0x20000, kAll},
+    {"FLAG7", 0x40000, kAll},
+    {"FLAG8", 0x80000, kAll},
     {"SAVE", kObjSave, kAll},
 };
 
@@ -486,8 +519,8 @@ int block_map_object(ScriptState& s, std::string_view keyword) {
     return result::failed;
   } else {
     // Redefining a THING as THING needs a thing's flags, an ACTOR as ACTOR an actor's.
-    const bool ok = which == 0 || (which == 2 ? (o.flags & (kObjThing | kObjActor)) == kObjThing
-                                              : (o.flags & kObjActor) != 0);
+    const bool ok =
+        which == 0 || (which == 2 ? (o.flags & (kObjThing | kObjActor)) == kObjThing : (o.flags & kObjActor) != 0);
     if (!ok) {
       s.log.report();
       return result::failed;
@@ -497,10 +530,10 @@ int block_map_object(ScriptState& s, std::string_view keyword) {
   if (!o.vertex1) {
     o.vertex1 = unlisted_vertex(s);
     o.vertex2 = which == 0 ? unlisted_vertex(s) : o.vertex1;
-    if (!o.placed) {
-      o.region1 = s.world.region_table[0];
-      if (which == 0) o.region2 = o.region1;
-    }
+  }
+  if (!o.placed && !o.region1) {
+    o.region1 = s.world.region_table[0];
+    if (which == 0) o.region2 = o.region1;
   }
   if (which == 0)
     o.flags &= ~(kObjThing | kObjActor);
@@ -653,11 +686,15 @@ int block_region(ScriptState& s, std::string_view keyword) {
   s.property_reader = read_ignored;
   s.block_end = nullptr;
   RegionDef* d = find_region_def(s, name);
+  if (d && !s.options.world_reload && (d->floor_tex || d->ceil_tex)) {
+    s.log.report();  // defined before
+    return result::failed;
+  }
+  // The region object that the name stands for.
+  Region* region = s.lookup_as<Region>(name, Kind::region);
+  if (!region) region = new_region(s, name);
+  if (!region) return result::failed;
   if (!d) {
-    if (!valid_name(name, s.options.v368)) {
-      s.log.report();
-      return result::failed;
-    }
     auto fresh = std::make_unique<RegionDef>();
     fresh->name = name;
     fresh->number = static_cast<int>(s.world.region_defs.size()) + 1;
@@ -670,14 +707,7 @@ int block_region(ScriptState& s, std::string_view keyword) {
     cleared.name = d->name;
     cleared.clip_dist = s.settings.clip_dist;
     *d = cleared;
-  } else if (d->floor_tex || d->ceil_tex) {
-    s.log.report();  // defined before
-    return result::failed;
   }
-  // The region object that the name stands for.
-  Region* region = s.lookup_as<Region>(name, Kind::region);
-  if (!region) region = new_region(s, name);
-  if (!region) return result::failed;
   s.current = region;
   s.definition.region_def = d;
   s.property_reader = region_property;

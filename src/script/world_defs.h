@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "script/script.h"
 
@@ -32,6 +33,8 @@ const MapObject* find_template(const ScriptState& s, std::string_view name);
 // a region placed after its REGION block takes the definition. 1 done, 0 no definition yet.
 int apply_template(ScriptState& s, MapObject& object);
 int apply_region_def(ScriptState& s, Region& region);
+// The palettes of the palette animation (a nonzero CYCLE), in order of increasing CYCLE.
+std::vector<Palette*> palette_animation(ScriptState& s);
 // Sets a wall's map offsets (kept apart so that its definition's OFFSET_X/OFFSET_Y add to them).
 void set_map_offsets(MapObject& wall, Fixed x, Fixed y);
 

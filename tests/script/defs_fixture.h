@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,7 +17,7 @@
 namespace orbek::script::testing {
 
 // Every picture is 64 x 64 unless its size was set; each carries a palette whose entry i is (i/4, 1, 2).
-class FakePictures : public PictureLoader {
+class DefsPictures : public PictureLoader {
  public:
   void set_size(const std::string& file, int w, int h) { sizes_[upper(file)] = {w, h}; }
   void set_missing(const std::string& file) { missing_[upper(file)] = true; }
@@ -59,7 +60,7 @@ class RecordingHooks : public WorldHooks {
   int flic_restarts = 0, sound_stops = 0, wall_lights = 0, flic_frames = 10;
 };
 
-class ScriptFixture : public ::testing::Test {
+class DefsFixture : public ::testing::Test {
  protected:
   void make(ParseOptions options = {}) {
     state = std::make_unique<ScriptState>(log, std::move(options));
@@ -122,7 +123,7 @@ class ScriptFixture : public ::testing::Test {
 
   core::ErrorLog log;
   MemoryFileSource files;
-  FakePictures pictures;
+  DefsPictures pictures;
   RecordingHooks hooks;
   std::unique_ptr<ScriptState> state;
 };

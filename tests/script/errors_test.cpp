@@ -18,8 +18,9 @@ const ErrorCase kErrorCases[] = {
     {"misspelled keyword", "SKIL a { VAL 1; }"},
     {"unknown video mode", "VIDEO 640x480;"},
     {"long map name", "MAPFILE abcdefghi.wmp;"},
-    {"long save folder", "SAVEDIR aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-                         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;"},
+    {"long save folder",
+     "SAVEDIR aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;"},
     {"extra token", "NEXUS 1 2;"},
     {"bad integer", "NEXUS 1.5;"},
     {"bad fixed", "CLIP_DIST 1e3;"},
@@ -55,8 +56,10 @@ const ErrorCase kErrorCases[] = {
     {"trigger without action", "IF_F2;"},
     {"texture redefined", "BMAP b, <wall.pcx>; TEXTURE t { BMAPS b; }\nTEXTURE t { BMAPS b; }"},
     {"panel redefined", "PANEL p { }\nPANEL p { }"},
-    {"wall with texture redefined", "BMAP b, <wall.pcx>; TEXTURE t { BMAPS b; } WALL w { TEXTURE t; }\nWALL w { TEXTURE t; }"},
-    {"thing redefined as thing after actor", "BMAP b, <wall.pcx>; TEXTURE t { BMAPS b; } ACTOR a { TEXTURE t; }\nTHING a { }"},
+    {"wall with texture redefined",
+     "BMAP b, <wall.pcx>; TEXTURE t { BMAPS b; } WALL w { TEXTURE t; }\nWALL w { TEXTURE t; }"},
+    {"thing redefined as thing after actor",
+     "BMAP b, <wall.pcx>; TEXTURE t { BMAPS b; } ACTOR a { TEXTURE t; }\nTHING a { }"},
     {"region with texture redefined",
      "BMAP b, <square.pcx>; TEXTURE t { BMAPS b; } REGION r { FLOOR_TEX t; CEIL_TEX t; }\nREGION r { }"},
     {"brace inside a definition", "SKILL a {\nVAL 1 {"},
@@ -116,6 +119,20 @@ TEST(ScriptErrorsDetail, ErrorReportNamesFileLineAndStatement) {
   EXPECT_EQ(f.state->lookup("later", Kind::string), nullptr);
 }
 
+TEST(ScriptErrorsDetail, AfterTheParseReportsAreOutsideAnyScript) {
+  core::ErrorLog log;
+  {
+    ScriptState state(log);
+    ASSERT_EQ(parse_text(state, "SKILL a { }", "gone.wdl"), 0);
+    EXPECT_EQ(log.script_position().file, nullptr);
+    parse_text(state, "VIDEO x;", "gone.wdl");
+  }
+  EXPECT_EQ(log.script_position().file, nullptr);
+  log.report();
+  EXPECT_EQ(log.slot(2).where, core::ErrorReport::Where::outside);
+  EXPECT_STREQ(log.slot(1).file, "gone.wdl");
+}
+
 TEST(ScriptErrorsDetail, WdlerrPrintsTheDiagnostics) {
   ScriptFixture f;
   ParseOptions o;
@@ -145,7 +162,8 @@ TEST(ScriptErrorsDetail, StatementRunningPastItsLineIsNamed) {
   ::testing::internal::CaptureStderr();
   f.parse("SKILL a { }\nBOGUS x\nSTRING s, \"x\";");
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("claimed by nothing: no handler and no top-level keyword answers to \"BOGUS\""), std::string::npos);
+  EXPECT_NE(err.find("claimed by nothing: no handler and no top-level keyword answers to \"BOGUS\""),
+            std::string::npos);
   EXPECT_NE(err.find("\r\n  ...and it runs past the end of its line: a statement ends at ';' and not at a newline, so "
                      "this one has taken the statement that followed it"),
             std::string::npos);
@@ -379,8 +397,9 @@ TEST(Database, BuildingFailureStopsTheRows) {
   f.files.add("b.txt", "x.wdl,1\nbad.wdl,2\ny.wdl,3\n");
   f.make();
   int built = 0;
-  f.state->build_row = [&built](ScriptState&, Database&, DatabaseRow& row) {
+  f.state->build_row = [&built](ScriptState& s, Database&, DatabaseRow& row) {
     ++built;
+    parse_text(s, "DEFINE ROW_" + std::to_string(built) + ";", row.building);
     return row.building == "bad.wdl" ? -1 : 0;
   };
   ::testing::internal::CaptureStderr();
@@ -388,6 +407,10 @@ TEST(Database, BuildingFailureStopsTheRows) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "at line 2 BUILDING WDL/WMP error");
   EXPECT_EQ(built, 2);
   EXPECT_EQ(f.get<Database>("d", Kind::database)->rows.size(), 1u);
+  // Names defined while the rows were built go with the database's names.
+  EXPECT_TRUE(f.state->lexer.defines().is_defined("ROW_1"));
+  f.state->lexer.defines().drop(Defines::Drop::database);
+  EXPECT_FALSE(f.state->lexer.defines().is_defined("ROW_1"));
 }
 
 TEST(Database, HugeFieldIsSafe) {

@@ -126,11 +126,20 @@ TEST(Numbers, FixedAndIntegerContexts) {
     Fixed value;
   };
   const Case cases[] = {
-      {"1.5", false, true, 1536}, {"-0.5", false, true, -512}, {"1e3", false, false, 0},
-      {"7.", false, true, 7168},  {"7.", true, false, 0},      {"3", true, true, 3072},
-      {"-", false, true, 0},      {"+", true, true, 0},        {" 12", true, true, 12288},
-      {"0.1", false, true, 102},  {"-1.2", false, true, -1228}, {"12a", true, false, 0},
-      {"99999999", false, true, 2147483647}, {"-99999999", false, true, -2147483647 - 1},
+      {"1.5", false, true, 1536},
+      {"-0.5", false, true, -512},
+      {"1e3", false, false, 0},
+      {"7.", false, true, 7168},
+      {"7.", true, false, 0},
+      {"3", true, true, 3072},
+      {"-", false, true, 0},
+      {"+", true, true, 0},
+      {" 12", true, true, 12288},
+      {"0.1", false, true, 102},
+      {"-1.2", false, true, -1228},
+      {"12a", true, false, 0},
+      {"99999999", false, true, 2147483647},
+      {"-99999999", false, true, -2147483647 - 1},
   };
   for (const Case& c : cases) {
     Fixed v = -1;

@@ -37,8 +37,8 @@ TEST(Mdl, CountsOutsideTheLimitsAreRejected) {
     int MdlSpec::*field;
     int value;
   };
-  const Case cases[] = {{&MdlSpec::frames, 0},    {&MdlSpec::skins, 0},  {&MdlSpec::verts, 0},
-                        {&MdlSpec::tris, 0},      {&MdlSpec::verts, 4097}, {&MdlSpec::frames, 4097}};
+  const Case cases[] = {{&MdlSpec::frames, 0}, {&MdlSpec::skins, 0},    {&MdlSpec::verts, 0},
+                        {&MdlSpec::tris, 0},   {&MdlSpec::verts, 4097}, {&MdlSpec::frames, 4097}};
   for (const Case& c : cases) {
     MdlSpec spec;
     spec.*c.field = c.value;

@@ -352,7 +352,11 @@ TEST(Symbols, LongNamesNeedV368) {
   EXPECT_EQ(f.parse("STRING " + name + ", \"x\";"), -2);
   EXPECT_EQ(f.log.count(), 1);
   ScriptFixture g;
-  { ParseOptions o; o.v368 = true; g.make(o); }
+  {
+    ParseOptions o;
+    o.v368 = true;
+    g.make(o);
+  }
   EXPECT_EQ(g.parse("STRING " + name + ", \"x\";"), 0);
   EXPECT_NE(g.get<String>(name, Kind::string), nullptr);
 }
@@ -363,11 +367,16 @@ TEST(Symbols, SharedNamesNeedV308) {
   EXPECT_EQ(f.log.count(), 1);
 
   ScriptFixture g;
-  { ParseOptions o; o.v308 = true; g.make(o); }
+  {
+    ParseOptions o;
+    o.v308 = true;
+    g.make(o);
+  }
   g.pictures.add("flat.pcx", testing::make_picture(4, 4));
-  ASSERT_EQ(g.parse("BMAP flat, <flat.pcx>; TEXTURE t { BMAPS flat; }"
-                    "SKILL a { VAL 1; } REGION a { FLOOR_TEX t; CEIL_TEX t; } WAY a; STRING b, \"s\"; SKILL b { VAL 2; }"),
-            0);
+  ASSERT_EQ(
+      g.parse("BMAP flat, <flat.pcx>; TEXTURE t { BMAPS flat; }"
+              "SKILL a { VAL 1; } REGION a { FLOOR_TEX t; CEIL_TEX t; } WAY a; STRING b, \"s\"; SKILL b { VAL 2; }"),
+      0);
   EXPECT_EQ(g.get<Skill>("a", Kind::skill)->value, 1024);
   EXPECT_NE(g.get<Region>("a", Kind::region), nullptr);
   EXPECT_NE(g.get<Way>("a", Kind::way), nullptr);

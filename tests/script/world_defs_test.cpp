@@ -7,12 +7,12 @@
 namespace orbek::script {
 namespace {
 
+using testing::DefsFixture;
 using testing::kBasics;
-using testing::ScriptFixture;
 
 constexpr Fixed U = kFixedOne;
 
-class WorldDefs : public ScriptFixture {};
+class WorldDefs : public DefsFixture {};
 
 TEST_F(WorldDefs, WallPropertiesReachEveryWallOfTheName) {
   Region* hall = map_region("hall", 0, 10);
@@ -177,9 +177,8 @@ TEST_F(WorldDefs, V308TakesANameThatIsObjectAndWayAsTheWay) {
   ParseOptions o;
   o.v308 = true;
   make(o);
-  ASSERT_TRUE(parse(std::string(kBasics) +
-                    "THING loop { TEXTURE t1; } WAY loop; ACTOR a { TEXTURE t1; TARGET loop; }"
-                    "ACTOR b { TEXTURE t1; TARGET fresh_way; }"));
+  ASSERT_TRUE(parse(std::string(kBasics) + "THING loop { TEXTURE t1; } WAY loop; ACTOR a { TEXTURE t1; TARGET loop; }"
+                                           "ACTOR b { TEXTURE t1; TARGET fresh_way; }"));
   auto* a = state->lookup_as<MapObject>("a", Kind::thing);
   EXPECT_EQ(a->target_kind, TargetKind::way);
   EXPECT_EQ(a->target, state->lookup("loop", Kind::way));
@@ -252,8 +251,9 @@ TEST_F(WorldDefs, RegionDefinitionReachesEveryRegionOfTheName) {
 
 TEST_F(WorldDefs, RegionGeniusNotFoundKeepsTheOneSet) {
   map_region("hall", 0, 10);
-  ASSERT_TRUE(parse(std::string(kBasics) +
-                    "THING lamp { TEXTURE t1; } REGION hall { GENIUS lamp; GENIUS nobody; FLOOR_TEX t1; CEIL_TEX t1; }"));
+  ASSERT_TRUE(
+      parse(std::string(kBasics) +
+            "THING lamp { TEXTURE t1; } REGION hall { GENIUS lamp; GENIUS nobody; FLOOR_TEX t1; CEIL_TEX t1; }"));
   EXPECT_EQ(get<Region>("hall", Kind::region)->genius, get<MapObject>("lamp", Kind::thing));
 }
 
@@ -265,13 +265,37 @@ TEST_F(WorldDefs, V308AcceptsAnyTextureAsFlat) {
   ASSERT_TRUE(parse(std::string(kBasics) + "TEXTURE w { BMAPS wide; } REGION r { FLOOR_TEX w; CEIL_TEX w; }"));
 }
 
+TEST_F(WorldDefs, ReloadRedefinesInPlaceAndKeepsTheMapGeometry) {
+  Region* hall = map_region("hall", 1, 11);
+  MapObject* wall = map_wall("brick", 0, 0, 4 * U, 0, hall, hall);
+  ASSERT_TRUE(parse(std::string(kBasics) +
+                    "WALL brick { TEXTURE t1; DIST 1; FLAGS FENCE; } REGION hall { FLOOR_TEX t1; CEIL_TEX t1; }"));
+  hall->clip_dist = 55;
+  state->options.world_reload = true;
+  ASSERT_TRUE(parse("WALL brick { TEXTURE t2; DIST 2; } REGION hall { FLOOR_TEX t2; CEIL_TEX t2; AMBIENT 1; }"));
+  EXPECT_EQ(hall->clip_dist, 55);
+  EXPECT_EQ(wall->texture, get<Texture>("t2", Kind::texture));
+  EXPECT_EQ(wall->dist, 2 * U);
+  EXPECT_FALSE(wall->flags & kObjFence);  // the defaults again, then the block
+  EXPECT_EQ(wall->region1, hall);
+  EXPECT_EQ(hall->floor_tex, get<Texture>("t2", Kind::texture));
+  EXPECT_EQ(hall->ambient, U);
+  EXPECT_EQ(hall->floor_hgt, U);
+  EXPECT_EQ(find_template(*state, "BRICK")->dist, 2 * U);
+}
+
+TEST_F(WorldDefs, KindMismatchedRegionLeavesNoDefinition) {
+  EXPECT_EQ(errors(std::string(kBasics) + "SKILL a { VAL 1; } REGION a { FLOOR_TEX t1; CEIL_TEX t1; }"), 1);
+  EXPECT_EQ(find_region_def(*state, "a"), nullptr);
+}
+
 struct BadDefinition {
   const char* name;
   const char* text;
   int errors;
 };
 
-class WorldDefErrors : public ScriptFixture, public ::testing::WithParamInterface<BadDefinition> {};
+class WorldDefErrors : public DefsFixture, public ::testing::WithParamInterface<BadDefinition> {};
 
 TEST_P(WorldDefErrors, OneErrorAndTheParseStops) {
   Region* hall = map_region("hall", 0, 10);
@@ -301,8 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadDefinition{"thing_redefined_as_actor", "ACTOR placed_thing { TEXTURE t1; }", 1},
         BadDefinition{"kind_mismatched_name", "SKILL s { VAL 1; } WALL s { TEXTURE t1; }", 1},
         BadDefinition{"node_4", "ACTOR a { TEXTURE t1; NODE 4; }", 1},
-        BadDefinition{"second_actor_for_node",
-                      "ACTOR a { TEXTURE t1; NODE 2; } ACTOR b { TEXTURE t1; NODE 2; }", 1},
+        BadDefinition{"second_actor_for_node", "ACTOR a { TEXTURE t1; NODE 2; } ACTOR b { TEXTURE t1; NODE 2; }", 1},
         BadDefinition{"target_unknown", "ACTOR a { TEXTURE t1; TARGET nowhere; }", 1},
         BadDefinition{"target_of_region", "ACTOR a { TEXTURE t1; TARGET hall; }", 1},
         BadDefinition{"region_without_ceiling", "REGION r { FLOOR_TEX t1; }", 1},
