@@ -28,8 +28,8 @@ std::string grid_map() {
   }
   // Corner vertices, then the midpoints of the vertical edges.
   auto corner = [](int x, int y) { return y * (kColumns + 1) + x; };
-  const int corners = (kColumns + 1) * (kRows + 1);
-  auto middle = [corners](int x, int y) { return corners + y * (kColumns + 1) + x; };
+  constexpr int kCorners = (kColumns + 1) * (kRows + 1);
+  auto middle = [](int x, int y) { return kCorners + y * (kColumns + 1) + x; };
   for (int y = 0; y <= kRows; ++y)
     for (int x = 0; x <= kColumns; ++x) {
       std::snprintf(line, sizeof line, "VERTEX %d, %d;\n", x * 16, y * 16);

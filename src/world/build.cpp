@@ -125,6 +125,8 @@ int build_world(WorldState& w) {
     c->next = r->next;
     r->next = c;
     lists.region_table[static_cast<std::size_t>(c->number)] = c;
+    // A copy is a region of its original's name: a reload's REGION definition reaches it too.
+    if (!c->name.empty()) lists.regions_by_name[folded(c->name)].push_back(c);
     s.lists[static_cast<int>(script::Kind::region)].push_back(std::move(copy));
     --namers[b];
     namers[c] = 1;

@@ -97,6 +97,12 @@ class MapReader {
     if (w_.on_record) w_.on_record(r);
   }
   void pulse() { w_.hooks->progress_pulse(); }
+  // An object record without a name: the object exists, and nothing else of the record counts.
+  void nameless(RecordType type) {
+    MapRecord r;
+    r.type = type;
+    emit(r);
+  }
   // A vertex with the next number, kept in the index by number.
   Vertex* new_vertex() {
     Vertex* v = script::new_vertex(s_);
@@ -275,7 +281,8 @@ void MapReader::text_region() {
 void MapReader::text_wall() {
   auto name = s_.lexer.next();
   MapObject* wall = create_object(Kind::wall, name ? name->text : std::string_view(), 0);
-  if (!wall || !name || name->text.empty()) return;  // an empty name ends the statement
+  if (!wall) return;
+  if (!name || name->text.empty()) return nameless(RecordType::wall);  // an empty name ends the statement
   MapRecord r;
   r.type = RecordType::wall;
   r.name = wall->name;
@@ -320,7 +327,8 @@ void MapReader::text_wall() {
 void MapReader::text_thing(bool actor) {
   auto name = s_.lexer.next();
   MapObject* o = create_object(Kind::thing, name ? name->text : std::string_view(), actor ? kActorFlags : kThingFlags);
-  if (!o || !name || name->text.empty()) return;
+  if (!o) return;
+  if (!name || name->text.empty()) return nameless(actor ? RecordType::actor : RecordType::thing);
   Vertex* v = new_vertex();
   o->vertex1 = o->vertex2 = v;
   MapRecord r;
@@ -527,7 +535,10 @@ bool MapReader::compact_record(std::uint32_t type) {
       if (!name(n) || !i32(b) || !i32(a) || !i32(right) || !i32(left) || !f32(ox) || !f32(oy)) return false;
       MapObject* wall = create_object(Kind::wall, n, 0);
       if (!wall) return false;
-      if (n.empty()) return true;  // an empty name ends the record
+      if (n.empty()) {
+        nameless(RecordType::wall);  // an empty name ends the record
+        return true;
+      }
       MapRecord r;
       r.type = RecordType::wall;
       r.name = wall->name;
@@ -557,7 +568,10 @@ bool MapReader::compact_record(std::uint32_t type) {
       const bool actor = type == 5;
       MapObject* o = create_object(Kind::thing, n, actor ? kActorFlags : kThingFlags);
       if (!o) return false;
-      if (n.empty()) return true;
+      if (n.empty()) {
+        nameless(actor ? RecordType::actor : RecordType::thing);
+        return true;
+      }
       MapRecord r;
       r.type = actor ? RecordType::actor : RecordType::thing;
       r.name = o->name;

@@ -66,6 +66,14 @@ class CompactWriter {
 
   void record(const MapRecord& r) {
     ++record_;
+    const bool object = r.type == RecordType::wall || r.type == RecordType::thing || r.type == RecordType::actor;
+    if (object && r.name.empty()) {
+      // A nameless object: an empty name, then the record's fields, which the reader skips.
+      u32(r.type == RecordType::wall ? 3 : r.type == RecordType::thing ? 4 : 5);
+      name(r.name);
+      out_.insert(out_.end(), r.type == RecordType::wall ? 24 : 16, 0);
+      return;
+    }
     switch (r.type) {
       case RecordType::vertex:
         u32(1);
@@ -206,6 +214,11 @@ std::string write_text_map(std::span<const MapRecord> records, std::vector<std::
   int n = 0;
   for (const MapRecord& r : records) {
     ++n;
+    const bool object = r.type == RecordType::wall || r.type == RecordType::thing || r.type == RecordType::actor;
+    if (object && r.name.empty()) {
+      out += r.type == RecordType::wall ? "WALL;\n" : r.type == RecordType::thing ? "THING;\n" : "ACTOR;\n";
+      continue;
+    }
     switch (r.type) {
       case RecordType::vertex:
         out += "VERTEX " + decimal(r.x) + ", " + decimal(r.y);

@@ -71,6 +71,17 @@ TEST(ConvertMap, TextToCompactAndBackBuildsTheSameWorld) {
   EXPECT_EQ(write_compact_map(again.records), compact);
 }
 
+TEST(ConvertMap, NamelessObjectsKeepTheirNumbers) {
+  const char* map = "REGION a, 0, 1; VERTEX 0, 0; WALL; THING; ACTOR; VERTEX 1, 1; WALL w, 0, 1, 0, 0; PLAYER_START 0, 0, 0, 0;";
+  const Loaded text = load(testing::bytes_of(map), "N.WMP");
+  ASSERT_EQ(text.result, 0);
+  EXPECT_NE(text.signature.find("object 4 w"), std::string::npos) << text.signature;
+  const Loaded compact = load(write_compact_map(text.records), "N.BIN");
+  EXPECT_EQ(compact.signature, text.signature);
+  const Loaded back = load(testing::bytes_of(write_text_map(compact.records)), "N2.WMP");
+  EXPECT_EQ(back.signature, text.signature);
+}
+
 TEST(ConvertMap, WhatTheTextFormCannotHoldIsNamed) {
   testing::CompactMap m;
   m.region("a", 0, 1).vertex(0, 0).vertex(1, 0).wall("w", 0, 1, 0, 0, 0.5f, 0).player_start(0, 0, 0, 0);
