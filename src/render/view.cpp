@@ -308,6 +308,7 @@ void draw_one(ViewState& state, const FrameInputs& in) {
   put(vars.segments, m.segment_count * 1024);
   put(vars.spans, m.spans * 1024);
   put(vars.hpixels, m.hpixels * 1024);
+  put(vars.max_dist, static_cast<Fixed>(std::min<std::int64_t>(m.max_dist, 0x7FFFFFFF)));
 }
 
 }  // namespace

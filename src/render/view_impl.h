@@ -109,6 +109,7 @@ struct ViewState::Impl {
   Segment* active = nullptr;
   std::vector<Slice> slices;
   int slice_count = 0;
+  bool slices_ran_out = false;  // the last view dropped slices: the pool grows before the next
   std::vector<FlatPlane> planes;
   int plane_count = 0;
   std::vector<std::uint16_t> plane_rows;  // top and bottom arrays of every plane

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "render/view_impl.h"
 
@@ -109,7 +110,10 @@ class Sweep {
   void add_decal(const Segment& g, const Texture& decal, int c, int r0, int r1, double inv, double floor,
                  int light_row);
   Slice* new_slice() {
-    if (m_.slice_count >= static_cast<int>(m_.slices.size())) return nullptr;
+    if (m_.slice_count >= static_cast<int>(m_.slices.size())) {
+      m_.slices_ran_out = true;
+      return nullptr;
+    }
     return &m_.slices[static_cast<std::size_t>(m_.slice_count++)];
   }
   std::uint8_t* pixel(int c, int r) const {
@@ -126,6 +130,7 @@ class Sweep {
 
 void Sweep::project() {
   m_.segment_count = 0;
+  m_.max_dist = 0;
   m_.active = nullptr;
   std::fill(m_.buckets.begin(), m_.buckets.begin() + p_.width, nullptr);
   ++m_.stamp;
@@ -163,8 +168,10 @@ void Sweep::project() {
                std::llabs(static_cast<std::int64_t>(v.x) - cx) + std::llabs(static_cast<std::int64_t>(v.y) - cy)};
   };
   const script::WorldLists& lists = m_.world->script.world;
+  std::size_t walls = 0;
   for (MapObject* o = lists.objects; o; o = o->next) {
     if ((o->flags & script::kObjThing) || !o->vertex1 || !o->vertex2) continue;
+    ++walls;
     const std::int64_t d1 = std::llabs(static_cast<std::int64_t>(o->vertex1->x) - cx) +
                             std::llabs(static_cast<std::int64_t>(o->vertex1->y) - cy);
     const std::int64_t d2 = std::llabs(static_cast<std::int64_t>(o->vertex2->x) - cx) +
@@ -175,6 +182,15 @@ void Sweep::project() {
     }
   }
 
+  // The pool holds every wall of the level: a wall left out would leave a hole in the view. Growing
+  // happens once, on the first view of a larger level; when memory is short the pool stays and
+  // further walls are dropped.
+  if (walls > m_.segments.size()) {
+    try {
+      m_.segments.resize(walls);
+    } catch (const std::bad_alloc&) {
+    }
+  }
   for (MapObject* o = lists.objects; o; o = o->next) {
     // Things and actors are sprites; they join the sweep through their own projection.
     if (o->flags & script::kObjThing) continue;
@@ -290,6 +306,14 @@ Region* Sweep::start_region(int c) {
 }
 
 void Sweep::sweep() {
+  if (m_.slices_ran_out) {
+    // A view with more pieces per column than the pool had room for: twice the room from now on.
+    try {
+      m_.slices.resize(m_.slices.size() * 2);
+    } catch (const std::bad_alloc&) {
+    }
+    m_.slices_ran_out = false;
+  }
   m_.slice_count = 0;
   m_.plane_count = 0;
   m_.visibles = 0;

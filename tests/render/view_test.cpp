@@ -621,6 +621,26 @@ TEST(Walls, DistantWallsAreDarker) {
   EXPECT_EQ(h.at(0, 100), assets::kBrick);  // the nearest is unshaded
 }
 
+// A level with more walls in view than the first pool holds still shows every one of them.
+TEST(Walls, ManyWallsInViewAreAllDrawn) {
+  Scene s;
+  Room room = box_room(s.kit, -20, -20, 20, 20, 0, 10, s.wall_a, s.floor, s.ceil);
+  // 120 thin posts across the view, 10 units ahead.
+  for (int i = 0; i < 120; ++i) {
+    const double y = -6.0 + i * 0.1;
+    s.kit.wall(s.kit.vertex(10, y + 0.06), s.kit.vertex(10, y), room.inside, room.inside, s.wall_b,
+               script::kObjCurtain);
+  }
+  s.kit.link();
+  Harness h;
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 0, 0, 0));
+  EXPECT_GT(h.values.segments, 100 * 1024);
+  // Posts and the wall behind alternate across the whole width.
+  int posts = 0;
+  for (int x = 1; x < 320; ++x) posts += h.at(x, 100) == kWallB && h.at(x - 1, 100) != kWallB;
+  EXPECT_GT(posts, 100);
+}
+
 // A FENCE stands on the near floor as high as its image, without repeating upward; the view goes on
 // over it.
 TEST(Walls, FenceIsAsHighAsItsImage) {
