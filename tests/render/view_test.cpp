@@ -563,6 +563,55 @@ TEST(Walls, TransparentWallShowsWhatLiesBehindThroughItsHoles) {
   EXPECT_TRUE(far_floor);
 }
 
+// GHOST grilles draw a checkerboard of their texels; DIAPHANOUS ones mix each texel with what lies
+// behind through the palette's blend table.
+TEST(Walls, GhostAndDiaphanousGrilles) {
+  for (std::uint32_t mode : {script::kTexGhost, script::kTexDiaphanous}) {
+    Scene s;
+    script::Texture* glass = s.kit.texture(solid(assets::kGlass + 2), mode);
+    script::Region* a = s.kit.region(0, 10, s.floor, s.ceil);
+    script::Region* b = s.kit.region(0, 10, s.far_floor, s.ceil);
+    script::Region* rock = s.kit.region(0, 0, s.floor, s.ceil);
+    script::Vertex* v[6] = {s.kit.vertex(0, 0),  s.kit.vertex(0, 20),  s.kit.vertex(20, 20),
+                            s.kit.vertex(20, 0), s.kit.vertex(40, 20), s.kit.vertex(40, 0)};
+    s.kit.wall(v[0], v[1], a, rock, s.wall_a);
+    s.kit.wall(v[1], v[2], a, rock, s.wall_a);
+    s.kit.wall(v[2], v[3], a, b, glass, script::kObjTransparent);
+    s.kit.wall(v[3], v[0], a, rock, s.wall_a);
+    s.kit.wall(v[2], v[4], b, rock, s.far);
+    s.kit.wall(v[4], v[5], b, rock, s.far);
+    s.kit.wall(v[5], v[3], b, rock, s.far);
+    s.kit.link();
+    Harness h;
+    ASSERT_NE(h.palette.blend, nullptr);
+    h.render(&s.kit.world, ViewHarness::camera(a, 5, 10, 0));
+    const std::uint8_t glass_colour = assets::kGlass + 2;
+    if (mode == script::kTexGhost) {
+      // Alternate pixels of the far wall show through, in a checkerboard.
+      EXPECT_NE(h.at(160, 100) == glass_colour, h.at(161, 100) == glass_colour);
+      EXPECT_NE(h.at(160, 100) == glass_colour, h.at(160, 101) == glass_colour);
+      EXPECT_TRUE(h.at(160, 100) == kFar || h.at(161, 100) == kFar);
+    } else {
+      const std::uint8_t mixed = (*h.palette.blend)[kFar * 256 + glass_colour];
+      EXPECT_EQ(h.at(160, 100), mixed);
+      EXPECT_EQ(h.at(161, 100), mixed);
+    }
+  }
+}
+
+// A wall whose texture is SKY shows the panorama in place of its pieces.
+TEST(Walls, SkyWallShowsThePanorama) {
+  Scene s;
+  script::Texture* sky = s.kit.texture(std::vector<Bitmap>{solid(90), solid(91), solid(92), solid(93)}, script::kTexSky);
+  Room room = box_room(s.kit, 0, 0, 40, 40, 0, 10, sky, s.floor, s.ceil);
+  s.kit.link();
+  Harness h;
+  h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 45));
+  const int c = h.at(160, 100);
+  EXPECT_TRUE(c >= 90 && c <= 93) << c;
+  EXPECT_EQ(h.at(160, 190), kFloor);
+}
+
 TEST(Walls, RegionWithoutFloorTextureKeepsWhatTheViewHeld) {
   Scene s;
   Room room = box_room(s.kit, 0, 0, 40, 40, 0, 10, s.wall_a, nullptr, s.ceil);
