@@ -97,10 +97,16 @@ inline std::string world_signature(const WorldState& w) {
   std::ostringstream out;
   const script::WorldLists& l = w.script.world;
   auto num = [](const Region* r) { return r ? r->number : -1; };
-  for (const Region* r = l.regions; r; r = r->next)
+  for (const Region* r = l.regions; r; r = r->next) {
     out << "region " << r->number << ' ' << r->name << " f" << r->floor_hgt << " c" << r->ceil_hgt << " top"
         << num(r->top) << " below" << num(r->below) << " level" << r->stack_level << " same" << num(r->same_name_next)
-        << " flags" << r->flags << " clip" << r->clip_dist << '\n';
+        << " flags" << r->flags << " clip" << r->clip_dist;
+    out << " right";
+    for (const MapObject* o = r->walls_right; o; o = o->next_right) out << ' ' << o->number;
+    out << " left";
+    for (const MapObject* o = r->walls_left; o; o = o->next_left) out << ' ' << o->number;
+    out << '\n';
+  }
   for (const MapObject* o = l.objects; o; o = o->next) {
     out << "object " << o->number << ' ' << o->name << " flags" << o->flags << " r" << num(o->region1) << " l"
         << num(o->region2) << " len" << o->length_or_angle << " off" << o->offset_x << ',' << o->offset_y << " slope"
