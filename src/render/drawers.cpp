@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace orbek::render {
 
 namespace {
@@ -87,8 +91,7 @@ void draw_column(const ColumnSpan& s) {
     case 1023:
       return column_pow2<Pitch, M, Lit, 10>(st, s);
     default:
-      column_run<Pitch, M, Lit>(st, s.dest, s.count, s.v, s.step,
-                                [mask](std::uint32_t v) { return (v >> 16) & mask; });
+      column_run<Pitch, M, Lit>(st, s.dest, s.count, s.v, s.step, [mask](std::uint32_t v) { return (v >> 16) & mask; });
   }
 }
 
@@ -142,6 +145,57 @@ inline void row_pixel(const std::uint8_t* texels, const std::uint8_t* table, std
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+// Eight bytes at base[index] (index per lane): dwords gathered from the index rounded down to a
+// multiple of four, so no load passes the end of a table or image whose size is a multiple of four
+// (every square flat, every 256-entry light row), then the wanted byte shifted down.
+__attribute__((target("avx2"))) inline __m256i gather_bytes(const std::uint8_t* base, __m256i index) {
+  const __m256i words =
+      _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), _mm256_and_si256(index, _mm256_set1_epi32(~3)), 1);
+  const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(3)), 3);
+  return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFF));
+}
+
+// Floors and ceilings eight pixels at a time on processors with AVX2: returns the pixels drawn (a
+// multiple of eight); the caller draws the rest.
+template <int Bits, bool Lit>
+__attribute__((target("avx2"))) int draw_row_avx2(const RowSpan& s) {
+  constexpr int kFraction = Bits + 10;
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.u)),
+                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(s.du))));
+  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.v)),
+                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(s.dv))));
+  const __m256i du8 = _mm256_set1_epi32(static_cast<int>(s.du * 8));
+  const __m256i dv8 = _mm256_set1_epi32(static_cast<int>(s.dv * 8));
+  const __m256i mask = _mm256_set1_epi32((1 << Bits) - 1);
+  // The low byte of each dword to the front of its 128-bit half, then both halves together.
+  const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
+                                             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i halves = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
+  const std::uint8_t* texels = s.texels;
+  const std::uint8_t* table = s.table;
+  std::uint8_t* p = s.dest;
+  int k = 0;
+  for (; k + 8 <= s.count; k += 8) {
+    const __m256i col = _mm256_and_si256(_mm256_srli_epi32(u, kFraction), mask);
+    const __m256i row = _mm256_and_si256(_mm256_srli_epi32(v, kFraction), mask);
+    __m256i texel = gather_bytes(texels, _mm256_or_si256(_mm256_slli_epi32(col, Bits), row));
+    if constexpr (Lit) texel = gather_bytes(table, texel);
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(texel, low_bytes), halves);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + k), _mm256_castsi256_si128(packed));
+    u = _mm256_add_epi32(u, du8);
+    v = _mm256_add_epi32(v, dv8);
+  }
+  return k;
+}
+#endif
+
 template <int Bits, bool Wrap, RowMode M>
 void draw_row(const RowSpan& s) {
   constexpr int kFraction = Bits + 10;  // 16, 17, 18 for 64, 128, 256
@@ -152,30 +206,37 @@ void draw_row(const RowSpan& s) {
   const int count = s.count;
   int k = 0;
   if constexpr (!Wrap) {
-    // u and v shifted so that their integer parts are their top bits, packed into one 64-bit value:
-    // one add steps both (a carry out of v only touches u's lowest fraction bit).
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (M != RowMode::lightmap) {
+      if (has_avx2() && count >= 8) {
+        k = draw_row_avx2<Bits, M == RowMode::lit>(s);
+        p += k;
+      }
+    }
+#endif
+    // u and v shifted so that their integer parts are their top bits: v's index is one shift, u's a
+    // shift and a mask.
     constexpr int kUp = 32 - kFraction - Bits;
-    auto pack = [](std::uint32_t u, std::uint32_t v) {
-      return (static_cast<std::uint64_t>(u << kUp) << 32) | static_cast<std::uint32_t>(v << kUp);
-    };
-    std::uint64_t uv = pack(s.u, s.v);
-    const std::uint64_t duv = pack(s.du, s.dv);
-    auto index = [](std::uint64_t x) {
-      return static_cast<std::uint32_t>((x >> (64 - 2 * Bits)) & (kMask << Bits)) |
-             (static_cast<std::uint32_t>(x) >> (32 - Bits));
+    std::uint32_t u = (s.u + static_cast<std::uint32_t>(k) * s.du) << kUp;
+    std::uint32_t v = (s.v + static_cast<std::uint32_t>(k) * s.dv) << kUp;
+    const std::uint32_t du = s.du << kUp, dv = s.dv << kUp;
+    auto index = [](std::uint32_t u, std::uint32_t v) {
+      return ((u >> (32 - 2 * Bits)) & (kMask << Bits)) | (v >> (32 - Bits));
     };
     for (; k + 4 <= count; k += 4) {
-      row_pixel<M>(texels, table, p, index(uv));
-      row_pixel<M>(texels, table, p + 1, index(uv + duv));
-      row_pixel<M>(texels, table, p + 2, index(uv + 2 * duv));
-      row_pixel<M>(texels, table, p + 3, index(uv + 3 * duv));
+      row_pixel<M>(texels, table, p, index(u, v));
+      row_pixel<M>(texels, table, p + 1, index(u + du, v + dv));
+      row_pixel<M>(texels, table, p + 2, index(u + 2 * du, v + 2 * dv));
+      row_pixel<M>(texels, table, p + 3, index(u + 3 * du, v + 3 * dv));
       p += 4;
-      uv += 4 * duv;
+      u += 4 * du;
+      v += 4 * dv;
     }
     for (; k < count; ++k) {
-      row_pixel<M>(texels, table, p, index(uv));
+      row_pixel<M>(texels, table, p, index(u, v));
       ++p;
-      uv += duv;
+      u += du;
+      v += dv;
     }
   } else {
     // An image shorter than its square: indices beyond its pixels wrap by the pixel count.

@@ -190,6 +190,13 @@ TEST(RowDrawers, TexelIndexCombinesTheIntegerPartsOfUAndV) {
     s.table = light.data();
     d.lit(s);
     EXPECT_EQ(row[1], static_cast<std::uint8_t>(flat[(size - 3) * size + 5] + 100));
+    for (int k = 0; k < 61; ++k) {
+      const std::uint32_t u = s.u + k * s.du;
+      const std::uint32_t v = s.v + k * s.dv;
+      const std::size_t index = (((u >> fb) & (size - 1)) * size) + ((v >> fb) & (size - 1));
+      ASSERT_EQ(row[k + 1], light[flat[index]]) << size << " lit pixel " << k;
+    }
+    EXPECT_EQ(row[62], 200);
   }
 }
 
