@@ -35,8 +35,9 @@ Region* new_region(ScriptState& s, std::string_view name);
 Way* way_reference(ScriptState& s, std::string_view name);
 // The REGION definition of that name, or none.
 RegionDef* find_region_def(ScriptState& s, std::string_view name);
-// The template of a WALL, THING or ACTOR name (its definition block's values), or none.
-const MapObject* find_template(const ScriptState& s, std::string_view name);
+// The template of a WALL, THING or ACTOR name (its definition block's values), or none. Kind wall or
+// thing; none: either.
+const MapObject* find_template(const ScriptState& s, std::string_view name, Kind kind = Kind::none);
 // An object placed after its name's definition (a later map, BUILD) takes the template's values;
 // a region placed after its REGION block takes the definition. 1 done, 0 no definition yet.
 int apply_template(ScriptState& s, MapObject& object);
