@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "script/script.h"
+#include "script/world_defs.h"
 
 namespace {
 
@@ -57,6 +58,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   first_pass(state, "first.wdl");
   log.reset();
   create_predefined_synonyms(state);
+  create_engine_variables(state);
+  // What a map would have placed before the script: a region, a wall and an actor.
+  if (Region* r = new_region(state, "room")) {
+    r->placed = true;
+    if (MapObject* w = new_map_object(state, Kind::wall, "door", 0)) {
+      w->placed = true;
+      w->vertex1 = new_vertex(state);
+      w->vertex2 = new_vertex(state);
+      w->region1 = w->region2 = r;
+      w->length_or_angle = 4096;
+    }
+    if (MapObject* a = new_map_object(state, Kind::thing, "guard", 0x21)) {
+      a->placed = true;
+      a->vertex1 = a->vertex2 = new_vertex(state);
+      a->region1 = r;
+    }
+  }
   parse_text(state, text, "fuzz.wdl");
   state.drop_world_names();
   state.release(kReleaseAll);

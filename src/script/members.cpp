@@ -38,8 +38,6 @@ Fixed* feature(Object& o) {
   return static_cast<T&>(o).feature_refs[N];
 }
 template <int N>
-Texture* region_texture_dummy();
-template <int N>
 Object* get_region_texture(Object& o) {
   return static_cast<Region&>(o).textures[N];
 }
@@ -109,12 +107,12 @@ using MO = MapObject;
 using RG = Region;
 using TX = Texture;
 
-#define MO_NUM(name, field, ...) number(name, num<MO, &MO::field>, ##__VA_ARGS__)
-#define MO_FLAG(name, bit, ...) flag(name, bit, word<MO, &MO::flags>, ##__VA_ARGS__)
+#define MO_NUM(name, field, ...) number(name, num<MO, &MO::field> __VA_OPT__(, ) __VA_ARGS__)
+#define MO_FLAG(name, bit, ...) flag(name, bit, word<MO, &MO::flags> __VA_OPT__(, ) __VA_ARGS__)
 #define MO_ACTION(name, field) \
   link(name, Kind::action, get_link<MO, Action, &MO::field>, set_link<MO, Action, &MO::field>)
 #define RG_NUM(name, field) number(name, num<RG, &RG::field>)
-#define RG_FLAG(name, bit, ...) flag(name, bit, word<RG, &RG::flags>, ##__VA_ARGS__)
+#define RG_FLAG(name, bit, ...) flag(name, bit, word<RG, &RG::flags> __VA_OPT__(, ) __VA_ARGS__)
 #define RG_ACTION(name, field) \
   link(name, Kind::action, get_link<RG, Action, &RG::field>, set_link<RG, Action, &RG::field>)
 #define TX_NUM(name, field) number(name, num<TX, &TX::field>)
@@ -662,6 +660,27 @@ int resolve(ScriptState& s, std::string_view word, Operand& out, const Expectati
   const auto dot = word.find('.');
   if (dot != std::string_view::npos) return resolve_member(s, word.substr(0, dot), word.substr(dot + 1), out);
   return resolve_name(s, word, out, expect);
+}
+
+int resolve_store(ScriptState& s, std::string_view word, Operand& out, const Expectation& expect) {
+  if (resolve(s, word, out, expect) != result::done) return result::failed;
+  bool place = false;
+  switch (out.type) {
+    case OperandType::value:
+    case OperandType::flag:
+    case OperandType::link:
+    case OperandType::synonym:
+    case OperandType::member:
+    case OperandType::trigger:
+    case OperandType::slot:
+    case OperandType::player_sound:
+      place = true;
+      break;
+    default:
+      break;
+  }
+  if (!place || out.read_only) return fail(s);
+  return result::done;
 }
 
 Fixed* resolve_variable(ScriptState& s, std::string_view word) {

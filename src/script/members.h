@@ -113,6 +113,11 @@ int resolve_member(ScriptState& s, std::string_view name, std::string_view membe
 // A word as written: with a point it is a name.member pair, else a plain name (MY_ aliases included).
 int resolve(ScriptState& s, std::string_view word, Operand& out, const Expectation& expect = {});
 
+// A place an action stores into (the target of SET, RULE and the like): resolved as `resolve` does, then
+// refused with one error when it is read-only (the read-only engine variables and members, key
+// states) or names no place (NULL, an object named directly, a target word). 1 done; -1 failed.
+int resolve_store(ScriptState& s, std::string_view word, Operand& out, const Expectation& expect = {});
+
 // A number cell for a FEATUREn reference: the word must resolve to a value. Nothing when it does not
 // (the error is counted).
 Fixed* resolve_variable(ScriptState& s, std::string_view word);

@@ -96,7 +96,7 @@ struct MapObject : Object {
   // REL_DIST). A wall's offsets are its map offsets plus its definition's OFFSET_X and OFFSET_Y.
   Fixed offset_x = 0;
   Fixed offset_y = 0;
-  Fixed map_offset_x = 0;  // the offsets the map gave a wall (the reader sets these and offset_x/y)
+  Fixed map_offset_x = 0;  // the offsets the map gave a wall: set them with set_map_offsets
   Fixed map_offset_y = 0;
   Fixed def_offset_x = 0;  // the definition's OFFSET_X, OFFSET_Y (integers times 1024)
   Fixed def_offset_y = 0;
@@ -115,7 +115,7 @@ struct MapObject : Object {
   std::array<Fixed*, 8> feature_refs{};     // the variables FEATURE1 .. FEATURE8 refer to
   std::uint8_t map_color = 1;
   std::uint8_t node = kNoNode;  // the network node whose player this actor is
-  Fixed cycle = 0;              // CYCLE: the texture animation phase
+  Fixed cycle = 0;              // CYCLE: the texture animation phase, a cycle number from 1
   Texture* texture = nullptr;
   Object* target = nullptr;  // the target MapObject or Way
   Action* if_near = nullptr;
@@ -173,7 +173,7 @@ inline constexpr int kRegionSlots = 20000;  // region numbers 0 .. 19999
 // Animation state of one plane (floor or ceiling), started by `set_floor_texture` /
 // `set_ceiling_texture`.
 struct PlaneState {
-  Fixed cycle = 0;  // FLOOR_CYCLE / CEIL_CYCLE
+  Fixed cycle = 0;  // FLOOR_CYCLE / CEIL_CYCLE: a cycle number from 1
   Fixed countdown = 0;
   Fixed loop_factor = 0;
   Bmap* image = nullptr;  // the BMAP of the frame of its cycle
@@ -362,7 +362,7 @@ struct WorldLists {
   // defined WALL, THING or ACTOR name, and the REGION definitions.
   std::unordered_map<std::string, std::vector<MapObject*>> objects_by_name;
   std::unordered_map<std::string, std::vector<Region*>> regions_by_name;
-  std::unordered_map<std::string, std::unique_ptr<MapObject>> templates;
+  std::unordered_map<std::string, std::unique_ptr<MapObject>> templates;  // key: kind code, ':', name
   std::unordered_map<std::string, std::unique_ptr<RegionDef>> region_defs;
   std::array<MapObject*, 4> player_actors{};  // the ACTOR each network node plays
   Region* player_region = nullptr;

@@ -111,6 +111,11 @@ std::string folded(std::string_view name) {
   return k;
 }
 
+// Templates by kind and name: with "-V308" a WALL and a THING may share a name.
+std::string template_key(std::string_view name, Kind kind) {
+  return std::to_string(static_cast<int>(kind)) + ":" + folded(name);
+}
+
 void index_object(ScriptState& s, MapObject& o) {
   if (!o.name.empty()) s.world.objects_by_name[folded(o.name)].push_back(&o);
 }
@@ -195,8 +200,12 @@ RegionDef* find_region_def(ScriptState& s, std::string_view name) {
   return it == s.world.region_defs.end() ? nullptr : it->second.get();
 }
 
-const MapObject* find_template(const ScriptState& s, std::string_view name) {
-  auto it = s.world.templates.find(folded(name));
+const MapObject* find_template(const ScriptState& s, std::string_view name, Kind kind) {
+  if (kind == Kind::none) {
+    const MapObject* wall = find_template(s, name, Kind::wall);
+    return wall ? wall : find_template(s, name, Kind::thing);
+  }
+  auto it = s.world.templates.find(template_key(name, kind));
   return it == s.world.templates.end() ? nullptr : it->second.get();
 }
 
@@ -208,8 +217,8 @@ void set_map_offsets(MapObject& wall, Fixed x, Fixed y) {
 }
 
 int apply_template(ScriptState& s, MapObject& object) {
-  const MapObject* t = find_template(s, object.name);
-  if (!t || t->kind != object.kind) return result::nothing;
+  const MapObject* t = find_template(s, object.name, object.kind);
+  if (!t) return result::nothing;
   copy_definition(object, *t);
   set_object_texture(s, object, t->texture);
   return result::done;
@@ -481,7 +490,7 @@ int map_object_end(ScriptState& s) {
   copy->offset_x = o.offset_x;
   copy->offset_y = o.offset_y;
   copy->texture = texture;
-  s.world.templates[folded(o.name)] = std::move(copy);
+  s.world.templates[template_key(o.name, o.kind)] = std::move(copy);
   // Every other object of the name (the map placed them after the first) takes the template.
   auto it = s.world.objects_by_name.find(folded(o.name));
   if (it != s.world.objects_by_name.end())

@@ -10,6 +10,14 @@
 namespace orbek::script {
 
 // --- Records ------------------------------------------------------------------------------------------
+//
+// The map reader places a wall with new_map_object(s, Kind::wall, name, 0), two vertices from the
+// vertex list, `region1` (RIGHT), `region2` (LEFT), set_map_offsets and `length_or_angle`; a thing or
+// actor with new_map_object(s, Kind::thing, name, 0x1 or 0x21), its own new_vertex as `vertex1` and
+// `vertex2`, its angle and `region1`; a region with new_region and its heights. It marks each of them
+// `placed = true`. The script is read after the level's map, so its blocks complete what the map
+// placed; for records placed after their definition (BUILD), the reader calls apply_template /
+// apply_region_def.
 
 // A new map object of kind wall or thing (THING and ACTOR) with the next running index, at the head of
 // the object list, owned by its kind's list. With a name: the first object of a name declares it in the
@@ -27,8 +35,9 @@ Region* new_region(ScriptState& s, std::string_view name);
 Way* way_reference(ScriptState& s, std::string_view name);
 // The REGION definition of that name, or none.
 RegionDef* find_region_def(ScriptState& s, std::string_view name);
-// The template of a WALL, THING or ACTOR name (its definition block's values), or none.
-const MapObject* find_template(const ScriptState& s, std::string_view name);
+// The template of a WALL, THING or ACTOR name (its definition block's values), or none. Kind wall or
+// thing; none: either.
+const MapObject* find_template(const ScriptState& s, std::string_view name, Kind kind = Kind::none);
 // An object placed after its name's definition (a later map, BUILD) takes the template's values;
 // a region placed after its REGION block takes the definition. 1 done, 0 no definition yet.
 int apply_template(ScriptState& s, MapObject& object);

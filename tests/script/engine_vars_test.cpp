@@ -255,6 +255,23 @@ TEST_F(Resolve, FailuresAreOneErrorEach) {
   }
 }
 
+TEST_F(Resolve, StoresIntoReadOnlyPlacesAreRefused) {
+  Operand op;
+  EXPECT_EQ(resolve_store(*state, "TICKS", op), result::done);
+  EXPECT_EQ(op.value, state->variables[var::TICKS]);
+  EXPECT_EQ(resolve_store(*state, "door.OFFSET_X", op), result::done);
+  EXPECT_EQ(resolve_store(*state, "MY.ANGLE", op), result::done);
+  EXPECT_EQ(resolve_store(*state, "EACH_TICK.16", op), result::done);
+  EXPECT_EQ(log.count(), 0);
+  const char* refused[] = {"TIME_CORR",  "PI",        "door.LENGTH", "door.FENCE", "lamp.SIZE_Y",
+                           "MY.VISIBLE", "hall.HERE", "KEY_A",       "NULL",       "door"};
+  for (const char* word : refused) {
+    const int before = log.count();
+    EXPECT_EQ(resolve_store(*state, word, op), result::failed) << word;
+    EXPECT_EQ(log.count(), before + 1) << word;
+  }
+}
+
 TEST_F(Resolve, MemberExistsPerKind) {
   EXPECT_TRUE(member_exists(Kind::wall, "X1"));
   EXPECT_TRUE(member_exists(Kind::wall, "transparent"));
