@@ -203,6 +203,9 @@ int load_level(WorldState& w, std::string_view map);
 int reload_world(WorldState& w, std::string_view script);
 // Empties the world and the per-level state before a load.
 void reset_world(WorldState& w);
+// The player's region and position become the starting ones: the previous region, PLAYER_LAST_X and
+// PLAYER_LAST_Y.
+void record_player_start(WorldState& w);
 // Checks that every map object has a TEXTURE and, when a map was read, a region; each failure is an
 // error. 1 when nothing failed, -1 otherwise.
 int verify_world(WorldState& w);
