@@ -42,7 +42,8 @@ void query(world::WorldState& w) {
   for (script::MapObject* o = w.script.world.objects; o; o = o->next) world::place_object(w, *o, true);
 }
 
-std::string build_signature(std::span<const std::uint8_t> bytes, const char* name, std::vector<world::MapRecord>* records) {
+std::string build_signature(std::span<const std::uint8_t> bytes, const char* name,
+                            std::vector<world::MapRecord>* records) {
   core::ErrorLog log;
   script::ScriptState s(log);
   world::WorldState w(s);

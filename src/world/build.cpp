@@ -81,7 +81,8 @@ void bind_vars(WorldState& w) {
 
 Fixed fixed_length(std::int64_t dx, std::int64_t dy) {
   // The squares are formed in doubles: exact for any map a game has, and no overflow for the rest.
-  const double sum = static_cast<double>(dx) * static_cast<double>(dx) + static_cast<double>(dy) * static_cast<double>(dy);
+  const double sum =
+      static_cast<double>(dx) * static_cast<double>(dx) + static_cast<double>(dy) * static_cast<double>(dy);
   const double length = std::trunc(std::sqrt(sum / 1024.0 / 1024.0) * 1024.0);
   return length >= 2147483647.0 ? 2147483647 : static_cast<Fixed>(length);
 }

@@ -2,8 +2,8 @@
 // that finds regions and slope heights, stack levels, and the wall order of the renderer.
 #include <algorithm>
 #include <cstdio>
-#include <string>
 #include <limits>
+#include <string>
 
 #include "world/internal.h"
 
@@ -18,7 +18,9 @@ using detail::clamp32;
 using detail::Wide;
 
 // The 32-bit difference the engine forms (wrapping), without signed overflow.
-Fixed diff32(Fixed a, Fixed b) { return static_cast<Fixed>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)); }
+Fixed diff32(Fixed a, Fixed b) {
+  return static_cast<Fixed>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
 
 // The nearest walls above and below a point on the vertical line through it. A wall counts when its
 // ends lie on different sides of x (an end exactly at x counts as the right side, so a ray through a

@@ -48,7 +48,9 @@ inline Fixed wrap_add(Fixed a, std::int64_t b) {
 }
 
 inline bool is_thing(const MapObject& o) { return (o.flags & script::kObjThing) != 0; }
-inline bool is_actor(const MapObject& o) { return (o.flags & (script::kObjThing | script::kObjActor)) == (script::kObjThing | script::kObjActor); }
+inline bool is_actor(const MapObject& o) {
+  return (o.flags & (script::kObjThing | script::kObjActor)) == (script::kObjThing | script::kObjActor);
+}
 inline bool is_wall(const MapObject& o) { return !is_thing(o); }
 // A wall with both ends: the only walls geometry can use.
 inline bool usable_wall(const MapObject& o) { return is_wall(o) && o.vertex1 && o.vertex2; }
@@ -59,7 +61,8 @@ inline Region* stack_top(const Region* r) {
 }
 
 inline std::uint32_t slope_flags(const Region& r) {
-  return r.flags & (script::kRegFloorAscend | script::kRegFloorDescend | script::kRegCeilAscend | script::kRegCeilDescend);
+  return r.flags &
+         (script::kRegFloorAscend | script::kRegFloorDescend | script::kRegCeilAscend | script::kRegCeilDescend);
 }
 
 }  // namespace orbek::world::detail

@@ -61,9 +61,7 @@ int finish_load(WorldState& w) {
   }
   // The most recently declared PALETTE is the first of the list.
   w.hooks->activate_palette(static_cast<script::Palette&>(*palettes.back()));
-  w.previous_region = s.world.player_region;
-  if (w.vars.player_last_x && w.vars.player_x) *w.vars.player_last_x = *w.vars.player_x;
-  if (w.vars.player_last_y && w.vars.player_y) *w.vars.player_last_y = *w.vars.player_y;
+  record_player_start(w);
   w.hooks->refresh_player();
   w.hooks->clear_touch_state();
   w.hooks->reset_input();
@@ -73,6 +71,13 @@ int finish_load(WorldState& w) {
 }
 
 }  // namespace
+
+void record_player_start(WorldState& w) {
+  bind_vars(w);
+  w.previous_region = w.script.world.player_region;
+  if (w.vars.player_last_x && w.vars.player_x) *w.vars.player_last_x = *w.vars.player_x;
+  if (w.vars.player_last_y && w.vars.player_y) *w.vars.player_last_y = *w.vars.player_y;
+}
 
 void LevelHooks::release_game(script::ScriptState& s, int flags) {
   const auto skills = static_cast<std::uint32_t>(flags) &

@@ -413,7 +413,8 @@ struct TextKeyword {
 };
 
 constexpr TextKeyword kTextKeywords[] = {
-    {"VERTEX", 0}, {"REGION", 1}, {"WALL", 2}, {"THING", 3}, {"ACTOR", 4}, {"PLAYER_START", 5}, {"WAY", 6}, {"DEBUG", 7},
+    {"VERTEX", 0}, {"REGION", 1},       {"WALL", 2}, {"THING", 3},
+    {"ACTOR", 4},  {"PLAYER_START", 5}, {"WAY", 6},  {"DEBUG", 7},
 };
 
 int MapReader::read_text(char* buffer, std::size_t size) {
@@ -427,15 +428,32 @@ int MapReader::read_text(char* buffer, std::size_t size) {
     for (const TextKeyword& k : kTextKeywords)
       if (iequals(k.keyword, kw->text)) which = k.handler;
     switch (which) {
-      case 0: text_vertex(); break;
-      case 1: text_region(); break;
-      case 2: text_wall(); break;
-      case 3: text_thing(false); break;
-      case 4: text_thing(true); break;
-      case 5: text_player_start(); break;
-      case 6: text_way(); break;
-      case 7: break;  // DEBUG lines of the editors
-      default: log_.report(); break;
+      case 0:
+        text_vertex();
+        break;
+      case 1:
+        text_region();
+        break;
+      case 2:
+        text_wall();
+        break;
+      case 3:
+        text_thing(false);
+        break;
+      case 4:
+        text_thing(true);
+        break;
+      case 5:
+        text_player_start();
+        break;
+      case 6:
+        text_way();
+        break;
+      case 7:
+        break;  // DEBUG lines of the editors
+      default:
+        log_.report();
+        break;
     }
     lx.reset_demand();
   }
@@ -448,8 +466,8 @@ int MapReader::read_text(char* buffer, std::size_t size) {
 bool MapReader::u32(std::uint32_t& v) {
   if (!take(4)) return false;
   const std::uint8_t* p = bytes_.data() + pos_;
-  v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
-      static_cast<std::uint32_t>(p[3]) << 24;
+  v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
   pos_ += 4;
   return true;
 }
@@ -525,7 +543,8 @@ bool MapReader::compact_record(std::uint32_t type) {
       double floor = 0, ceiling = 0;
       Fixed f = 0, c = 0;
       if (!name(n) || !f32(floor) || !f32(ceiling)) return false;
-      if (!detail::fixed_from_double(floor * 1024.0, f) || !detail::fixed_from_double(ceiling * 1024.0, c)) return false;
+      if (!detail::fixed_from_double(floor * 1024.0, f) || !detail::fixed_from_double(ceiling * 1024.0, c))
+        return false;
       return create_region(n, f, c) != nullptr;
     }
     case 3: {  // WALL: its second vertex is stored first
@@ -635,7 +654,8 @@ bool MapReader::compact_record(std::uint32_t type) {
       std::vector<std::array<Fixed, 2>> points(static_cast<std::size_t>(count));
       for (auto& p : points) {
         double x = 0, y = 0;
-        if (!f32(x) || !f32(y) || !detail::fixed_from_double(x, p[0]) || !detail::fixed_from_double(y, p[1])) return false;
+        if (!f32(x) || !f32(y) || !detail::fixed_from_double(x, p[0]) || !detail::fixed_from_double(y, p[1]))
+          return false;
       }
       way->points = std::move(points);
       MapRecord r;
@@ -646,7 +666,8 @@ bool MapReader::compact_record(std::uint32_t type) {
       pulse();
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

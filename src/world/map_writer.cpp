@@ -35,7 +35,8 @@ class CompactWriter {
   void name(const std::string& n) {
     std::size_t len = n.size();
     if (len > 29) {
-      warn(warnings_, "record %d: a name of %d characters is cut to 29 in the compact form", record_, static_cast<int>(len));
+      warn(warnings_, "record %d: a name of %d characters is cut to 29 in the compact form", record_,
+           static_cast<int>(len));
       len = 29;
     }
     out_.push_back(static_cast<std::uint8_t>(len));
@@ -51,7 +52,8 @@ class CompactWriter {
       if (got == target) return f;
       f = std::nextafter(f, got < target ? INFINITY : -INFINITY);
     }
-    warn(warnings_, "record %d: the value %d (1/1024 units) cannot be held exactly by the compact form", record_, target);
+    warn(warnings_, "record %d: the value %d (1/1024 units) cannot be held exactly by the compact form", record_,
+         target);
     return static_cast<float>(guess);
   }
   float fixed(Fixed v) {
@@ -156,7 +158,8 @@ std::string decimal(Fixed v) {
 // Offsets are whole units in the text form: the value floor(offset / 1024).
 std::string whole_units(Fixed v, int record, std::vector<std::string>* warnings) {
   const std::int64_t units = v >= 0 ? v / 1024 : -((-std::int64_t{v} + 1023) / 1024);
-  if (units * 1024 != v) warn(warnings, "record %d: a texture offset of %d/1024 is cut to whole units in the text form", record, v);
+  if (units * 1024 != v)
+    warn(warnings, "record %d: a texture offset of %d/1024 is cut to whole units in the text form", record, v);
   return std::to_string(units);
 }
 

@@ -40,8 +40,8 @@ class LevelHooks {
   virtual bool open_archive(std::string_view name) { return false; }
   virtual void close_level_files() {}
   // Frees every script object of a previous game, its open file buffers and patch entries. `flags` is
-  // the load's flags word (34 and 36 keep some SKILL groups). The default releases the world, the
-  // loaded resources and the SKILL groups named in `flags`.
+  // the load's flags word, whose SKILL group bits (34: LOCAL and untyped, 36: GLOBAL and untyped) say
+  // which skills go too. The default releases the world, the loaded resources and those groups.
   virtual void release_game(script::ScriptState& s, int flags);
   // The internal default script, when it is enabled; 0 read, negative after errors.
   virtual int parse_internal_script(script::ScriptState& s) { return 0; }
@@ -69,18 +69,26 @@ class LevelHooks {
 // reader hands each to `WorldState::on_record` when set (the map converter collects them); a region
 // that a WALL, THING, ACTOR or PLAYER_START created by naming it comes as a REGION record first.
 
-enum class RecordType : std::uint8_t { vertex = 1, region = 2, wall = 3, thing = 4, actor = 5, player_start = 6, way = 7 };
+enum class RecordType : std::uint8_t {
+  vertex = 1,
+  region = 2,
+  wall = 3,
+  thing = 4,
+  actor = 5,
+  player_start = 6,
+  way = 7
+};
 
 struct MapRecord {
   RecordType type = RecordType::vertex;
   std::string name;
-  Fixed x = 0, y = 0, z = 0;          // VERTEX; THING, ACTOR and PLAYER_START position
-  Fixed floor = 0, ceiling = 0;       // REGION
-  int vertex1 = -1, vertex2 = -1;     // WALL: vertex numbers
-  int region1 = -1, region2 = -1;     // WALL: RIGHT and LEFT; THING, ACTOR, PLAYER_START: the region
-  Fixed offset_x = 0, offset_y = 1;   // WALL, as the object holds them
-  double degrees = 0;                 // THING, ACTOR, PLAYER_START: the angle as written
-  Fixed angle = 0;                    // the same as a fixed angle
+  Fixed x = 0, y = 0, z = 0;                 // VERTEX; THING, ACTOR and PLAYER_START position
+  Fixed floor = 0, ceiling = 0;              // REGION
+  int vertex1 = -1, vertex2 = -1;            // WALL: vertex numbers
+  int region1 = -1, region2 = -1;            // WALL: RIGHT and LEFT; THING, ACTOR, PLAYER_START: the region
+  Fixed offset_x = 0, offset_y = 1;          // WALL, as the object holds them
+  double degrees = 0;                        // THING, ACTOR, PLAYER_START: the angle as written
+  Fixed angle = 0;                           // the same as a fixed angle
   std::vector<std::array<Fixed, 2>> points;  // WAY
 };
 
@@ -145,7 +153,7 @@ struct WorldState {
   bool map_failed = false;  // the last read failed: the build refuses to start
   WorldVars vars;
   MapBounds bounds;
-  std::vector<MapObject*> actors;  // at most 1023, in object-list order, then one empty slot
+  std::vector<MapObject*> actors;     // at most 1023, in object-list order, then one empty slot
   std::vector<Vertex*> vertex_index;  // the map's vertices by number, as the reader made them
   Region* previous_region = nullptr;  // the player's region history
 
@@ -177,7 +185,8 @@ int read_map_bytes(WorldState& w, std::span<const std::uint8_t> bytes, std::stri
 bool is_compact_map_name(std::string_view name);
 
 // Map writers for the converter: the records in the order the reader applied them.
-std::vector<std::uint8_t> write_compact_map(std::span<const MapRecord> records, std::vector<std::string>* warnings = nullptr);
+std::vector<std::uint8_t> write_compact_map(std::span<const MapRecord> records,
+                                            std::vector<std::string>* warnings = nullptr);
 std::string write_text_map(std::span<const MapRecord> records, std::vector<std::string>* warnings = nullptr);
 
 // ---------------------------------------------------------------------------------------------------
@@ -194,6 +203,9 @@ int load_level(WorldState& w, std::string_view map);
 int reload_world(WorldState& w, std::string_view script);
 // Empties the world and the per-level state before a load.
 void reset_world(WorldState& w);
+// The player's region and position become the starting ones: the previous region, PLAYER_LAST_X and
+// PLAYER_LAST_Y.
+void record_player_start(WorldState& w);
 // Checks that every map object has a TEXTURE and, when a map was read, a region; each failure is an
 // error. 1 when nothing failed, -1 otherwise.
 int verify_world(WorldState& w);

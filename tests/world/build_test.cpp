@@ -102,7 +102,8 @@ TEST(BuildWorld, CurtainsAreSeamsBetweenPiecesOfOneRegion) {
     ASSERT_EQ(build_world(f.w), 1);
     const bool expected[] = {true, false, false, false, false, true};
     for (std::size_t i = 0; i < walls.size(); ++i)
-      EXPECT_EQ((walls[i]->flags & script::kObjCurtain) != 0, expected[i]) << "wall " << i << " names dropped " << drop_names;
+      EXPECT_EQ((walls[i]->flags & script::kObjCurtain) != 0, expected[i])
+          << "wall " << i << " names dropped " << drop_names;
   }
 }
 
@@ -164,9 +165,10 @@ TEST(BuildWorld, BoundsSkipInvisibleObjects) {
 
 TEST(PlaceObject, HeightsOfThingsOnFloorsUnderCeilingsAndThroughStacks) {
   WorldFixture f;
-  ASSERT_EQ(f.read_text("REGION room, 1, 10; REGION top, 3, 40; REGION under, -1, 2;\n"
-                        "THING lamp, 1, 1, 0, 0; THING box, 1, 1, 0, 0; THING pebble, 1, 1, 0, 1; THING crate, 1, 1, 0, 1;"),
-            0);
+  ASSERT_EQ(
+      f.read_text("REGION room, 1, 10; REGION top, 3, 40; REGION under, -1, 2;\n"
+                  "THING lamp, 1, 1, 0, 0; THING box, 1, 1, 0, 0; THING pebble, 1, 1, 0, 1; THING crate, 1, 1, 0, 1;"),
+      0);
   f.region(1)->below = f.region(2);
   auto o = f.objects();
   o[0]->flags |= script::kObjCandelaber;
@@ -210,10 +212,12 @@ TEST(PlaceObject, SlopedFloorsRaiseThings) {
 
 TEST(PlaceObject, WallsBridgeStacksWhoseLowerLevelsDoNotMeet) {
   WorldFixture f;
-  ASSERT_EQ(f.read_text("REGION plat, 3, 40; REGION under, -1, 2; REGION court, -1, 40; REGION deck, 3, 40; REGION hold, 0, 1;\n"
-                        "VERTEX 0,0; VERTEX 1,0;\n"
-                        "WALL edge, 0, 1, 0, 2; WALL flat, 0, 1, 2, 2; WALL pair, 0, 1, 0, 3; WALL gap, 0, 1, 0, 3;"),
-            0);
+  ASSERT_EQ(
+      f.read_text(
+          "REGION plat, 3, 40; REGION under, -1, 2; REGION court, -1, 40; REGION deck, 3, 40; REGION hold, 0, 1;\n"
+          "VERTEX 0,0; VERTEX 1,0;\n"
+          "WALL edge, 0, 1, 0, 2; WALL flat, 0, 1, 2, 2; WALL pair, 0, 1, 0, 3; WALL gap, 0, 1, 0, 3;"),
+      0);
   f.region(0)->below = f.region(1);
   f.region(3)->below = f.region(4);
   auto o = f.objects();

@@ -72,7 +72,8 @@ TEST(ConvertMap, TextToCompactAndBackBuildsTheSameWorld) {
 }
 
 TEST(ConvertMap, NamelessObjectsKeepTheirNumbers) {
-  const char* map = "REGION a, 0, 1; VERTEX 0, 0; WALL; THING; ACTOR; VERTEX 1, 1; WALL w, 0, 1, 0, 0; PLAYER_START 0, 0, 0, 0;";
+  const char* map =
+      "REGION a, 0, 1; VERTEX 0, 0; WALL; THING; ACTOR; VERTEX 1, 1; WALL w, 0, 1, 0, 0; PLAYER_START 0, 0, 0, 0;";
   const Loaded text = load(testing::bytes_of(map), "N.WMP");
   ASSERT_EQ(text.result, 0);
   EXPECT_NE(text.signature.find("object 4 w"), std::string::npos) << text.signature;

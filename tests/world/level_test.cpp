@@ -146,8 +146,8 @@ TEST(LoadGame, AScriptWithATextMapBuildsTheWorld) {
   EXPECT_EQ(f.w.previous_region, f.region(0));
   EXPECT_EQ(region_at(f.w, 12 * 1024, 12 * 1024), f.region(2));
   EXPECT_EQ(region_at(f.w, 2 * 1024, 12 * 1024), f.region(0));
-  const std::vector<std::string> expected = {"loading Loading the level", "archive GAME.WRS", "archive .WRS", "buffers",
-                                             "video", "palette pal", "input"};
+  const std::vector<std::string> expected = {
+      "loading Loading the level", "archive GAME.WRS", "archive .WRS", "buffers", "video", "palette pal", "input"};
   EXPECT_EQ(f.hooks.calls, expected);
 }
 
@@ -217,8 +217,9 @@ TEST(LoadGame, Results) {
 
 TEST(LoadGame, OptionTextDefinesAndUndefinesNames) {
   LevelFixture f;
-  f.files.add("GAME.WDL", std::string(kScript) + "IFDEF HARD; SKILL level { VAL 3; } ENDIF;\n"
-                                                 "IFDEF EASY; SKILL level { VAL 1; } ENDIF;\n");
+  f.files.add("GAME.WDL", std::string(kScript) +
+                              "IFDEF HARD; SKILL level { VAL 3; } ENDIF;\n"
+                              "IFDEF EASY; SKILL level { VAL 1; } ENDIF;\n");
   f.files.add("LEVEL.WMP", kMap);
   ASSERT_EQ(load_game(f.w, "GAME.WDL", "LEVEL.WMP", "", 0, "-d EASY -d HARD -u EASY"), 2);
   auto* level = f.s.lookup_as<script::Skill>("level", script::Kind::skill);
@@ -242,8 +243,8 @@ TEST(LoadLevel, AnotherMapWithTheRunningScript) {
   EXPECT_EQ(f.region(1)->floor_hgt, 1024);
   EXPECT_EQ(f.s.variables.get(script::var::PLAYER_Y), 2048);
   EXPECT_EQ(f.w.map_name, "SECOND.WMP");
-  const std::vector<std::string> expected = {"loading Loading the level", "snapshot", "restore", "buffers", "palette pal",
-                                             "input"};
+  const std::vector<std::string> expected = {
+      "loading Loading the level", "snapshot", "restore", "buffers", "palette pal", "input"};
   EXPECT_EQ(f.hooks.calls, expected);  // no video mode change
 }
 
@@ -311,8 +312,8 @@ TEST(DemoGame, LoadsWithItsStackedPlatform) {
   }
   f.files.add("DEMO.WDL", script);
   f.files.add("DEMO.WMP", slurp(dir / "DEMO.WMP"));
-  ASSERT_EQ(load_game(f.w, "DEMO.WDL", "", "DEMO.WRS", 0), 2) << "errors " << f.log.count() << " first at line "
-                                                             << f.log.slot(1).line << ": " << f.log.slot(1).text;
+  ASSERT_EQ(load_game(f.w, "DEMO.WDL", "", "DEMO.WRS", 0), 2)
+      << "errors " << f.log.count() << " first at line " << f.log.slot(1).line << ": " << f.log.slot(1).text;
   ASSERT_EQ(f.s.world.region_count, 6);  // five map regions and the one only the script names
   Region* platform = f.s.lookup_as<Region>("platform", script::Kind::region);
   Region* under = f.s.lookup_as<Region>("under_platform", script::Kind::region);

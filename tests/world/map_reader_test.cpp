@@ -64,7 +64,7 @@ TEST(MapText, RegionNamesForwardReferencesAndSameNameRings) {
   EXPECT_EQ(wall.region1, court);
   EXPECT_EQ(wall.region2, hall);
   EXPECT_EQ(court->name, "court");
-  EXPECT_EQ(court->floor_hgt, 0);  // the fresh instance has no heights of its own
+  EXPECT_EQ(court->floor_hgt, 0);        // the fresh instance has no heights of its own
   EXPECT_EQ(f.region(2)->name, "Hall");  // ring members keep the first name's text
   EXPECT_EQ(f.region(2)->ceil_hgt, 12 * 1024);
   // The name stands for its first region; the three courts form one ring.
@@ -92,7 +92,8 @@ TEST(MapText, WallOffsetsKeepWholeUnitsAndMarkY) {
   };
   for (const Case& c : cases) {
     WorldFixture f;
-    const std::string map = std::string("REGION a, 0, 1; VERTEX 0, 0; VERTEX 2000, 0; WALL w, 0, 1, 0, 0") + c.offsets + ";";
+    const std::string map =
+        std::string("REGION a, 0, 1; VERTEX 0, 0; VERTEX 2000, 0; WALL w, 0, 1, 0, 0") + c.offsets + ";";
     ASSERT_EQ(f.read_text(map), 0) << c.offsets;
     const MapObject& wall = *f.objects()[0];
     EXPECT_EQ(wall.offset_x, c.x) << c.offsets;
@@ -108,7 +109,8 @@ TEST(MapText, AnglesAreDegreesFromZeroTo360) {
     int result;
     Fixed fixed;
   };
-  const Case cases[] = {{"360", 0, 6433}, {"0", 0, 0}, {"180", 0, 3216}, {"45.5", 0, 813}, {"360.5", -2, 0}, {"-1", -2, 0}, {"east", -2, 0}};
+  const Case cases[] = {{"360", 0, 6433}, {"0", 0, 0},   {"180", 0, 3216}, {"45.5", 0, 813},
+                        {"360.5", -2, 0}, {"-1", -2, 0}, {"east", -2, 0}};
   for (const Case& c : cases) {
     WorldFixture f;
     const std::string map = std::string("REGION a, 0, 1; THING t, 1, 1, ") + c.angle + ", 0;";
@@ -167,14 +169,14 @@ TEST(MapText, ErrorsNameTheMapLineAndEndTheRead) {
     int line;
   };
   const Case cases[] = {
-      {"REGION a, 0, 1;\nVERTEX 0, 0;\nWALL w, 0, 7, 0, 0;\nVERTEX 1, 1;", 3},  // no vertex 7
+      {"REGION a, 0, 1;\nVERTEX 0, 0;\nWALL w, 0, 7, 0, 0;\nVERTEX 1, 1;", 3},   // no vertex 7
       {"REGION a, 0, 1;\nVERTEX 0, 0; VERTEX 1, 1;\n\nWALL w, 0, 1, 0, 3;", 4},  // no region 3
-      {"VERTEX 0, 0; VERTEX 1, 1;\nWALL w, 0.5, 1, a, a;", 2},             // a fraction where an integer is due
-      {"REGION a, 0;", 1},                                               // a missing field
-      {"VERTEX 0, x;", 1},                                               // not a number
-      {"\nCORNER 1, 2;", 2},                                             // no such keyword
-      {"REGION a, 0, 1; THING t, 1, 1, 0, 2;", 1},                       // a thing in no region
-      {"REGION a, 0, 1; WALL a, 0, 0, a, a;", 1},                        // a REGION name as a WALL
+      {"VERTEX 0, 0; VERTEX 1, 1;\nWALL w, 0.5, 1, a, a;", 2},                   // a fraction where an integer is due
+      {"REGION a, 0;", 1},                                                       // a missing field
+      {"VERTEX 0, x;", 1},                                                       // not a number
+      {"\nCORNER 1, 2;", 2},                                                     // no such keyword
+      {"REGION a, 0, 1; THING t, 1, 1, 0, 2;", 1},                               // a thing in no region
+      {"REGION a, 0, 1; WALL a, 0, 0, a, a;", 1},                                // a REGION name as a WALL
   };
   for (const Case& c : cases) {
     WorldFixture f;
@@ -193,7 +195,9 @@ TEST(MapText, ErrorsNameTheMapLineAndEndTheRead) {
 
 TEST(MapText, DebugLinesCommentsAndEmptyStatementsAreAccepted) {
   WorldFixture f;
-  EXPECT_EQ(f.read_text("// editor output\nDEBUG anything at all 1 2 3;\n;;\n# a note\nvertex 1, 2; /* block */ Vertex 3,4;"), 0);
+  EXPECT_EQ(
+      f.read_text("// editor output\nDEBUG anything at all 1 2 3;\n;;\n# a note\nvertex 1, 2; /* block */ Vertex 3,4;"),
+      0);
   EXPECT_EQ(f.s.world.vertex_count, 2);
   EXPECT_EQ(f.log.count(), 0);
 }
@@ -318,8 +322,10 @@ TEST(MapCompact, BadFilesFailCleanly) {
   }
   cases.push_back({"unknown record type", with_start(CompactMap().region("a", 0, 1).u32(9).u32(0))});
   cases.push_back({"name of 30 bytes", with_start(CompactMap().region("abcdefghijabcdefghijabcdefghij", 0, 1))});
-  cases.push_back({"name past the end", CompactMap().region("a", 0, 1).player_start(0, 0, 0, 0).u32(2).raw({20, 'a', 'b'}).bytes()});
-  cases.push_back({"record past the end", CompactMap().region("a", 0, 1).player_start(0, 0, 0, 0).u32(1).f32(1).f32(2).bytes()});
+  cases.push_back({"name past the end",
+                   CompactMap().region("a", 0, 1).player_start(0, 0, 0, 0).u32(2).raw({20, 'a', 'b'}).bytes()});
+  cases.push_back(
+      {"record past the end", CompactMap().region("a", 0, 1).player_start(0, 0, 0, 0).u32(1).f32(1).f32(2).bytes()});
   cases.push_back({"WAY count past the end", with_start(CompactMap().u32(7).name("w").i32(0x7fffffff).f32(1).f32(1))});
   cases.push_back({"WAY count 0", with_start(CompactMap().u32(7).name("w").i32(0))});
   cases.push_back({"WAY count negative", with_start(CompactMap().u32(7).name("w").i32(-1).f32(1).f32(1))});
@@ -329,9 +335,12 @@ TEST(MapCompact, BadFilesFailCleanly) {
   cases.push_back({"NaN angle", with_start(CompactMap().region("a", 0, 1).thing("t", 0, 0, nan, 0))});
   cases.push_back({"angle 360.5", with_start(CompactMap().region("a", 0, 1).thing("t", 0, 0, 360.5f, 0))});
   cases.push_back({"thing in no region", with_start(CompactMap().region("a", 0, 1).thing("t", 0, 0, 0, 1))});
-  cases.push_back({"wall vertex missing", with_start(CompactMap().region("a", 0, 1).vertex(0, 0).wall("w", 0, 1, 0, 0))});
-  cases.push_back({"wall vertex huge", with_start(CompactMap().region("a", 0, 1).vertex(0, 0).wall("w", 0, 0x7fffffff, 0, 0))});
-  cases.push_back({"wall region negative", with_start(CompactMap().region("a", 0, 1).vertex(0, 0).wall("w", 0, 0, -1, 0))});
+  cases.push_back(
+      {"wall vertex missing", with_start(CompactMap().region("a", 0, 1).vertex(0, 0).wall("w", 0, 1, 0, 0))});
+  cases.push_back(
+      {"wall vertex huge", with_start(CompactMap().region("a", 0, 1).vertex(0, 0).wall("w", 0, 0x7fffffff, 0, 0))});
+  cases.push_back(
+      {"wall region negative", with_start(CompactMap().region("a", 0, 1).vertex(0, 0).wall("w", 0, 0, -1, 0))});
   cases.push_back({"player start in no region", CompactMap().region("a", 0, 1).player_start(0, 0, 0, 5).bytes()});
   cases.push_back({"invalid name", with_start(CompactMap().region("a b", 0, 1))});
   for (const Case& c : cases) {

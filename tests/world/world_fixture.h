@@ -80,7 +80,9 @@ class CompactMap {
   CompactMap& thing(std::string_view n, float x, float y, float angle, int region, bool actor = false) {
     return u32(actor ? 5 : 4).name(n).f32(x).f32(y).f32(angle).i32(region);
   }
-  CompactMap& player_start(float x, float y, float angle, int region) { return u32(6).f32(x).f32(y).f32(angle).i32(region); }
+  CompactMap& player_start(float x, float y, float angle, int region) {
+    return u32(6).f32(x).f32(y).f32(angle).i32(region);
+  }
   CompactMap& raw(std::initializer_list<std::uint8_t> b) {
     bytes_.insert(bytes_.end(), b);
     return *this;

@@ -81,8 +81,8 @@ void print_summary(const std::string& name, bool compact, const world::WorldStat
   }
   const script::WorldLists& l = w.script.world;
   std::printf("%s: %s form\n", name.c_str(), compact ? "compact" : "text");
-  std::printf("  vertices %d, regions %d, walls %d, things %d, actors %d, ways %d\n", counts[1], l.region_count, counts[3],
-              counts[4], counts[5], counts[7]);
+  std::printf("  vertices %d, regions %d, walls %d, things %d, actors %d, ways %d\n", counts[1], l.region_count,
+              counts[3], counts[4], counts[5], counts[7]);
   if (l.objects)
     std::printf("  bounds x %s .. %s, y %s .. %s\n", units(w.bounds.min_x).c_str(), units(w.bounds.max_x).c_str(),
                 units(w.bounds.min_y).c_str(), units(w.bounds.max_y).c_str());
@@ -157,8 +157,8 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<FolderFiles> files;
   if (!script_file.empty()) {
-    files = std::make_unique<FolderFiles>(fs::path(script_file).parent_path().empty() ? fs::path(".")
-                                                                                        : fs::path(script_file).parent_path());
+    files = std::make_unique<FolderFiles>(
+        fs::path(script_file).parent_path().empty() ? fs::path(".") : fs::path(script_file).parent_path());
     s.files = files.get();
     if (script::read_script(s, fs::path(script_file).filename().string()) != 0 || log.count() != 0) {
       print_errors(log);
