@@ -602,7 +602,8 @@ TEST(Walls, GhostAndDiaphanousGrilles) {
 // A wall whose texture is SKY shows the panorama in place of its pieces.
 TEST(Walls, SkyWallShowsThePanorama) {
   Scene s;
-  script::Texture* sky = s.kit.texture(std::vector<Bitmap>{solid(90), solid(91), solid(92), solid(93)}, script::kTexSky);
+  script::Texture* sky =
+      s.kit.texture(std::vector<Bitmap>{solid(90), solid(91), solid(92), solid(93)}, script::kTexSky);
   Room room = box_room(s.kit, 0, 0, 40, 40, 0, 10, sky, s.floor, s.ceil);
   s.kit.link();
   Harness h;
