@@ -2,16 +2,30 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace orbek::render {
 
 namespace {
 
 enum class Mode { opaque, transparent, ghost, diaphanous, colour_map };
 
-// One column pixel: `k` rows above the bottom of the run. Returns nothing; writes or skips.
+// The span's fields in locals: the drawers store bytes, which the compiler must assume may alias the
+// span, so fields read through the reference would be loaded again for every pixel.
+struct ColumnState {
+  const std::uint8_t* texels;
+  const std::uint8_t* table;
+  const std::uint8_t* blend;
+  int row;
+  int column;
+};
+
+// One column pixel `k` rows above the bottom of the run, for the texel at `index`.
 template <Mode M, bool Lit>
-inline void column_pixel(const ColumnSpan& s, std::uint8_t* p, std::uint32_t v, int k) {
-  const std::uint8_t texel = s.texels[(v >> 16) & s.mask];
+inline void column_pixel(const ColumnState& s, std::uint8_t* p, std::uint32_t index, int k) {
+  const std::uint8_t texel = s.texels[index];
   if constexpr (M == Mode::opaque) {
     *p = Lit ? s.table[texel] : texel;
   } else {
@@ -30,25 +44,54 @@ inline void column_pixel(const ColumnSpan& s, std::uint8_t* p, std::uint32_t v, 
   }
 }
 
-template <int Pitch, Mode M, bool Lit>
-void draw_column(const ColumnSpan& s) {
-  std::uint8_t* p = s.dest;
-  std::uint32_t v = s.v;
-  const std::uint32_t step = s.step;
+// `Index` turns the running texture position into a texel index.
+template <int Pitch, Mode M, bool Lit, class Index>
+inline void column_run(const ColumnState& st, std::uint8_t* p, int count, std::uint32_t v, std::uint32_t step,
+                       Index index) {
   int k = 0;
   // Four rows per step; the pitch is a constant, so the row offsets are immediates.
-  for (; k + 4 <= s.count; k += 4) {
-    column_pixel<M, Lit>(s, p, v, k);
-    column_pixel<M, Lit>(s, p - Pitch, v + step, k + 1);
-    column_pixel<M, Lit>(s, p - 2 * Pitch, v + 2 * step, k + 2);
-    column_pixel<M, Lit>(s, p - 3 * Pitch, v + 3 * step, k + 3);
+  for (; k + 4 <= count; k += 4) {
+    column_pixel<M, Lit>(st, p, index(v), k);
+    column_pixel<M, Lit>(st, p - Pitch, index(v + step), k + 1);
+    column_pixel<M, Lit>(st, p - 2 * Pitch, index(v + 2 * step), k + 2);
+    column_pixel<M, Lit>(st, p - 3 * Pitch, index(v + 3 * step), k + 3);
     p -= 4 * Pitch;
     v += 4 * step;
   }
-  for (; k < s.count; ++k) {
-    column_pixel<M, Lit>(s, p, v, k);
+  for (; k < count; ++k) {
+    column_pixel<M, Lit>(st, p, index(v), k);
     p -= Pitch;
     v += step;
+  }
+}
+
+// A power-of-two image of 2^Bits rows: the position is kept shifted so that the texel index is its top
+// bits and the wrap comes from the 32-bit overflow, one shift by a constant per pixel.
+template <int Pitch, Mode M, bool Lit, int Bits>
+void column_pow2(const ColumnState& st, const ColumnSpan& s) {
+  column_run<Pitch, M, Lit>(st, s.dest, s.count, s.v << (16 - Bits), s.step << (16 - Bits),
+                            [](std::uint32_t v) { return v >> (32 - Bits); });
+}
+
+template <int Pitch, Mode M, bool Lit>
+void draw_column(const ColumnSpan& s) {
+  const ColumnState st{s.texels, s.table, s.blend, s.row, s.column};
+  const std::uint32_t mask = s.mask;
+  switch (mask) {
+    case 31:
+      return column_pow2<Pitch, M, Lit, 5>(st, s);
+    case 63:
+      return column_pow2<Pitch, M, Lit, 6>(st, s);
+    case 127:
+      return column_pow2<Pitch, M, Lit, 7>(st, s);
+    case 255:
+      return column_pow2<Pitch, M, Lit, 8>(st, s);
+    case 511:
+      return column_pow2<Pitch, M, Lit, 9>(st, s);
+    case 1023:
+      return column_pow2<Pitch, M, Lit, 10>(st, s);
+    default:
+      column_run<Pitch, M, Lit>(st, s.dest, s.count, s.v, s.step, [mask](std::uint32_t v) { return (v >> 16) & mask; });
   }
 }
 
@@ -90,49 +133,122 @@ constexpr ColumnDrawers kColumns800 = column_family<800>();
 
 enum class RowMode { lit, unlit, lightmap };
 
-template <int Bits, bool Wrap>
-inline std::uint32_t flat_index(const RowSpan& s, std::uint32_t u, std::uint32_t v) {
-  constexpr int kFraction = Bits + 10;  // 16, 17, 18 for 64, 128, 256
-  constexpr std::uint32_t kMask = (1u << Bits) - 1;
-  const std::uint32_t index = (((u >> kFraction) & kMask) << Bits) | ((v >> kFraction) & kMask);
-  if constexpr (Wrap) return index % s.pixel_count;
-  return index;
-}
-
-template <int Bits, bool Wrap, RowMode M>
-inline void row_pixel(const RowSpan& s, std::uint8_t* p, std::uint32_t u, std::uint32_t v) {
-  const std::uint8_t texel = s.texels[flat_index<Bits, Wrap>(s, u, v)];
+template <RowMode M>
+inline void row_pixel(const std::uint8_t* texels, const std::uint8_t* table, std::uint8_t* p, std::uint32_t index) {
+  const std::uint8_t texel = texels[index];
   if constexpr (M == RowMode::lit) {
-    *p = s.table[texel];
+    *p = table[texel];
   } else if constexpr (M == RowMode::unlit) {
     *p = texel;
   } else {
-    *p = s.table[texel * 256 + *p];
+    *p = table[texel * 256 + *p];
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+// Eight bytes at base[index] (index per lane): dwords gathered from the index rounded down to a
+// multiple of four, so no load passes the end of a table or image whose size is a multiple of four
+// (every square flat, every 256-entry light row), then the wanted byte shifted down.
+__attribute__((target("avx2"))) inline __m256i gather_bytes(const std::uint8_t* base, __m256i index) {
+  const __m256i words =
+      _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), _mm256_and_si256(index, _mm256_set1_epi32(~3)), 1);
+  const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(3)), 3);
+  return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFF));
+}
+
+// Floors and ceilings eight pixels at a time on processors with AVX2: returns the pixels drawn (a
+// multiple of eight); the caller draws the rest.
+template <int Bits, bool Lit>
+__attribute__((target("avx2"))) int draw_row_avx2(const RowSpan& s) {
+  constexpr int kFraction = Bits + 10;
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.u)),
+                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(s.du))));
+  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.v)),
+                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(s.dv))));
+  const __m256i du8 = _mm256_set1_epi32(static_cast<int>(s.du * 8));
+  const __m256i dv8 = _mm256_set1_epi32(static_cast<int>(s.dv * 8));
+  const __m256i mask = _mm256_set1_epi32((1 << Bits) - 1);
+  // The low byte of each dword to the front of its 128-bit half, then both halves together.
+  const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
+                                             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i halves = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
+  const std::uint8_t* texels = s.texels;
+  const std::uint8_t* table = s.table;
+  std::uint8_t* p = s.dest;
+  int k = 0;
+  for (; k + 8 <= s.count; k += 8) {
+    const __m256i col = _mm256_and_si256(_mm256_srli_epi32(u, kFraction), mask);
+    const __m256i row = _mm256_and_si256(_mm256_srli_epi32(v, kFraction), mask);
+    __m256i texel = gather_bytes(texels, _mm256_or_si256(_mm256_slli_epi32(col, Bits), row));
+    if constexpr (Lit) texel = gather_bytes(table, texel);
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(texel, low_bytes), halves);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + k), _mm256_castsi256_si128(packed));
+    u = _mm256_add_epi32(u, du8);
+    v = _mm256_add_epi32(v, dv8);
+  }
+  return k;
+}
+#endif
+
 template <int Bits, bool Wrap, RowMode M>
 void draw_row(const RowSpan& s) {
+  constexpr int kFraction = Bits + 10;  // 16, 17, 18 for 64, 128, 256
+  constexpr std::uint32_t kMask = (1u << Bits) - 1;
+  const std::uint8_t* texels = s.texels;
+  const std::uint8_t* table = s.table;
   std::uint8_t* p = s.dest;
-  std::uint32_t u = s.u;
-  std::uint32_t v = s.v;
-  const std::uint32_t du = s.du;
-  const std::uint32_t dv = s.dv;
+  const int count = s.count;
   int k = 0;
-  for (; k + 4 <= s.count; k += 4) {
-    row_pixel<Bits, Wrap, M>(s, p, u, v);
-    row_pixel<Bits, Wrap, M>(s, p + 1, u + du, v + dv);
-    row_pixel<Bits, Wrap, M>(s, p + 2, u + 2 * du, v + 2 * dv);
-    row_pixel<Bits, Wrap, M>(s, p + 3, u + 3 * du, v + 3 * dv);
-    p += 4;
-    u += 4 * du;
-    v += 4 * dv;
-  }
-  for (; k < s.count; ++k) {
-    row_pixel<Bits, Wrap, M>(s, p, u, v);
-    ++p;
-    u += du;
-    v += dv;
+  if constexpr (!Wrap) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (M != RowMode::lightmap) {
+      if (has_avx2() && count >= 8) {
+        k = draw_row_avx2<Bits, M == RowMode::lit>(s);
+        p += k;
+      }
+    }
+#endif
+    // u and v shifted so that their integer parts are their top bits: v's index is one shift, u's a
+    // shift and a mask.
+    constexpr int kUp = 32 - kFraction - Bits;
+    std::uint32_t u = (s.u + static_cast<std::uint32_t>(k) * s.du) << kUp;
+    std::uint32_t v = (s.v + static_cast<std::uint32_t>(k) * s.dv) << kUp;
+    const std::uint32_t du = s.du << kUp, dv = s.dv << kUp;
+    auto index = [](std::uint32_t u, std::uint32_t v) {
+      return ((u >> (32 - 2 * Bits)) & (kMask << Bits)) | (v >> (32 - Bits));
+    };
+    for (; k + 4 <= count; k += 4) {
+      row_pixel<M>(texels, table, p, index(u, v));
+      row_pixel<M>(texels, table, p + 1, index(u + du, v + dv));
+      row_pixel<M>(texels, table, p + 2, index(u + 2 * du, v + 2 * dv));
+      row_pixel<M>(texels, table, p + 3, index(u + 3 * du, v + 3 * dv));
+      p += 4;
+      u += 4 * du;
+      v += 4 * dv;
+    }
+    for (; k < count; ++k) {
+      row_pixel<M>(texels, table, p, index(u, v));
+      ++p;
+      u += du;
+      v += dv;
+    }
+  } else {
+    // An image shorter than its square: indices beyond its pixels wrap by the pixel count.
+    const std::uint32_t pixels = s.pixel_count;
+    std::uint32_t u = s.u, v = s.v;
+    for (; k < count; ++k) {
+      const std::uint32_t index = ((((u >> kFraction) & kMask) << Bits) | ((v >> kFraction) & kMask)) % pixels;
+      row_pixel<M>(texels, table, p, index);
+      ++p;
+      u += s.du;
+      v += s.dv;
+    }
   }
 }
 

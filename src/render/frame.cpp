@@ -3,6 +3,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace orbek::render {
 
 ColourTable build_colour_table(const Palette& palette) {
@@ -34,28 +38,56 @@ PaletteExtremes find_extremes(const Palette& palette) {
   return result;
 }
 
+namespace {
+
+void convert_row(const std::uint8_t* src, int width, const std::uint32_t* table, std::uint32_t* dst) {
+  int x = 0;
+  // Eight pixels per step: a byte load, a table load and a store each.
+  for (; x + 8 <= width; x += 8) {
+    dst[x] = table[src[x]];
+    dst[x + 1] = table[src[x + 1]];
+    dst[x + 2] = table[src[x + 2]];
+    dst[x + 3] = table[src[x + 3]];
+    dst[x + 4] = table[src[x + 4]];
+    dst[x + 5] = table[src[x + 5]];
+    dst[x + 6] = table[src[x + 6]];
+    dst[x + 7] = table[src[x + 7]];
+  }
+  for (; x < width; ++x) dst[x] = table[src[x]];
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Processors with AVX2 look up eight table entries with one gather: the indices are bytes, so every
+// load stays inside the 256-entry table.
+__attribute__((target("avx2"))) void convert_row_avx2(const std::uint8_t* src, int width, const std::uint32_t* table,
+                                                      std::uint32_t* dst) {
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + x)));
+    const __m256i colours = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), colours);
+  }
+  for (; x < width; ++x) dst[x] = table[src[x]];
+}
+
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+
+}  // namespace
+
 void convert_plane(const std::uint8_t* plane, int plane_pitch, int width, int height, const ColourTable& colours,
                    std::uint32_t* out, int out_pitch) {
+  auto row = &convert_row;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (has_avx2()) row = &convert_row_avx2;
+#endif
   const std::uint32_t* table = colours.data();
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* src = plane + static_cast<std::ptrdiff_t>(y) * plane_pitch;
-    std::uint32_t* dst = out + static_cast<std::ptrdiff_t>(y) * out_pitch;
-    int x = 0;
-    for (; x + 8 <= width; x += 8) {
-      // Eight indices at once: one 64-bit load instead of eight byte loads.
-      std::uint64_t eight;
-      std::memcpy(&eight, src + x, 8);
-      dst[x] = table[eight & 0xFF];
-      dst[x + 1] = table[(eight >> 8) & 0xFF];
-      dst[x + 2] = table[(eight >> 16) & 0xFF];
-      dst[x + 3] = table[(eight >> 24) & 0xFF];
-      dst[x + 4] = table[(eight >> 32) & 0xFF];
-      dst[x + 5] = table[(eight >> 40) & 0xFF];
-      dst[x + 6] = table[(eight >> 48) & 0xFF];
-      dst[x + 7] = table[eight >> 56];
-    }
-    for (; x < width; ++x) dst[x] = table[src[x]];
-  }
+  for (int y = 0; y < height; ++y)
+    row(plane + static_cast<std::ptrdiff_t>(y) * plane_pitch, width, table,
+        out + static_cast<std::ptrdiff_t>(y) * out_pitch);
 }
 
 int allocate_plane(Plane& plane, int width, int height) {

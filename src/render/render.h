@@ -5,3 +5,4 @@
 #include "render/drawers.h"
 #include "render/frame.h"
 #include "render/palette.h"
+#include "render/view.h"

@@ -36,6 +36,36 @@ TEST(ColumnDrawers, ExistOnlyForTheThreeFrameWidths) {
   EXPECT_EQ(column_mask(64, true), 1023u);
 }
 
+// Power-of-two images take the fast paths (one shift per pixel, eight rows per step where the processor
+// allows): the same texels as the plain mask.
+TEST(ColumnDrawers, PowerOfTwoImagesMatchThePlainMask) {
+  const auto light = plus_hundred();
+  for (int width : {320, 640, 800})
+    for (int height : {32, 64, 128, 256, 512, 1024}) {
+      Frame f(width);
+      std::vector<std::uint8_t> texels(static_cast<std::size_t>(height));
+      for (int i = 0; i < height; ++i) texels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 13 + 7);
+      const ColumnDrawers& d = *select_drawers(width);
+      for (bool lit : {false, true}) {
+        ColumnSpan s;
+        s.dest = &f.at(3, 38);
+        s.count = 37;
+        s.texels = texels.data();
+        s.v = static_cast<std::uint32_t>(height - 5) << 16;  // wraps past the top
+        s.step = (3u << 16) / 2 + 1234;
+        s.mask = column_mask(height, false);
+        s.table = light.data();
+        (lit ? d.opaque_lit : d.opaque)(s);
+        for (int k = 0; k < 37; ++k) {
+          const std::uint8_t texel = texels[((s.v + k * s.step) >> 16) & s.mask];
+          ASSERT_EQ(f.at(3, 38 - k), lit ? light[texel] : texel) << width << " " << height << " row " << k;
+        }
+        EXPECT_EQ(f.at(3, 39), 200);
+        EXPECT_EQ(f.at(3, 1), 200);
+      }
+    }
+}
+
 TEST(ColumnDrawers, OpaqueDrawsUpwardStepsThroughTheTextureAndWraps) {
   for (int width : {320, 640, 800}) {
     Frame f(width);
@@ -190,6 +220,13 @@ TEST(RowDrawers, TexelIndexCombinesTheIntegerPartsOfUAndV) {
     s.table = light.data();
     d.lit(s);
     EXPECT_EQ(row[1], static_cast<std::uint8_t>(flat[(size - 3) * size + 5] + 100));
+    for (int k = 0; k < 61; ++k) {
+      const std::uint32_t u = s.u + k * s.du;
+      const std::uint32_t v = s.v + k * s.dv;
+      const std::size_t index = (((u >> fb) & (size - 1)) * size) + ((v >> fb) & (size - 1));
+      ASSERT_EQ(row[k + 1], light[flat[index]]) << size << " lit pixel " << k;
+    }
+    EXPECT_EQ(row[62], 200);
   }
 }
 

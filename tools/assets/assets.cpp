@@ -1,5 +1,6 @@
 #include "assets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -111,6 +112,46 @@ Bitmap make_glass_texture() {
   Bitmap b = blank(16, 16);
   for (int x = 0; x < 16; ++x)
     for (int y = 0; y < 16; ++y) b.at(x, y) = static_cast<std::uint8_t>(kGlass + ((x + y) % 5 == 0 ? 0 : 3));
+  return b;
+}
+
+}  // namespace orbek::assets
+
+namespace orbek::assets {
+
+Bitmap make_sky_texture() {
+  Bitmap b = blank(128, 64);
+  for (int x = 0; x < 128; ++x)
+    for (int y = 0; y < 64; ++y) {
+      // Pale at the horizon (bottom rows), deeper blue upward, with a few soft clouds.
+      const int band = std::min(15, (63 - y) / 5);
+      const bool cloud = noise(x / 6, y / 3, 9) % 7 == 0 && y > 20;
+      b.at(x, y) = static_cast<std::uint8_t>(cloud ? kMortar : kSlate + 15 - band);
+    }
+  return b;
+}
+
+}  // namespace orbek::assets
+
+namespace orbek::assets {
+
+Bitmap make_grass_flat(int size) {
+  Bitmap b = blank(size, size);
+  for (int x = 0; x < size; ++x)
+    for (int y = 0; y < size; ++y) b.at(x, y) = static_cast<std::uint8_t>(kMoss + noise(x, y, 11) % 5);
+  return b;
+}
+
+Bitmap make_stone_texture() {
+  Bitmap b = blank(64, 64);
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 64; ++y) {
+      const int course = y / 16;
+      const int shifted = x + (course % 2) * 16;
+      const bool joint = y % 16 == 15 || shifted % 32 == 31;
+      b.at(x, y) = static_cast<std::uint8_t>(
+          joint ? kMortar + 9 : kMortar + 1 + noise(shifted / 32, course, 12) % 3 + noise(x, y, 13) % 2);
+    }
   return b;
 }
 

@@ -33,5 +33,8 @@ Bitmap make_tile_flat(int size);    // size x size: tiles of moss and slate with
 Bitmap make_ripple_flat(int size);  // size x size: sand with concentric rings
 Bitmap make_bars_texture();         // 32 x 64: vertical bars on transparent colour 0
 Bitmap make_glass_texture();        // 16 x 16: glass colours, no transparency
+Bitmap make_grass_flat(int size);   // size x size: moss green noise
+Bitmap make_stone_texture();        // 64 x 64: large grey blocks
+Bitmap make_sky_texture();          // 128 x 64: a sky panorama image, pale at its bottom row
 
 }  // namespace orbek::assets

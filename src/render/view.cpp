@@ -1,0 +1,408 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/console.h"
+#include "render/view_impl.h"
+
+namespace orbek::render {
+
+namespace {
+
+Fixed get(const Fixed* slot, Fixed fallback) { return slot ? *slot : fallback; }
+void put(Fixed* slot, Fixed value) {
+  if (slot) *slot = value;
+}
+
+#define ORBEK_VIEW_DEFAULT(field, NAME, def) inline constexpr Fixed kDefault_##field = def;
+ORBEK_VIEW_VARIABLES(ORBEK_VIEW_DEFAULT)
+#undef ORBEK_VIEW_DEFAULT
+#define VAR(field) get(vars.field, kDefault_##field)
+
+// Minimum room kept between the eye and a flat plane (0.15 units), more over a sloped plane.
+constexpr Fixed kEyeRoom = 153;
+constexpr Fixed kEyeRoomSloped = 358;
+
+constexpr std::uint32_t kFloorSlope = script::kRegFloorAscend | script::kRegFloorDescend;
+constexpr std::uint32_t kCeilSlope = script::kRegCeilAscend | script::kRegCeilDescend;
+
+}  // namespace
+
+Camera player_camera(const ViewVars& vars, script::Region* region) {
+  Camera c;
+  c.x = VAR(player_x);
+  c.y = VAR(player_y);
+  c.z = VAR(player_z);
+  c.tilt = VAR(player_tilt);
+  c.angle = VAR(player_angle);
+  c.floor_hgt = VAR(floor_hgt);
+  c.ceil_hgt = VAR(ceil_hgt);
+  c.region = region;
+  return c;
+}
+
+ViewVars ViewVarValues::slots() {
+  ViewVars v;
+#define ORBEK_VIEW_BIND(field, NAME, def) v.field = &field;
+  ORBEK_VIEW_VARIABLES(ORBEK_VIEW_BIND)
+#undef ORBEK_VIEW_BIND
+  return v;
+}
+
+ViewVars bind_view_vars(script::ScriptState& script) {
+  ViewVars v;
+  const script::VariableSlots& slots = script.variables;
+#define ORBEK_VIEW_SLOT_OF(field, NAME, def) v.field = slots[script::var::NAME];
+  ORBEK_VIEW_VARIABLES(ORBEK_VIEW_SLOT_OF)
+#undef ORBEK_VIEW_SLOT_OF
+  if (script::Skill* angle = script.lookup_as<script::Skill>("PLAYER_ANGLE", script::Kind::skill)) {
+    v.player_angle_min = &angle->min;
+    v.player_angle_max = &angle->max;
+  }
+  return v;
+}
+
+int LightParams::value(double depth, Fixed ambient_sum) const {
+  const double s = depth > 0 ? std::min(1.0 / depth, near_scale) : near_scale;
+  return ((base - ambient_sum) >> 6) * 1024 - static_cast<int>(fall * s);
+}
+
+Fixed view_angle(Fixed angle, Fixed skip, Fixed min, Fixed max) {
+  Fixed a = normalize_angle(angle);
+  if (min != 0 && a < min) a = min;
+  if (max != 0 && a > max) a = max;
+  if (skip > 0) {
+    // Walls seen exactly along an axis would sit on a column boundary for many frames; games use
+    // SKIP_ANGLE to step over those directions.
+    if (a < skip) return skip;
+    if (a > kFullTurn - skip) return kFullTurn - skip;
+    for (Fixed axis : {kHalfPi, kPi, kPi + kHalfPi}) {
+      if (a >= axis - skip && a < axis) return axis - skip;
+      if (a >= axis && a < axis + skip) return axis + skip;
+    }
+  }
+  return a;
+}
+
+Fixed limit_arc(Fixed arc, int override_degrees) {
+  if (override_degrees != 0) {
+    const std::int64_t d = std::clamp(override_degrees, 23, 143);
+    arc = static_cast<Fixed>((d * 17872201 + 500000) / 1000000);
+  }
+  return std::clamp<Fixed>(arc, 409, 2560);
+}
+
+int horizon_row(Fixed tilt, int rows) {
+  const std::int64_t h = ((static_cast<std::int64_t>(512) - tilt) * rows) >> 10;
+  return static_cast<int>(std::clamp<std::int64_t>(h, 0, rows - 1));
+}
+
+Fixed limit_eye(Fixed eye, Fixed floor, Fixed ceil, bool floor_slope, bool ceil_slope) {
+  eye = std::min(eye, ceil - (ceil_slope ? kEyeRoomSloped : kEyeRoom));
+  return std::max(eye, floor + (floor_slope ? kEyeRoomSloped : kEyeRoom));
+}
+
+ViewState::ViewState() : impl_(std::make_unique<Impl>()) {}
+ViewState::~ViewState() = default;
+
+int allocate_view_buffers(ViewState& state, int width, int height, int budget) {
+  ViewState::Impl& m = *state.impl_;
+  budget = std::max(budget, 1);
+  if (width <= 0 || height <= 0) {
+    m.allocated = false;
+    return 0;
+  }
+  try {
+    const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+    m.segments.assign(80 * static_cast<std::size_t>(budget), Segment{});
+    m.buckets.assign(w, nullptr);
+    m.slices.assign(w * static_cast<std::size_t>(budget) * 8, Slice{});
+    const std::size_t plane_max = 256 * static_cast<std::size_t>(budget);
+    m.planes.assign(plane_max, FlatPlane{});
+    m.plane_rows.assign(plane_max * w * 2, 0);
+    m.plane_of.assign(static_cast<std::size_t>(script::kRegionSlots) * 2, -1);
+    m.plane_stamp.assign(static_cast<std::size_t>(script::kRegionSlots) * 2, 0);
+    m.clipped_stamp.assign(static_cast<std::size_t>(script::kRegionSlots), 0);
+    m.span_start.assign(h, 0);
+    m.column_slope.assign(w, 0.0);
+    m.row_factor.assign(h, 0.0);
+    m.sky.assign(w, SkyColumn{});
+    m.lightmap_spans.reserve(h);
+  } catch (const std::bad_alloc&) {
+    core::console_print("\r\nRodiroz: not enough memory for the view buffers (%dx%d)", width, height);
+    m.allocated = false;
+    return -1;
+  }
+  m.frame_width = width;
+  m.frame_height = height;
+  m.budget = budget;
+  m.allocated = true;
+  return 0;
+}
+
+bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
+  ViewState::Impl& m = *state.impl_;
+  const ViewVars& vars = in.vars;
+  ViewParams& p = state.params_;
+  const Plane& plane = *in.plane;
+
+  // View rectangle: zero width or height means the whole frame.
+  int x = std::clamp(fixed_int(VAR(screen_x)), 0, plane.width);
+  int y = std::clamp(fixed_int(VAR(screen_y)), 0, plane.height);
+  int w = fixed_int(VAR(screen_width));
+  int h = fixed_int(VAR(screen_hgt));
+  if (w <= 0) w = plane.width;
+  if (h <= 0) h = plane.height;
+  w = std::clamp(w, 0, plane.width - x);
+  h = std::clamp(h, 0, plane.height - y);
+  p.left = x;
+  p.top = y;
+  p.width = w;
+  p.height = h;
+  put(vars.frame_x, to_fixed(x));
+  put(vars.frame_y, to_fixed(y));
+  put(vars.frame_width, to_fixed(w));
+  put(vars.frame_hgt, to_fixed(h));
+  if (w <= 1 || h <= 1 || plane.empty()) {
+    if (!state.no_size_reported_) {
+      core::console_print(
+          "\r\nRodiroz: the view has no size (%dx%d) -- is there a VIDEO line, and did anything above it "
+          "swallow it? Try -WDLERR.",
+          w, h);
+      state.no_size_reported_ = true;
+    }
+    return false;
+  }
+  if (!m.allocated || m.frame_width < plane.width || m.frame_height < plane.height) {
+    if (allocate_view_buffers(state, plane.width, plane.height, m.budget) != 0) return false;
+  }
+
+  // Field of view.
+  const Fixed arc = limit_arc(VAR(player_arc), state.fov_override_degrees);
+  put(vars.player_arc, arc);
+  p.arc = arc;
+  const double half = arc / 2 / 1024.0;
+  const double t = std::tan(half) * 1024.0;
+  const Fixed aspect = VAR(aspect);
+  p.vertical_scale = std::max(10, static_cast<int>(std::lround(t * aspect * 4 / 1024.0)) / 3);
+  p.tan_half = std::tan(half);
+  p.focal_x = (w / 2.0) / p.tan_half;
+  // The games' frames fill a 4:3 screen, so a 320x200 pixel is taller than wide; ASPECT stretches more.
+  const double pixel_aspect = (plane.height * 4.0) / (plane.width * 3.0);
+  p.focal_y = p.focal_x * pixel_aspect * (aspect / 1024.0);
+
+  // Angle, eye, horizon.
+  const Fixed amin = vars.player_angle_min ? *vars.player_angle_min : 0;
+  const Fixed amax = vars.player_angle_max ? *vars.player_angle_max : 0;
+  p.angle = view_angle(camera.angle, VAR(skip_angle), amin, amax);
+  const double rad = p.angle / 1024.0;
+  m.cos_v = std::cos(rad);
+  m.sin_v = std::sin(rad);
+  const bool floor_slope = camera.region && (camera.region->flags & kFloorSlope);
+  const bool ceil_slope = camera.region && (camera.region->flags & kCeilSlope);
+  p.eye = limit_eye(camera.z, camera.floor_hgt, camera.ceil_hgt, floor_slope, ceil_slope);
+  p.horizon = horizon_row(camera.tilt, h);
+  p.half_resolution = VAR(motion_blur) >= 512;
+
+  // Light.
+  Fixed light_dist = std::max<Fixed>(VAR(light_dist), 1024);
+  put(vars.light_dist, light_dist);
+  const Fixed player_light = VAR(player_light);
+  const std::int64_t dark = (static_cast<std::int64_t>(player_light) * VAR(dark_dist) + 512) >> 10;
+  const double near_s = 1024.0 / light_dist;
+  const double far_d = (2.0 * light_dist + static_cast<double>(dark)) / 1024.0;
+  const double far_s = far_d > 0 ? 1.0 / far_d : near_s;
+  LightParams& l = state.light_;
+  l.near_scale = near_s;
+  l.fall = near_s - far_s > 0 ? 15360.0 * (player_light / 1024.0) / (near_s - far_s) : 0.0;
+  l.base = ((static_cast<int>(std::floor(l.fall * far_s)) + 15360) >> 4) - VAR(ambient);
+
+  // Tables: the ray of every column, the depth factor of every row.
+  m.column_slope.resize(static_cast<std::size_t>(w));
+  for (int c = 0; c < w; ++c) m.column_slope[static_cast<std::size_t>(c)] = (w / 2.0 - c - 0.5) / p.focal_x;
+  m.row_factor.resize(static_cast<std::size_t>(h));
+  for (int r = 0; r < h; ++r) {
+    const double dy = p.horizon - (r + 0.5);
+    m.row_factor[static_cast<std::size_t>(r)] = p.focal_y / dy;
+  }
+
+  // Derived variables and statistics.
+  put(vars.player_sin, static_cast<Fixed>(m.sin_v * 1024.0));
+  put(vars.player_cos, static_cast<Fixed>(m.cos_v * 1024.0));
+  put(vars.player_msin, -static_cast<Fixed>(m.sin_v * 1024.0));
+  for (Fixed* s : {vars.visibles, vars.betweens, vars.segments, vars.spans, vars.hpixels, vars.max_dist,
+                   vars.time_render, vars.time_draw, vars.time_slices, vars.time_clipping, vars.time_vertices})
+    put(s, 0);
+
+  m.camera = camera;
+  m.camera.z = p.eye;
+  m.cam_x = camera.x / 1024.0;
+  m.cam_y = camera.y / 1024.0;
+  m.eye = p.eye / 1024.0;
+  m.step = p.half_resolution ? 2 : 1;
+  m.floors = VAR(floor_mode) > 0;
+  m.clipping = VAR(clipping);
+  m.sky_offs_y = VAR(sky_offs_y);
+  m.vars = &in.vars;
+  m.palette = in.palette;
+  m.world = in.world;
+  m.pitch = plane.pitch;
+  m.columns = select_drawers(plane.width);
+  return true;
+}
+
+namespace {
+
+void smooth_view(ViewState::Impl& m, const ViewParams& p, const BlendTable& blend) {
+  for (int r = 0; r < p.height; ++r) {
+    std::uint8_t* row = m.frame + static_cast<std::ptrdiff_t>(p.top + r) * m.pitch + p.left;
+    int c = 1;
+    for (; c + 1 < p.width; c += 2) row[c] = blend[row[c + 1] * 256 + row[c - 1]];
+    if (c < p.width) row[c] = row[c - 1];
+  }
+}
+
+void double_columns(ViewState::Impl& m, const ViewParams& p) {
+  for (int r = 0; r < p.height; ++r) {
+    std::uint8_t* row = m.frame + static_cast<std::ptrdiff_t>(p.top + r) * m.pitch + p.left;
+    for (int c = 1; c < p.width; c += 2) row[c] = row[c - 1];
+  }
+}
+
+void clear_region_bits(const script::WorldLists& lists) {
+  for (script::Region* r = lists.regions; r; r = r->next) r->flags &= ~script::kRegVisible;
+  for (script::MapObject* o = lists.objects; o; o = o->next) o->flags &= ~script::kObjVisible;
+}
+
+void draw_one(ViewState& state, const FrameInputs& in) {
+  ViewState::Impl& m = state.impl();
+  const ViewParams& p = state.params();
+  const ViewVars& vars = in.vars;
+  if (m.world) {
+    clear_region_bits(m.world->script.world);
+    if (m.camera.region) m.camera.region->flags |= script::kRegVisible | script::kRegSeen;
+    project_segments(state);
+    sweep_columns(state);
+  }
+  if (m.floors) {
+    draw_flats(state);
+  } else {
+    for (int r = 0; r < p.height; ++r)
+      std::memset(m.frame + static_cast<std::ptrdiff_t>(p.top + r) * m.pitch + p.left, 0,
+                  static_cast<std::size_t>(p.width));
+  }
+  draw_columns(state);
+  if (p.half_resolution) {
+    const int fw = in.plane->width, fh = in.plane->height;
+    const bool smoothing_mode = (fw == 320 && fh == 200) || (fw == 640 && fh == 480) || (fw == 800 && fh == 600);
+    const bool smoothing =
+        VAR(buffer_mode) > 0 && VAR(render_mode) >= -511 && smoothing_mode && m.palette && m.palette->blend != nullptr;
+    if (smoothing)
+      smooth_view(m, p, *m.palette->blend);
+    else
+      double_columns(m, p);
+  }
+  std::memset(m.frame + static_cast<std::ptrdiff_t>(p.top) * m.pitch + p.left, 0, static_cast<std::size_t>(p.width));
+  put(vars.visibles, m.visibles * 1024);
+  put(vars.segments, m.segment_count * 1024);
+  put(vars.spans, m.spans * 1024);
+  put(vars.hpixels, m.hpixels * 1024);
+  put(vars.max_dist, static_cast<Fixed>(std::min<std::int64_t>(m.max_dist, 0x7FFFFFFF)));
+}
+
+}  // namespace
+
+void render_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
+  const ViewVars& vars = in.vars;
+  if (!in.plane || in.plane->empty()) return;
+  const Fixed eye_dist = VAR(eye_dist);
+  const int eyes = state.stereo && in.plane->stereo ? 2 : 1;
+  for (int e = 0; e < eyes; ++e) {
+    Camera cam = camera;
+    if (eyes == 2) {
+      // Sideways by half the eye distance, perpendicular to the view: left eye first.
+      const double rad = normalize_angle(camera.angle) / 1024.0;
+      const double shift = (e == 0 ? 0.5 : -0.5) * eye_dist;
+      cam.x += static_cast<Fixed>(std::lround(-std::sin(rad) * shift));
+      cam.y += static_cast<Fixed>(std::lround(std::cos(rad) * shift));
+    }
+    if (!setup_view(state, in, cam)) return;
+    if (VAR(render_mode) <= 0) return;
+    ViewState::Impl& m = state.impl();
+    m.frame = e == 0 ? in.plane->data() : in.plane->stereo.get();
+    draw_one(state, in);
+  }
+}
+
+namespace {
+
+void take_capture(Capture& cap, const Plane& plane) {
+  if (!cap.target || cap.width <= 0 || cap.height <= 0) return;
+  const int step = std::max(cap.step, 1);
+  const int cols = std::min(cap.width, (plane.width + step - 1) / step);
+  const int rows = std::min(cap.height, (plane.height + step - 1) / step);
+  for (int i = 0; i < cols; ++i) {
+    std::uint8_t* out = cap.target + static_cast<std::ptrdiff_t>(i) * cap.height;
+    for (int j = 0; j < rows; ++j) out[cap.height - 1 - j] = plane.row(j * step)[i * step];
+  }
+  cap = Capture{};
+}
+
+}  // namespace
+
+void render_frame(ViewState& state, const FrameInputs& in) {
+  const ViewVars& vars = in.vars;
+  if (!in.plane || in.plane->empty()) return;
+  Plane& plane = *in.plane;
+  const Fixed frame_colour = VAR(frame_color);
+  if (frame_colour != 0)
+    std::memset(plane.data(), fixed_int(frame_colour) & 255,
+                static_cast<std::size_t>(plane.pitch) * static_cast<std::size_t>(plane.height));
+
+  if (in.world) {
+    for (const ExtraView& view : in.views) {
+      if (!view.visible || view.size_x <= 0 || view.size_y <= 0 || !view.genius) continue;
+      const script::MapObject& g = *view.genius;
+      if (!g.vertex1) continue;
+      const Fixed saved[] = {VAR(screen_x),   VAR(screen_y),  VAR(screen_width),
+                             VAR(screen_hgt), VAR(floor_hgt), VAR(ceil_hgt)};
+      put(vars.screen_x, view.pos_x);
+      put(vars.screen_y, view.pos_y);
+      put(vars.screen_width, view.size_x);
+      put(vars.screen_hgt, view.size_y);
+      Camera cam;
+      cam.x = g.vertex1->x;
+      cam.y = g.vertex1->y;
+      cam.z = g.vertex1->z + g.height + g.skills[2];
+      cam.angle = g.length_or_angle;
+      cam.region = g.region1;
+      if (cam.region) {
+        const script::Region& r = *cam.region;
+        const Fixed off = world::slope_offset(*in.world, cam.x, cam.y, &r);
+        Fixed floor = r.floor_hgt, ceil = r.ceil_hgt;
+        Fixed floor_off = (r.flags & script::kRegFloorAscend) ? off : (r.flags & script::kRegFloorDescend) ? -off : 0;
+        if ((r.flags & script::kRegBase) && floor_off < 0) floor_off = 0;
+        floor += floor_off;
+        if (r.flags & script::kRegCeilAscend) ceil += off;
+        if (r.flags & script::kRegCeilDescend) ceil -= off;
+        cam.floor_hgt = floor;
+        cam.ceil_hgt = ceil;
+      }
+      put(vars.floor_hgt, cam.floor_hgt);
+      put(vars.ceil_hgt, cam.ceil_hgt);
+      render_view(state, in, cam);
+      put(vars.screen_x, saved[0]);
+      put(vars.screen_y, saved[1]);
+      put(vars.screen_width, saved[2]);
+      put(vars.screen_hgt, saved[3]);
+      put(vars.floor_hgt, saved[4]);
+      put(vars.ceil_hgt, saved[5]);
+    }
+    render_view(state, in, in.player);
+  }
+  take_capture(state.capture, plane);
+  if (VAR(render_mode) > 512) put(vars.render_mode, 512);
+}
+
+}  // namespace orbek::render

@@ -1,0 +1,136 @@
+// The view's working data: per-view tables, the segment and slice pools, the flat planes. Private to
+// the renderer (view.cpp sets up, walls.cpp projects, sweeps and draws).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "render/drawers.h"
+#include "render/view.h"
+
+namespace orbek::render {
+
+// Things and actors (sprites and their attachments) join the sweep as segments of their own kinds:
+// their projection pushes them on the bucket of their last column like a wall, the active list orders
+// them among the walls, and the column walk clips them to the open window where it meets them (the
+// walk in walls.cpp passes over them until the sprite drawing fills that in).
+enum class SegmentKind : std::uint8_t { wall, sprite, attachment };
+
+// One projected wall or sprite of one view.
+struct Segment {
+  script::MapObject* object = nullptr;
+  SegmentKind kind = SegmentKind::wall;
+  int first = 0, last = 0;  // view columns
+  bool from_left = false;   // seen from its LEFT side: region2 is the near region
+  // The wall's ends in view space (depth, lateral; units), vertex1 then vertex2, before any clipping:
+  // every column finds its point on the wall by meeting its ray with this line.
+  double d1 = 0, l1 = 0, d2 = 0, l2 = 0;
+  double length = 0;  // units
+  double near_depth = 0, far_depth = 0;
+  std::int64_t dist = 0;  // the smaller Manhattan distance of its ends (fixed)
+  Segment* bucket_next = nullptr;
+  Segment* active_next = nullptr;
+  // Values at column `at`: the position along the wall (0 at vertex1, 1 at vertex2) and the depth.
+  int at = -1;
+  double a = 0, depth = 0;
+};
+
+// A piece of one column, drawn after the flats, last recorded first (so what lies behind is drawn
+// before what lies in front of it in the same column).
+struct Slice {
+  ColumnDrawer draw = nullptr;
+  ColumnSpan span;
+};
+
+// The floor or ceiling of one region as seen in a range of columns: the rows it covers per column.
+// Turned into row runs by `draw_flats`.
+struct FlatPlane {
+  script::Region* region = nullptr;
+  bool ceiling = false;
+  int min_col = 0, max_col = -1;
+  std::uint16_t* top = nullptr;     // first row per view column; kNoRow where the plane is absent
+  std::uint16_t* bottom = nullptr;  // last row per view column
+  int next_same = -1;               // the previous plane of the same region and kind in this view
+  // Mapping, fixed for the frame.
+  const script::Picture* image = nullptr;
+  const FlatDrawers* drawers = nullptr;
+  double height_rel = 0;  // plane height minus the eye, units
+  Fixed ambient_sum = 0;
+  int light_floor = 0;  // lowest light value (brightest) the texture allows
+  bool lightmap = false;
+  double cos_a = 1, sin_a = 0;        // texture rotation
+  double scale_u = 16, scale_v = 16;  // texels per unit
+  double offs_u = 0, offs_v = 0;      // texels
+  double anchor_x = 0, anchor_y = 0;  // units
+};
+inline constexpr std::uint16_t kNoRow = 0xFFFF;
+
+struct LightmapSpan {
+  RowSpan span;
+  RowDrawer draw = nullptr;
+};
+
+struct SkyColumn {
+  const script::Texture* texture = nullptr;
+  int cycle = -1;
+  const std::uint8_t* texels = nullptr;
+  int height = 0;
+};
+
+struct ViewState::Impl {
+  // Frame geometry.
+  int frame_width = 0, frame_height = 0;
+  int budget = 1;
+  bool allocated = false;
+
+  // Per view.
+  std::uint8_t* frame = nullptr;  // the buffer drawn into (the plane, or its stereo buffer)
+  int pitch = 0;
+  const ColumnDrawers* columns = nullptr;
+  const PaletteState* palette = nullptr;
+  const ViewVars* vars = nullptr;
+  const world::WorldState* world = nullptr;
+  Camera camera;                         // after the eye limit and the stereo shift
+  double cam_x = 0, cam_y = 0, eye = 0;  // units
+  double cos_v = 1, sin_v = 0;           // of the view angle
+  int step = 1;                          // 2 in the half-resolution mode
+  bool floors = true;                    // FLOOR_MODE positive
+  Fixed clipping = 512;
+  std::int64_t clip_limit = 0;  // camera region's CLIP_DIST (1.5 times with CLIPPING)
+  Fixed sky_offs_y = 0;
+
+  std::vector<double> column_slope;  // lateral per unit of depth of each column's ray
+  std::vector<double> row_factor;    // focal_y / (horizon - row centre): depth per unit of plane height
+
+  // Pools.
+  std::vector<Segment> segments;
+  int segment_count = 0;
+  std::vector<Segment*> buckets;  // by last column
+  Segment* active = nullptr;
+  std::vector<Slice> slices;
+  int slice_count = 0;
+  bool slices_ran_out = false;  // the last view dropped slices: the pool grows before the next
+  std::vector<FlatPlane> planes;
+  int plane_count = 0;
+  std::vector<std::uint16_t> plane_rows;  // top and bottom arrays of every plane
+  std::vector<int> plane_of;              // by region number * 2 + ceiling: the plane now filled
+  std::vector<std::uint32_t> plane_stamp;
+  std::vector<std::uint32_t> clipped_stamp;  // by region number: clipped marker of this view
+  std::uint32_t stamp = 0;
+  std::vector<int> span_start;  // per row, for turning plane columns into row runs
+  std::vector<LightmapSpan> lightmap_spans;
+  std::vector<SkyColumn> sky;  // per view column
+
+  // Statistics of the view.
+  int visibles = 0, spans = 0, hpixels = 0;
+  std::int64_t max_dist = 0;
+  int recursion = 0;
+};
+
+// walls.cpp
+void project_segments(ViewState& state);
+void sweep_columns(ViewState& state);
+void draw_flats(ViewState& state);
+void draw_columns(ViewState& state);
+
+}  // namespace orbek::render

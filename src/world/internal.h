@@ -1,0 +1,68 @@
+// Helpers shared by the world's sources; not part of the public header.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "world/world.h"
+
+namespace orbek::world::detail {
+
+// Differences of two coordinates may need 33 bits and their products 65; map coordinates are 32-bit
+// values, so products of differences run in 128 bits and never overflow.
+__extension__ typedef __int128 Wide;
+
+inline Fixed clamp32(Wide v) {
+  if (v > std::numeric_limits<Fixed>::max()) return std::numeric_limits<Fixed>::max();
+  if (v < std::numeric_limits<Fixed>::min()) return std::numeric_limits<Fixed>::min();
+  return static_cast<Fixed>(v);
+}
+
+// The vertex with that number: through the world's index of the vertices the reader made, else by
+// walking the list.
+Vertex* vertex_by_number(const WorldState& w, std::int64_t number);
+Region* region_by_number(script::WorldLists& lists, std::int64_t number);
+
+// The value of a decimal map field (the lexer's number syntax) as a double; false for other text.
+bool decimal_value(std::string_view text, double& out);
+
+// A double as a fixed value truncated toward zero; false when it is not finite or out of range.
+inline bool fixed_from_double(double v, Fixed& out) {
+  if (!std::isfinite(v)) return false;
+  const double t = std::trunc(v);
+  if (t < -2147483648.0 || t > 2147483647.0) return false;
+  out = static_cast<Fixed>(t);
+  return true;
+}
+
+// Degrees as the map gives them, as a fixed angle: truncate(angle * 6.28318531 / 360 * 1024).
+inline Fixed angle_from_degrees(double degrees) {
+  return static_cast<Fixed>(std::trunc(degrees * 6.28318531 / 360.0 * 1024.0));
+}
+
+// Sum without signed overflow (positions wrap like the 32-bit values they are).
+inline Fixed wrap_add(Fixed a, std::int64_t b) {
+  return static_cast<Fixed>(static_cast<std::uint32_t>(static_cast<std::int64_t>(a) + b));
+}
+
+inline bool is_thing(const MapObject& o) { return (o.flags & script::kObjThing) != 0; }
+inline bool is_actor(const MapObject& o) {
+  return (o.flags & (script::kObjThing | script::kObjActor)) == (script::kObjThing | script::kObjActor);
+}
+inline bool is_wall(const MapObject& o) { return !is_thing(o); }
+// A wall with both ends: the only walls geometry can use.
+inline bool usable_wall(const MapObject& o) { return is_wall(o) && o.vertex1 && o.vertex2; }
+
+inline Region* stack_top(const Region* r) {
+  if (!r) return nullptr;
+  return r->top ? r->top : const_cast<Region*>(r);
+}
+
+inline std::uint32_t slope_flags(const Region& r) {
+  return r.flags &
+         (script::kRegFloorAscend | script::kRegFloorDescend | script::kRegCeilAscend | script::kRegCeilDescend);
+}
+
+}  // namespace orbek::world::detail

@@ -1,0 +1,221 @@
+// Level loading: the first load of a game, level changes, the world reload of the SCAN request, and
+// the reset that empties the world before each of them.
+#include <algorithm>
+#include <string>
+
+#include "core/result.h"
+#include "world/internal.h"
+
+namespace orbek::world {
+
+using script::Kind;
+
+namespace {
+
+constexpr std::size_t kOptionTextMax = 255;
+
+bool exists(WorldState& w, std::string_view name) { return w.script.read_file(name).has_value(); }
+
+bool errors(const WorldState& w) { return w.script.log.count() != 0; }
+
+int fail(WorldState& w, int code) {
+  w.phase = Phase::unloaded;
+  return code;
+}
+
+// "-d name" defines and "-u name" undefines a preprocessor name for the script.
+void apply_option_text(WorldState& w, std::string_view text) {
+  script::Defines& defines = w.script.lexer.defines();
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    if (text[i] != '-' || text[i + 2] != ' ') continue;
+    const char c = text[i + 1];
+    const bool define = c == 'd' || c == 'D';
+    if (!define && c != 'u' && c != 'U') continue;
+    std::size_t begin = i + 3;
+    while (begin < text.size() && text[begin] == ' ') ++begin;
+    std::size_t end = begin;
+    while (end < text.size() && text[end] != ' ') ++end;
+    if (end == begin) continue;
+    const std::string_view word = text.substr(begin, end - begin);
+    if (define)
+      defines.define(word, word, script::TokenKind::word, script::DefineOrigin::command_line);
+    else
+      defines.undefine(word);
+    i = end - 1;
+  }
+}
+
+int read_scripts(WorldState& w) {
+  if (w.hooks->parse_internal_script(w.script) < 0 || errors(w)) return result::failed;
+  script::read_script(w.script, w.script_name);
+  return errors(w) ? result::failed : result::done;
+}
+
+// Steps after the build that the first load and a level change share.
+int finish_load(WorldState& w) {
+  script::ScriptState& s = w.script;
+  const auto& palettes = s.list(Kind::palette);
+  if (palettes.empty()) {
+    s.log.report();
+    return fail(w, result::failed);
+  }
+  // The most recently declared PALETTE is the first of the list.
+  w.hooks->activate_palette(static_cast<script::Palette&>(*palettes.back()));
+  record_player_start(w);
+  w.hooks->refresh_player();
+  w.hooks->clear_touch_state();
+  w.hooks->reset_input();
+  w.hooks->clear_screen();
+  w.phase = Phase::running;
+  return 2;
+}
+
+}  // namespace
+
+void record_player_start(WorldState& w) {
+  bind_vars(w);
+  w.previous_region = w.script.world.player_region;
+  if (w.vars.player_last_x && w.vars.player_x) *w.vars.player_last_x = *w.vars.player_x;
+  if (w.vars.player_last_y && w.vars.player_y) *w.vars.player_last_y = *w.vars.player_y;
+}
+
+void LevelHooks::release_game(script::ScriptState& s, int flags) {
+  const auto skills = static_cast<std::uint32_t>(flags) &
+                      (script::kReleaseLocalSkills | script::kReleaseGlobalSkills | script::kReleasePlayerSkills);
+  s.release(script::kReleaseWorld | script::kReleaseResources | skills);
+}
+
+void reset_world(WorldState& w) {
+  script::ScriptState& s = w.script;
+  script::WorldLists& lists = s.world;
+  s.log.reset();
+  w.hooks->reset_level_state();
+  lists.player_actors = {};
+  lists.player_region = nullptr;
+  w.previous_region = nullptr;
+  w.hooks->close_level_files();
+
+  // Nothing of the previous level stays reachable: the records still held by the script's lists lose
+  // their links into the freed vertices and lists until the release frees them too.
+  for (Kind k : {Kind::wall, Kind::thing})
+    for (auto& o : s.lists[static_cast<int>(k)]) {
+      auto& m = static_cast<MapObject&>(*o);
+      m.vertex1 = m.vertex2 = nullptr;
+      m.next = m.next_right = m.next_left = nullptr;
+    }
+  for (auto& o : s.lists[static_cast<int>(Kind::region)]) {
+    auto& r = static_cast<Region&>(*o);
+    r.walls_right = r.walls_left = nullptr;
+  }
+  lists.objects = nullptr;
+  lists.first_object = nullptr;
+  lists.vertices = nullptr;
+  lists.regions = nullptr;
+  std::fill(lists.region_table.begin(), lists.region_table.end(), nullptr);
+  lists.vertex_count = 0;
+  lists.object_count = 0;
+  lists.region_count = 0;
+  lists.vertex_store.clear();
+  lists.templates.clear();
+  lists.region_defs.clear();
+  lists.objects_by_name.clear();
+  lists.regions_by_name.clear();
+  w.vertex_index.clear();
+
+  w.actors.clear();
+  w.map_read = false;
+  w.map_failed = false;
+  w.bounds = MapBounds{};
+  w.phase = Phase::loading;
+}
+
+int verify_world(WorldState& w) {
+  script::ScriptState& s = w.script;
+  const int before = s.log.count();
+  for (MapObject* o = s.world.objects; o; o = o->next) {
+    if (!o->texture) s.log.report();
+    if (w.map_read && (!o->region1 || (detail::is_wall(*o) && !o->region2))) s.log.report();
+  }
+  if (s.log.count() != before) return result::failed;
+  if (w.phase == Phase::map_read || w.phase == Phase::loading) w.phase = Phase::resolved;
+  return result::done;
+}
+
+int load_game(WorldState& w, std::string_view script, std::string_view map, std::string_view archive, int flags,
+              std::string_view option_text) {
+  script::ScriptState& s = w.script;
+  w.option_text = std::string(option_text.substr(0, std::min(option_text.size(), kOptionTextMax)));
+  s.log.reset();
+  w.hooks->show_loading("Loading the level");
+  // A game without its own archive may still have the default one.
+  if (!w.hooks->open_archive(archive)) w.hooks->open_archive(".WRS");
+  if (!exists(w, script) || (!map.empty() && !exists(w, map))) return fail(w, result::ignore);
+
+  reset_world(w);
+  w.script_name = std::string(script);
+  w.map_name = std::string(map);
+  w.archive_name = std::string(archive);
+  w.hooks->release_game(s, flags);
+  apply_option_text(w, w.option_text);
+
+  if (w.map_name.empty()) {
+    s.settings.map_name.clear();
+    if (script::first_pass(s, w.script_name) < 0) return fail(w, -5);
+    w.map_name = s.settings.map_name;
+    if (!w.map_name.empty() && !exists(w, w.map_name)) {
+      s.log.report();
+      return fail(w, -5);
+    }
+  }
+
+  // The map is read before the script's declarations: its names enter the name table first, and the
+  // script's definitions of the same names complete them.
+  if (script::create_predefined_synonyms(s) < 0 || script::create_engine_variables(s) < 0) return fail(w, -5);
+  bind_vars(w);
+  if (read_map(w, w.map_name) == result::fatal || errors(w)) return fail(w, -5);
+  if (read_scripts(w) < 0) return fail(w, -5);
+  if (verify_world(w) < 0) return fail(w, -5);
+  w.hooks->detach_screen_links(s);
+  if (w.hooks->allocate_render_buffers() < 0) return fail(w, -5);
+  build_world(w);
+  if (errors(w)) return fail(w, -5);
+  w.hooks->set_video_mode();
+  return finish_load(w);
+}
+
+int load_level(WorldState& w, std::string_view map) {
+  script::ScriptState& s = w.script;
+  if (!exists(w, map)) return result::ignore;
+  w.hooks->show_loading("Loading the level");
+  w.map_name = std::string(map);
+  w.hooks->take_level_snapshot();
+  w.hooks->release_game(s, 0);
+  reset_world(w);
+  if (script::create_predefined_synonyms(s) < 0) return fail(w, -5);
+  bind_vars(w);
+  if (read_map(w, w.map_name) == result::fatal || errors(w)) return fail(w, -5);
+  if (read_scripts(w) < 0) return fail(w, -5);
+  if (verify_world(w) < 0) return fail(w, -5);
+  w.hooks->restore_level_snapshot();
+  bind_vars(w);
+  w.hooks->detach_screen_links(s);
+  if (w.hooks->allocate_render_buffers() < 0) return fail(w, -5);
+  build_world(w);
+  if (errors(w)) return fail(w, -5);
+  return finish_load(w);
+}
+
+int reload_world(WorldState& w, std::string_view script) {
+  script::ScriptState& s = w.script;
+  // A REGION definition met again resets the regions of its name in place, keeping their heights.
+  s.options.world_reload = true;
+  w.hooks->show_loading("Reloading the world");
+  script::read_script(s, script);
+  s.options.world_reload = false;
+  if (errors(w)) return -5;
+  if (verify_world(w) < 0) return -5;
+  build_world(w);
+  return errors(w) ? -5 : result::done;
+}
+
+}  // namespace orbek::world

@@ -1,0 +1,83 @@
+// Small worlds built by hand for the renderer's tests, benchmarks and pictures: vertices, regions,
+// walls and textures in a fresh script and world state, linked by the world build, and a harness that
+// renders them into an 8-bit plane.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets.h"
+#include "core/errors.h"
+#include "render/render.h"
+#include "script/script.h"
+#include "script/world.h"
+#include "world/world.h"
+
+namespace orbek::assets {
+
+class WorldKit {
+ public:
+  WorldKit() = default;
+  WorldKit(const WorldKit&) = delete;
+  WorldKit& operator=(const WorldKit&) = delete;
+
+  core::ErrorLog log;
+  script::ScriptState script{log};
+  world::WorldState world{script};
+
+  // Coordinates and heights in units (1.0 = 1024).
+  script::Vertex* vertex(double x, double y, double z = 0);
+  script::Region* region(double floor, double ceil, script::Texture* floor_tex, script::Texture* ceil_tex,
+                         double clip_dist = 1000);
+  // A wall from a to b with `right` on its right side and `left` on its left.
+  script::MapObject* wall(script::Vertex* a, script::Vertex* b, script::Region* right, script::Region* left,
+                          script::Texture* texture, std::uint32_t flags = 0);
+  // A texture of one or more images (SIDES images for a sky panorama).
+  script::Texture* texture(const std::vector<Bitmap>& images, std::uint32_t flags = 0, double scale = 16);
+  script::Texture* texture(const Bitmap& image, std::uint32_t flags = 0, double scale = 16) {
+    return texture(std::vector<Bitmap>{image}, flags, scale);
+  }
+  // The world build: stack tops and levels, walls on their TOP regions and in the region lists,
+  // heights, slopes and side light.
+  void link();
+
+ private:
+  std::vector<std::unique_ptr<script::Texture>> textures_;
+  std::vector<std::unique_ptr<script::Bmap>> bmaps_;
+};
+
+// The demo level (games/demo/DEMO.WMP) built by hand with generated pictures: a hall, a raised stage
+// behind an arch, a courtyard under the sky seen partly through a grille, and a platform in the
+// courtyard standing over the ground beneath it (a stacked region).
+struct DemoWorld {
+  WorldKit kit;
+  script::Region* hall = nullptr;
+  script::Region* stage = nullptr;
+  script::Region* court = nullptr;
+  script::Region* rock = nullptr;
+  script::Region* platform = nullptr;
+  script::Region* under_platform = nullptr;
+};
+std::unique_ptr<DemoWorld> make_demo_world();
+
+// Renders worlds into a plane with the test palette (light ranges and blend table).
+struct ViewHarness {
+  render::Plane plane;
+  render::PaletteDef palette_def;
+  render::PaletteState palette;
+  render::ViewVarValues values;
+  render::ViewVars vars = values.slots();  // the slots the view reads: `values`, or a script's
+  render::ViewState view;
+
+  ViewHarness(int width, int height, const render::PaletteDef& palette = make_test_palette());
+  // A camera at (x, y) looking along `degrees` (0 east, 90 north) with the eye `eye` units above the
+  // floor of `region`.
+  static render::Camera camera(const script::Region* region, double x, double y, double degrees, double eye = 3.5);
+  void render(const world::WorldState* world, const render::Camera& camera);
+  std::uint8_t at(int x, int y) const { return plane.row(y)[x]; }
+  // The plane through the palette as a PNG.
+  int write_png(const std::string& path) const;
+};
+
+}  // namespace orbek::assets
