@@ -76,6 +76,8 @@ core::EngineServices Engine::services() {
   s.video = &video;
   s.resources = &resource_port;
   s.script = &script_port;
+  s.world = &world_port;
+  s.render = &render_port;
   return s;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/game_files.h"
 #include "app/video_port.h"
+#include "app/world_render_ports.h"
 #include "core/core.h"
 #include "resources/resources.h"
 #include "script/script.h"
@@ -57,6 +58,8 @@ struct Engine {
   VideoPort video;
   ResourcePort resource_port{resources};
   ScriptPort script_port{core, resources};
+  WorldPort world_port{script_port};
+  RenderPort render_port{video, script_port, world_port};
 };
 
 }  // namespace orbek::app

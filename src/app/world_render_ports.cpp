@@ -1,0 +1,126 @@
+#include "app/world_render_ports.h"
+
+#include "app/engine_ports.h"
+#include "script/engine_vars.h"
+
+namespace orbek::app {
+namespace {
+
+core::RegionRef region_ref(const script::Region* region) {
+  if (!region) return {};
+  return core::RegionRef{region->number, region->name.empty() ? nullptr : region->name.c_str()};
+}
+
+}  // namespace
+
+void WorldPort::reset() {
+  // The script port made a fresh script state just before: the world is made anew around it.
+  world_ = std::make_unique<world::WorldState>(script_.state());
+  hooks_ = std::make_unique<world::WorldScriptHooks>(*world_);
+  script_.state().hooks = hooks_.get();
+  walls_.clear();
+}
+
+int WorldPort::read_map(const char* map_name) {
+  world::bind_vars(*world_);
+  // Without a map on the command line, the script's MAPFILE names it (the first pass found it).
+  const std::string& name = map_name ? std::string(map_name) : script_.state().settings.map_name;
+  return world::read_map(*world_, name);
+}
+
+void WorldPort::link_world() {
+  world::verify_world(*world_);
+}
+
+int WorldPort::build_level() {
+  world::bind_vars(*world_);
+  const int built = world::build_world(*world_);
+  walls_ = world::wall_list(*world_);
+  return built < 0 ? built : 1;
+}
+
+void WorldPort::record_player_start() {
+  world::record_player_start(*world_);
+  // The player stands on the floor of the start region with the eye PLAYER_SIZE above it, as the
+  // player's first tick after a load places it.
+  script::ScriptState& s = script_.state();
+  const script::Region* here = s.world.player_region;
+  if (!here) return;
+  s.variables.set(script::var::FLOOR_HGT, here->floor_hgt);
+  s.variables.set(script::var::CEIL_HGT, here->ceil_hgt);
+  s.variables.set(script::var::PLAYER_Z, here->floor_hgt + s.variables.get(script::var::PLAYER_SIZE));
+}
+
+core::RegionRef WorldPort::region_at(Fixed x, Fixed y) { return region_ref(world::region_at(*world_, x, y)); }
+
+core::RegionRef WorldPort::here_region() { return region_ref(script_.state().world.player_region); }
+
+int WorldPort::wall_count() { return static_cast<int>(walls_.size()); }
+
+bool WorldPort::wall(int index, core::WallInfo& out) {
+  if (index < 0 || index >= static_cast<int>(walls_.size())) return false;
+  const script::MapObject& w = *walls_[static_cast<std::size_t>(index)];
+  out.index = w.number;
+  out.x1 = w.vertex1 ? w.vertex1->x : 0;
+  out.y1 = w.vertex1 ? w.vertex1->y : 0;
+  out.x2 = w.vertex2 ? w.vertex2->x : 0;
+  out.y2 = w.vertex2 ? w.vertex2->y : 0;
+  out.right = region_ref(w.region1);
+  out.left = region_ref(w.region2);
+  out.flags = w.flags;
+  return true;
+}
+
+bool RenderPort::open_game_screen() {
+  platform::VideoDevice* device = video_.device();
+  if (!device) return false;
+  const script::VideoMode& mode = script_.state().settings.video;
+  if (device->set_video_mode(mode.width, mode.height) < 0) return false;
+  if (render::allocate_view_buffers(view_, mode.width, mode.height, script_.state().settings.nexus) < 0) return false;
+  screen_open_ = true;
+  return true;
+}
+
+const render::PaletteDef& RenderPort::palette_def(const script::Palette& palette) {
+  render::PaletteDef& def = palette_defs_[&palette];
+  def.colours = palette.colors;
+  def.range_count = 0;
+  for (const script::ColorRange& r : palette.ranges) {
+    if (def.range_count == render::kMaxColourRanges) break;
+    def.ranges[static_cast<std::size_t>(def.range_count++)] = {r.start, r.length};
+  }
+  def.flags = palette.flags;
+  def.cycle = palette.cycle;
+  return def;
+}
+
+bool RenderPort::activate_first_palette() {
+  script::ScriptState& s = script_.state();
+  const auto& palettes = s.list(script::Kind::palette);
+  if (palettes.empty()) {
+    s.log.report();  // a game without a PALETTE cannot show anything
+    return false;
+  }
+  // The most recently declared PALETTE, at full strength with its light and blend tables.
+  const auto& newest = static_cast<const script::Palette&>(*palettes.back());
+  render::LightTableInputs inputs;
+  inputs.color_walls = fixed_int(s.variables.get(script::var::COLOR_WALLS, 244 * kFixedOne));
+  inputs.color_border = fixed_int(s.variables.get(script::var::COLOR_BORDER, 17 * kFixedOne));
+  render::activate_palette(palettes_, palette_def(newest), 3072, video_.device(), inputs);
+  return true;
+}
+
+void RenderPort::compose_views() {
+  platform::VideoDevice* device = video_.device();
+  if (!device || !screen_open_) return;
+  script::ScriptState& s = script_.state();
+  render::FrameInputs in;
+  in.plane = &device->plane_buffer();
+  in.palette = &palettes_;
+  in.vars = render::bind_view_vars(s);
+  in.world = &world_.state();
+  in.player = render::player_camera(in.vars, s.world.player_region);
+  render::render_frame(view_, in);
+}
+
+}  // namespace orbek::app

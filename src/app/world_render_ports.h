@@ -1,0 +1,60 @@
+// The engine core's ports over the world (map, level build, geometry) and the software renderer
+// (game screen, palettes, the view).
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "app/video_port.h"
+#include "core/services.h"
+#include "render/render.h"
+#include "world/world.h"
+
+namespace orbek::app {
+
+class ScriptPort;
+
+class WorldPort final : public core::WorldPort {
+ public:
+  explicit WorldPort(ScriptPort& script) : script_(script) { reset(); }
+  world::WorldState& state() { return *world_; }
+
+  void reset() override;
+  int read_map(const char* map_name) override;
+  void link_world() override;
+  int build_level() override;
+  void record_player_start() override;
+  core::RegionRef region_at(Fixed x, Fixed y) override;
+  core::RegionRef here_region() override;
+  int wall_count() override;
+  bool wall(int index, core::WallInfo& out) override;
+
+ private:
+  ScriptPort& script_;
+  std::unique_ptr<world::WorldState> world_;
+  std::unique_ptr<world::WorldScriptHooks> hooks_;
+  std::vector<const script::MapObject*> walls_;  // the here-check's wall numbering, taken after the build
+};
+
+class RenderPort final : public core::RenderPort {
+ public:
+  RenderPort(VideoPort& video, ScriptPort& script, WorldPort& world) : video_(video), script_(script), world_(world) {}
+
+  bool open_game_screen() override;
+  bool activate_first_palette() override;
+  void compose_views() override;
+
+ private:
+  // The renderer's form of a PALETTE, kept for the run: the palette state knows palettes by address.
+  const render::PaletteDef& palette_def(const script::Palette& palette);
+
+  VideoPort& video_;
+  ScriptPort& script_;
+  WorldPort& world_;
+  render::ViewState view_;
+  render::PaletteState palettes_;
+  std::map<const script::Palette*, render::PaletteDef> palette_defs_;
+  bool screen_open_ = false;
+};
+
+}  // namespace orbek::app
