@@ -167,6 +167,8 @@ Region* MapReader::create_region(std::string_view name, Fixed floor, Fixed ceili
   r->placed = true;
   r->floor_hgt = floor;
   r->ceil_hgt = ceiling;
+  // A region placed after its REGION block (a sub-map of BUILD) takes the definition at once.
+  script::apply_region_def(s_, *r);
   MapRecord rec;
   rec.type = RecordType::region;
   rec.name = r->name;
@@ -188,8 +190,10 @@ void MapReader::finish_wall(MapObject& wall, MapRecord& r) {
   const std::int64_t dx = static_cast<std::int64_t>(wall.vertex2->x) - wall.vertex1->x;
   const std::int64_t dy = static_cast<std::int64_t>(wall.vertex2->y) - wall.vertex1->y;
   wall.length_or_angle = fixed_length(dx, dy);
-  r.offset_x = wall.offset_x;
-  r.offset_y = wall.offset_y;
+  // A wall placed after its definition (a sub-map of BUILD) takes the definition's values at once.
+  script::apply_template(s_, wall);
+  r.offset_x = wall.map_offset_x;
+  r.offset_y = wall.map_offset_y;
   emit(r);
   pulse();
 }
@@ -346,6 +350,7 @@ void MapReader::text_thing(bool actor) {
   o->region1 = text_region_ref(w_.reader.region_base, ok);
   if (!ok) return;
   r.region1 = o->region1->number;
+  script::apply_template(s_, *o);
   emit(r);
   pulse();
 }
@@ -610,6 +615,7 @@ bool MapReader::compact_record(std::uint32_t type) {
       r.x = v->x;
       r.y = v->y;
       r.region1 = o->region1->number;
+      script::apply_template(s_, *o);
       emit(r);
       pulse();
       return true;

@@ -96,7 +96,9 @@ struct MapRecord {
 // World state
 
 // Set by the caller before a read and cleared after it. A sub-map built into the running world names
-// its vertices and regions from the counts already present, and is shifted to its build position.
+// its vertices and regions from the counts already present, and is shifted to its build position:
+// `vertex_base` = the world's vertex count, `region_base` = the number its first REGION record will get
+// (the world's `region_count`, the next free number).
 struct ReaderContext {
   int vertex_base = 0;
   int region_base = 0;

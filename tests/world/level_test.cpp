@@ -248,6 +248,39 @@ TEST(LoadLevel, AnotherMapWithTheRunningScript) {
   EXPECT_EQ(f.hooks.calls, expected);  // no video mode change
 }
 
+// A sub-map read into the running world (BUILD): its records take their names' definitions at once.
+TEST(BuildSubMap, RecordsTakeTheirDefinitions) {
+  LevelFixture f;
+  f.files.add("GAME.WDL", std::string(kScript) + "WALL glass { TEXTURE wall_tex; FLAGS TRANSPARENT; OFFSET_X 3; }\n");
+  f.files.add("LEVEL.WMP", std::string(kMap) + "WALL glass, 0, 2, 0, 0;\n");
+  ASSERT_EQ(load_game(f.w, "GAME.WDL", "LEVEL.WMP", "", 0), 2);
+  const int vertices = f.s.world.vertex_count;
+  const int regions = f.s.world.region_count;
+  f.w.reader = ReaderContext{vertices, regions, 100, 0, true};
+  ASSERT_EQ(read_map_bytes(f.w,
+                           testing::bytes_of("REGION plat, 1, 20; VERTEX 0,0; VERTEX 0,8;"
+                                             "WALL glass, 0, 1, 0, 0, 1; THING lamp, 1, 1, 0, 0;"
+                                             "PLAYER_START 0, 0, 0, 0;"),
+                           "PIECE.WMP"),
+            0);
+  f.w.reader = {};
+  Region* plat = f.region(regions);
+  ASSERT_NE(plat, nullptr);
+  EXPECT_EQ(plat->floor_hgt, 1024);  // the map's heights stay
+  EXPECT_EQ(plat->below, f.s.lookup_as<Region>("under", script::Kind::region));
+  EXPECT_NE(plat->floor_tex, nullptr);
+  auto objects = f.s.world.objects;
+  MapObject* lamp = objects;
+  MapObject* glass = objects->next;
+  EXPECT_TRUE(glass->flags & script::kObjTransparent);
+  EXPECT_EQ(glass->texture, f.s.lookup_as<script::Texture>("wall_tex", script::Kind::texture));
+  EXPECT_EQ(glass->offset_x, 4 * 1024);  // the map's 1 and the definition's 3
+  EXPECT_EQ(glass->vertex1->x, 100 * 1024);
+  EXPECT_TRUE(lamp->flags & script::kObjCandelaber);
+  EXPECT_NE(lamp->texture, nullptr);
+  EXPECT_EQ(f.s.variables.get(script::var::PLAYER_X), 16 * 1024);  // PLAYER_START is inert
+}
+
 TEST(ReloadWorld, ParsesIntoTheRunningWorldAndBuildsAgain) {
   LevelFixture f;
   f.files.add("GAME.WDL", kScript);
