@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/game_files.h"
+#include "script/resource_files.h"
 #include "app/video_port.h"
 #include "app/world_render_ports.h"
 #include "core/core.h"
@@ -44,8 +44,8 @@ class ScriptPort final : public core::ScriptPort {
 
   core::CoreState& core_;
   resources::ResourceState& resources_;
-  GameFiles files_;
-  GamePictures pictures_;
+  script::ResourceFiles files_;
+  script::ResourcePictures pictures_;
   std::unique_ptr<script::ScriptState> script_;
 };
 

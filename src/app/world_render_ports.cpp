@@ -83,14 +83,7 @@ bool RenderPort::open_game_screen() {
 
 const render::PaletteDef& RenderPort::palette_def(const script::Palette& palette) {
   render::PaletteDef& def = palette_defs_[&palette];
-  def.colours = palette.colors;
-  def.range_count = 0;
-  for (const script::ColorRange& r : palette.ranges) {
-    if (def.range_count == render::kMaxColourRanges) break;
-    def.ranges[static_cast<std::size_t>(def.range_count++)] = {r.start, r.length};
-  }
-  def.flags = palette.flags;
-  def.cycle = palette.cycle;
+  def = render::palette_def(palette);
   return def;
 }
 

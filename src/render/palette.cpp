@@ -1,10 +1,25 @@
 #include "render/palette.h"
 
+#include "script/world.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 
 namespace orbek::render {
+
+PaletteDef palette_def(const script::Palette& palette) {
+  PaletteDef def;
+  def.colours = palette.colors;
+  for (const script::ColorRange& r : palette.ranges) {
+    if (def.range_count == kMaxColourRanges) break;
+    def.ranges[static_cast<std::size_t>(def.range_count++)] = ColourRange{r.start, r.length};
+  }
+  def.flags = palette.flags;
+  def.cycle = palette.cycle;
+  return def;
+}
+
 
 namespace {
 

@@ -10,6 +10,10 @@
 #include "core/fixed.h"
 #include "render/frame.h"
 
+namespace orbek::script {
+struct Palette;
+}
+
 namespace orbek::render {
 
 // PALETTE flags.
@@ -35,6 +39,9 @@ struct PaletteDef {
 
   bool has_ranges() const { return range_count > 0; }
 };
+
+// The renderer's form of a script PALETTE (colours, at most 23 ranges, flags, animation step).
+PaletteDef palette_def(const script::Palette& palette);
 
 // Light rows -16..15 of 256 entries, followed by identity rows 16..255. Row 0 is the unchanged
 // colours, 15 the darkest, -16 the brightest. Because the identity rows follow, row 0 doubles as a

@@ -11,82 +11,12 @@
 
 namespace orbek::assets {
 
-std::optional<script::Picture> read_pcx(std::span<const std::uint8_t> b) {
-  if (b.size() < 128 + 769 || b[0] != 0x0A || b[2] != 1 || b[3] != 8 || b[65] != 1) return std::nullopt;
-  auto u16 = [&](std::size_t at) { return b[at] | (b[at + 1] << 8); };
-  const int width = u16(8) - u16(4) + 1, height = u16(10) - u16(6) + 1, line = u16(66);
-  if (width <= 0 || height <= 0 || line < width) return std::nullopt;
-  const std::size_t palette_at = b.size() - 769;
-  if (b[palette_at] != 0x0C) return std::nullopt;
-  script::Picture pic;
-  pic.width = width;
-  pic.height = height;
-  pic.pixels.assign(static_cast<std::size_t>(width) * height, 0);
-  std::size_t at = 128;
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(line));
-  for (int y = 0; y < height; ++y) {
-    int x = 0;
-    while (x < line) {
-      if (at >= palette_at) return std::nullopt;
-      std::uint8_t v = b[at++];
-      int run = 1;
-      if (v >= 0xC0) {
-        run = v & 0x3F;
-        if (at >= palette_at) return std::nullopt;
-        v = b[at++];
-      }
-      for (; run > 0 && x < line; --run) row[static_cast<std::size_t>(x++)] = v;
-    }
-    // Column by column, each from its bottom pixel upward.
-    for (int c = 0; c < width; ++c)
-      pic.pixels[static_cast<std::size_t>(c) * height + static_cast<std::size_t>(height - 1 - y)] =
-          row[static_cast<std::size_t>(c)];
-  }
-  for (int i = 0; i < 768; ++i)
-    pic.palette[static_cast<std::size_t>(i)] = b[palette_at + 1 + static_cast<std::size_t>(i)] >> 2;
-  pic.has_palette = true;
-  return pic;
-}
-
-std::optional<std::vector<std::uint8_t>> FolderFiles::read(std::string_view name) {
-  namespace fs = std::filesystem;
-  auto lower = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-  };
-  const std::string wanted = lower(std::string(name));
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder_, ec)) {
-    if (lower(e.path().filename().string()) != wanted) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) return std::nullopt;
-    return bytes;
-  }
-  return std::nullopt;
-}
-
-std::optional<script::Picture> PcxPictures::load(std::string_view file) {
-  auto bytes = files_.read(file);
-  if (!bytes) return std::nullopt;
-  return read_pcx(*bytes);
-}
-
 namespace {
 
 class Hooks : public world::LevelHooks {
  public:
   explicit Hooks(render::PaletteDef& palette) : palette_(palette) {}
-  void activate_palette(script::Palette& p) override {
-    palette_ = render::PaletteDef{};
-    std::copy(p.colors.begin(), p.colors.end(), palette_.colours.begin());
-    for (const script::ColorRange& r : p.ranges) {
-      if (palette_.range_count >= render::kMaxColourRanges) break;
-      palette_.ranges[static_cast<std::size_t>(palette_.range_count++)] = render::ColourRange{r.start, r.length};
-    }
-    palette_.flags = p.flags;
-    palette_.cycle = p.cycle;
-  }
+  void activate_palette(script::Palette& p) override { palette_ = render::palette_def(p); }
 
  private:
   render::PaletteDef& palette_;
@@ -94,8 +24,8 @@ class Hooks : public world::LevelHooks {
 
 }  // namespace
 
-Level::Level(const std::string& folder)
-    : files(folder), hooks(std::make_unique<Hooks>(palette)), world(script, hooks.get()) {
+Level::Level(const std::string& folder) : hooks(std::make_unique<Hooks>(palette)), world(script, hooks.get()) {
+  resources::add_search_path(resources, folder.c_str());
   script.files = &files;
   script.pictures = &pictures;
 }

@@ -1,5 +1,5 @@
 // The demo game's level loaded for real: its script and map read by the script reader and the map
-// reader, its pictures through a small PCX reader, the world built, the first PALETTE taken for the
+// reader, its pictures through the engine's picture loaders, the world built, the first PALETTE taken for the
 // renderer. For the renderer's golden frames, benchmarks and pictures.
 #pragma once
 
@@ -10,33 +10,12 @@
 
 #include "core/errors.h"
 #include "render/render.h"
+#include "resources/resources.h"
+#include "script/resource_files.h"
 #include "script/script.h"
 #include "world/world.h"
 
 namespace orbek::assets {
-
-// An 8-bit run-length PCX with its 256-colour palette (6-bit components), in the engine's picture
-// layout. Nothing for any other kind of PCX or for bytes cut short.
-std::optional<script::Picture> read_pcx(std::span<const std::uint8_t> bytes);
-
-// The files of one folder, names compared without case.
-class FolderFiles : public script::FileSource {
- public:
-  explicit FolderFiles(std::string folder) : folder_(std::move(folder)) {}
-  std::optional<std::vector<std::uint8_t>> read(std::string_view name) override;
-
- private:
-  std::string folder_;
-};
-
-class PcxPictures : public script::PictureLoader {
- public:
-  explicit PcxPictures(script::FileSource& files) : files_(files) {}
-  std::optional<script::Picture> load(std::string_view file) override;
-
- private:
-  script::FileSource& files_;
-};
 
 struct Level {
   explicit Level(const std::string& folder);
@@ -44,8 +23,9 @@ struct Level {
   Level& operator=(const Level&) = delete;
 
   core::ErrorLog log;
-  FolderFiles files;
-  PcxPictures pictures{files};
+  resources::ResourceState resources{log};  // the level's folder is its search folder
+  script::ResourceFiles files{resources};
+  script::ResourcePictures pictures{resources};
   script::ScriptState script{log};
   std::unique_ptr<world::LevelHooks> hooks;
   world::WorldState world;

@@ -5,11 +5,11 @@
 #include "resources/resources.h"
 #include "script/script.h"
 
-namespace orbek::app {
+namespace orbek::script {
 
-class GameFiles final : public script::FileSource {
+class ResourceFiles final : public FileSource {
  public:
-  explicit GameFiles(resources::ResourceState& resources) : resources_(resources) {}
+  explicit ResourceFiles(resources::ResourceState& resources) : resources_(resources) {}
   std::optional<std::vector<std::uint8_t>> read(std::string_view name) override;
   void add_search_path(std::string_view folder) override;
 
@@ -19,13 +19,13 @@ class GameFiles final : public script::FileSource {
 
 // Whole pictures through the resource layer's cutter, whose cache reads a sheet once for all the
 // declarations that cut pieces of it.
-class GamePictures final : public script::PictureLoader {
+class ResourcePictures final : public PictureLoader {
  public:
-  explicit GamePictures(resources::ResourceState& resources) : resources_(resources) {}
-  std::optional<script::Picture> load(std::string_view file) override;
+  explicit ResourcePictures(resources::ResourceState& resources) : resources_(resources) {}
+  std::optional<Picture> load(std::string_view file) override;
 
  private:
   resources::ResourceState& resources_;
 };
 
-}  // namespace orbek::app
+}  // namespace orbek::script
