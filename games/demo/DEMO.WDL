@@ -34,11 +34,13 @@ TEXTURE grass_tex { BMAPS grass_map; }
 TEXTURE wood_tex { BMAPS wood_map; }
 TEXTURE sky_tex { BMAPS sky_map; FLAGS SKY; }
 
-# The hall the player starts in, a raised stage to the east, and a courtyard open to the sky to the north
-# with a platform standing in it (a stacked region: the platform over the ground beneath it).
+# The hall the player starts in, a raised stage to the east, and a courtyard open to the sky to the north,
+# seen through an arch and through a barred window, with a platform standing in it (a stacked region:
+# the platform over the ground beneath it).
 REGION hall { FLOOR_TEX tiles_tex; CEIL_TEX wood_tex; }
 REGION stage { FLOOR_TEX wood_tex; CEIL_TEX wood_tex; AMBIENT 0.25; }
 REGION court { FLOOR_TEX grass_tex; CEIL_TEX sky_tex; }
+REGION window { FLOOR_TEX tiles_tex; CEIL_TEX wood_tex; }
 REGION under_platform { FLOOR_HGT -1; CEIL_HGT 2; FLOOR_TEX grass_tex; CEIL_TEX wood_tex; }
 REGION platform { FLOOR_TEX wood_tex; CEIL_TEX sky_tex; BELOW under_platform; }
 # Solid rock around the level: floor and ceiling meet, so every wall facing it is solid.

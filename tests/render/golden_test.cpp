@@ -29,16 +29,16 @@ struct Golden {
 // the grille, the platform's edge with the ground beneath, under the platform, from on top of it,
 // a corner where two walls share a vertex, and one tilted view.
 const Golden kGolden[] = {
-    {"start", 320, 200, 16, 6, 90, 3.5, 0, 0, "fd35e7b28ed742e0419ddbda1cfd7e7a8cc8ea9f5722ec161190d037ecc88af4"},
+    {"start", 320, 200, 16, 6, 90, 3.5, 0, 0, "be84f57982a068d48d04b7f4c4ac61315df2bbc2b0a45126325e9b3988de392b"},
     {"stage", 320, 200, 6, 16, 0, 3.5, 0, 0, "594a4160ebe3fc7fec45e6b7917dcb398f4633447438036c50ede893c806fcfa"},
-    {"grille", 320, 200, 8, 26, 80, 3.5, 0, 0, "5a217d01b09428f6330b51db4e209ff57ad803966c345b5dd994c8020adadc40"},
-    {"court", 320, 200, 28, 60, 225, 3.5, 0, 0, "03ca428c0ecfb966e5492a23a021e5126b29711da1b6f34e4b063fa1511fa1c3"},
+    {"grille", 320, 200, 8, 26, 80, 3.5, 0, 0, "24daf57033d3e812ca4c13295f1ad282428d388c80041ddf356375a18af205df"},
+    {"court", 320, 200, 28, 60, 225, 3.5, 0, 0, "57e4d8323d8822ecc26c1a02174346c712cd9b7008dd8ac0b2189442e8166e87"},
     {"under", 320, 200, 12, 46, 20, 1.5, 0, 1, "e5b9f192b278f33c2ad8e019126248cf7ac61b469bc8eea122728357c672a5e7"},
-    {"platform", 320, 200, 16, 48, 270, 6.5, 0, 0, "60836f1a07dae2b5636467fe89fca62b684190ba5fc52e99c1caad055e0644c7"},
-    {"corner", 320, 200, 30, 2, 135, 3.5, 0, 0, "27a91acd987bd80c8ec8d3e6890069e13bd446ad687a6467ca383747f96b1382"},
-    {"tilted", 320, 200, 16, 6, 60, 3.5, -200, 0, "3da99fa885032a1a996c48de9f3f90889c77ac9dfd2ee17c8b3cb786e0cc1f83"},
-    {"start", 640, 480, 16, 6, 90, 3.5, 0, 0, "6bf834083c510938ac7c4b8ea16c833aa525ade0e69a774a0a2a6ebe2ff64582"},
-    {"court", 800, 600, 28, 60, 225, 3.5, 0, 0, "07140a63ac7a1b4206b1bbaa2f9bbc8fef58c9fcb1a87716c498000c4d52a29f"},
+    {"platform", 320, 200, 16, 48, 270, 6.5, 0, 0, "76e019bf956acf30d34e92b12c1c7f4cbe34eefd9d550736a8267d4487fa0bf2"},
+    {"corner", 320, 200, 30, 2, 135, 3.5, 0, 0, "e995edf78c2f1d06be78d771caf61aff9b6490b6cb58febb8930036d4207966f"},
+    {"tilted", 320, 200, 16, 6, 60, 3.5, -200, 0, "954567a4c652662f0df58f00b00f8723bf1be6a83c12237100ec338ed25669c4"},
+    {"start", 640, 480, 16, 6, 90, 3.5, 0, 0, "d05759f3667685302446512639a65ae157a14cb2516f125d32abdec5fb59c3a1"},
+    {"court", 800, 600, 28, 60, 225, 3.5, 0, 0, "53ce573b879545673630a5ea5fe7081f704ef796a9c2ffb1bc5112a64f0d31d4"},
 };
 
 class GoldenFrames : public testing::Test {
