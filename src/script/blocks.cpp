@@ -12,14 +12,6 @@ namespace {
 
 using Status = DeclareResult::Status;
 
-std::optional<std::string> demand_text(ScriptState& s) {
-  auto t = s.lexer.demand();
-  if (!t) return std::nullopt;
-  return std::string(t->text);
-}
-
-int read_ignored(ScriptState&) { return result::ignore; }
-
 // Keeps the statement in the open definition's body.
 int keep_statement(ScriptState& s) {
   auto* b = static_cast<BlockObject*>(s.current);

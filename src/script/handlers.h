@@ -15,6 +15,10 @@ int keyword_index(std::string_view keyword, std::span<const std::string_view> wo
 bool is_null_word(const Token& t);
 // The file's extension from its first point ("" when it has none).
 std::string_view extension_of(std::string_view file);
+// The next token's text; a missing token is reported.
+std::optional<std::string> demand_text(ScriptState& s);
+// The property reader of a block whose statements are read without effect.
+int read_ignored(ScriptState& s);
 // Keeps the statement's tokens (from its keyword) for code that reads it later.
 StoredStatement store_statement(ScriptState& s);
 

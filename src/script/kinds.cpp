@@ -4,21 +4,12 @@
 
 #include "core/result.h"
 #include "script/handlers.h"
-#include "script/keys.h"
+#include "core/keys.h"
 
 namespace orbek::script {
 namespace {
 
 using Status = DeclareResult::Status;
-
-std::optional<std::string> demand_text(ScriptState& s) {
-  auto t = s.lexer.demand();
-  if (!t) return std::nullopt;
-  return std::string(t->text);
-}
-
-// Reads an ignored block's statements.
-int read_ignored(ScriptState&) { return result::ignore; }
 
 // The redefinition rule for records that a reload fills again: an error outside a reload.
 // Returns false when the caller must stop (the error is reported).
@@ -604,7 +595,7 @@ int statement_trigger(ScriptState& s, std::string_view keyword) {
     slot = &t.start;
   else if (iequals(event, "LOAD"))
     slot = &t.load;
-  else if (const int code = key_code(event); code > 0)
+  else if (const int code = core::key_code(event); code > 0)
     slot = &t.keys[static_cast<std::size_t>(code)];
   else if (iequals(event, "LEFT"))
     slot = &t.left;

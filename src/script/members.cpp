@@ -6,7 +6,7 @@
 
 #include "core/result.h"
 #include "script/handlers.h"
-#include "script/keys.h"
+#include "core/keys.h"
 
 namespace orbek::script {
 namespace {
@@ -438,7 +438,7 @@ Action** trigger_slot(ScriptState& s, std::string_view name) {
   Triggers& t = s.triggers;
   if (iequals(event, "START")) return &t.start;
   if (iequals(event, "LOAD")) return &t.load;
-  if (const int code = key_code(event); code > 0) return &t.keys[static_cast<std::size_t>(code)];
+  if (const int code = core::key_code(event); code > 0) return &t.keys[static_cast<std::size_t>(code)];
   if (iequals(event, "LEFT")) return &t.left;
   if (iequals(event, "MIDDLE")) return &t.middle;
   if (iequals(event, "RIGHT")) return &t.right;
@@ -455,7 +455,7 @@ int key_state(std::string_view name) {
   if (iequals(name, "MOUSE_MIDDLE")) return kKeyMouseMiddle;
   if (iequals(name, "KEY_JOY4")) return kKeyJoy4;
   if (iequals(name, "KEY_ANY")) return kKeyAny;
-  if (name.size() > 4 && starts_with(name, "KEY_")) return key_code(name.substr(4));
+  if (name.size() > 4 && starts_with(name, "KEY_")) return core::key_code(name.substr(4));
   return -1;
 }
 

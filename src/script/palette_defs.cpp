@@ -11,8 +11,6 @@ using Status = DeclareResult::Status;
 
 constexpr FlagWord kPaletteFlagWords[] = {{"HARD", kPalHard}, {"BLUR", kPalBlur}, {"AUTORANGE", kPalAutorange}};
 
-int read_ignored(ScriptState&) { return result::ignore; }
-
 int fail(ScriptState& s) {
   s.log.report();
   return result::failed;

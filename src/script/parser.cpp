@@ -111,12 +111,6 @@ constexpr int kMaxIncludeDepth = 32;
 constexpr std::size_t kMapNameMax = 12;
 constexpr std::size_t kSaveDirMax = 127;
 
-std::optional<std::string> demand_text(ScriptState& s) {
-  auto t = s.lexer.demand();
-  if (!t) return std::nullopt;
-  return std::string(t->text);
-}
-
 int setting_path(ScriptState& s, std::string_view) {
   auto folder = demand_text(s);
   if (!folder) return result::failed;

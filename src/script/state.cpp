@@ -101,6 +101,14 @@ std::string_view extension_of(std::string_view file) {
   return dot == std::string_view::npos ? std::string_view() : file.substr(dot);
 }
 
+std::optional<std::string> demand_text(ScriptState& s) {
+  auto t = s.lexer.demand();
+  if (!t) return std::nullopt;
+  return std::string(t->text);
+}
+
+int read_ignored(ScriptState&) { return result::ignore; }
+
 StoredStatement store_statement(ScriptState& s) {
   StoredStatement st;
   st.line = s.lexer.line();

@@ -29,8 +29,6 @@ constexpr FlagWord kTextureFlagWords[] = {
     {"CLUSTER", kTexCluster},
 };
 
-int read_ignored(ScriptState&) { return result::ignore; }
-
 Texture& open_texture(ScriptState& s) { return static_cast<Texture&>(*s.current); }
 
 bool has_content(const Texture& t) { return t.flags & (kTexFlic | kTexModel | kTexText); }

@@ -34,8 +34,6 @@ std::uint8_t kind_bit(const ScriptState& s) {
   }
 }
 
-int read_ignored(ScriptState&) { return result::ignore; }
-
 // --- Records ---------------------------------------------------------------------------------------------
 
 void reset_map_object(MapObject& o) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "script/keys.h"
+#include "core/keys.h"
 #include "script_fixture.h"
 
 namespace orbek::script {
@@ -412,12 +412,12 @@ TEST(Symbols, PredefinedSynonymsInOrder) {
 }
 
 TEST(Keys, KeyTable) {
-  EXPECT_EQ(key_code("f2"), 60);
-  EXPECT_EQ(key_code("Esc"), 1);
-  EXPECT_EQ(key_code("EQUALS"), 13);
-  EXPECT_EQ(key_code("0"), 11);
-  EXPECT_EQ(key_code("LEFT"), -1);
-  static_assert(key_code("PAUSE") == 69);
+  EXPECT_EQ(core::key_code("f2"), 60);
+  EXPECT_EQ(core::key_code("Esc"), 1);
+  EXPECT_EQ(core::key_code("EQUALS"), 13);
+  EXPECT_EQ(core::key_code("0"), 11);
+  EXPECT_EQ(core::key_code("LEFT"), -1);
+  static_assert(core::key_code("PAUSE") == 69);
 }
 
 }  // namespace
