@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds one fuzz target with clang 16, AddressSanitizer and UndefinedBehaviorSanitizer, and runs it on
+# one job for SECONDS (default 600), starting from its seed files in fuzz/*/corpus/NAME.
+#
+#   scripts/fuzz.sh TARGET [SECONDS]
+#
+# Targets: fuzz_wrs fuzz_pcx fuzz_pbm fuzz_tx (resources), fuzz_script_parse fuzz_mdl_read (script),
+# fuzz_map_read (world). A crash leaves its input as crash-* in the current folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ $# -lt 1 ]; then
+  sed -n '2,9p' "$0" >&2
+  exit 2
+fi
+target=$1
+seconds=${2:-600}
+bash scripts/setup.sh fuzz
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+  -DORBEK_FUZZ=ON -DORBEK_TESTS=OFF -DORBEK_BENCH=OFF >/dev/null
+cmake --build build-fuzz --target "$target"
+binary=$(find build-fuzz/fuzz -type f -name "$target" | head -n 1)
+corpus=build-fuzz/corpus/$target
+mkdir -p "$corpus"
+seeds=()
+for dir in fuzz/*/corpus/"${target#fuzz_}"; do
+  if [ -d "$dir" ]; then seeds+=("$dir"); fi
+done
+exec "$binary" -max_total_time="$seconds" -rss_limit_mb=4096 "$corpus" "${seeds[@]}"
