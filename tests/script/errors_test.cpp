@@ -83,7 +83,7 @@ TEST_P(ScriptErrors, OneErrorOnTheLastLineAndTheParseStops) {
   f.pictures.add("wall.pcx", testing::make_picture(8, 6));
   f.pictures.add("big.pcx", testing::make_picture(17, 16));
   f.pictures.add("square.pcx", testing::make_picture(4, 4));
-  testing::MdlSpec none;
+  testing::MdlShape none;
   none.frames = 0;
   f.files.add("noframes.mdl", testing::make_mdl(none));
   f.files.add("loop.wdl", "INCLUDE <loop.wdl>;");

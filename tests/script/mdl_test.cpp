@@ -9,7 +9,7 @@ namespace orbek::script {
 namespace {
 
 using testing::make_mdl;
-using testing::MdlSpec;
+using testing::MdlShape;
 
 TEST(Mdl, ReadsAndStandsTheModelOnZero) {
   MdlModel m;
@@ -34,22 +34,22 @@ TEST(Mdl, ReadsAndStandsTheModelOnZero) {
 
 TEST(Mdl, CountsOutsideTheLimitsAreRejected) {
   struct Case {
-    int MdlSpec::*field;
+    int MdlShape::*field;
     int value;
   };
-  const Case cases[] = {{&MdlSpec::frames, 0}, {&MdlSpec::skins, 0},    {&MdlSpec::verts, 0},
-                        {&MdlSpec::tris, 0},   {&MdlSpec::verts, 4097}, {&MdlSpec::frames, 4097}};
+  const Case cases[] = {{&MdlShape::frames, 0}, {&MdlShape::skins, 0},    {&MdlShape::verts, 0},
+                        {&MdlShape::tris, 0},   {&MdlShape::verts, 4097}, {&MdlShape::frames, 4097}};
   for (const Case& c : cases) {
-    MdlSpec spec;
-    spec.*c.field = c.value;
+    MdlShape shape;
+    shape.*c.field = c.value;
     MdlModel m;
-    EXPECT_EQ(read_mdl(make_mdl(spec), m), result::failed) << c.value;
+    EXPECT_EQ(read_mdl(make_mdl(shape), m), result::failed) << c.value;
   }
   auto negative = make_mdl({});
   for (int i = 0; i < 4; ++i) negative[52 + i] = 0xff;  // skin width -1
   MdlModel n;
   EXPECT_EQ(read_mdl(negative, n), result::failed);
-  MdlSpec big;
+  MdlShape big;
   big.verts = 4096;
   big.frames = 1;
   MdlModel m;
@@ -71,7 +71,7 @@ TEST(Mdl, CountsThatDoNotMatchTheFileAreRejected) {
   MdlModel m;
   EXPECT_EQ(read_mdl(bytes, m), result::failed);
   // A frame group that claims 2^31 - 1 poses.
-  MdlSpec one;
+  MdlShape one;
   one.frames = 1;
   auto group = make_mdl(one);
   const std::size_t frame_at = group.size() - (24 + 3 * 4) - 4;
@@ -81,12 +81,12 @@ TEST(Mdl, CountsThatDoNotMatchTheFileAreRejected) {
 }
 
 TEST(Mdl, NonNumbersAreRejected) {
-  MdlSpec spec;
-  spec.scale[0] = std::numeric_limits<float>::quiet_NaN();
+  MdlShape shape;
+  shape.scale[0] = std::numeric_limits<float>::quiet_NaN();
   MdlModel m;
-  EXPECT_EQ(read_mdl(make_mdl(spec), m), result::failed);
-  spec.scale[0] = 1e30f;
-  EXPECT_EQ(read_mdl(make_mdl(spec), m), result::failed);
+  EXPECT_EQ(read_mdl(make_mdl(shape), m), result::failed);
+  shape.scale[0] = 1e30f;
+  EXPECT_EQ(read_mdl(make_mdl(shape), m), result::failed);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class FakePictures : public PictureLoader {
 };
 
 // An MDL file: `frames` single frames whose vertices are (i, i, i) scaled by `scale` around `origin`.
-struct MdlSpec {
+struct MdlShape {
   int skins = 1, skin_w = 4, skin_h = 2, verts = 3, tris = 1, frames = 2;
   float scale[3] = {1, 1, 1};
   float origin[3] = {-2, -3, -1};
@@ -57,7 +57,7 @@ inline void putf(std::vector<std::uint8_t>& b, float f) {
   put32(b, v);
 }
 
-inline std::vector<std::uint8_t> make_mdl(const MdlSpec& s) {
+inline std::vector<std::uint8_t> make_mdl(const MdlShape& s) {
   std::vector<std::uint8_t> b;
   put32(b, 0x4F504449);  // "IDPO"
   put32(b, 6);

@@ -110,9 +110,9 @@ TEST_F(TextureDefs, EveryPropertyAndFlag) {
 }
 
 TEST_F(TextureDefs, FlicModelAndTextTextures) {
-  testing::MdlSpec spec;
-  spec.frames = 5;
-  files.add("ship.mdl", testing::make_mdl(spec));
+  testing::MdlShape shape;
+  shape.frames = 5;
+  files.add("ship.mdl", testing::make_mdl(shape));
   pictures.set_size("FONT.PCX", 16 * 8, 16 * 8);
   ASSERT_TRUE(parse(std::string(kBasics) +
                     "FLIC intro, <intro.flc>; MODEL ship, <ship.mdl>; FONT small, <font.pcx>, 8, 8;"
@@ -237,9 +237,9 @@ TEST_F(TextureDefs, OneshotKeepsPlayInV308AndFcdCountsDelayZeroAsOne) {
 }
 
 TEST_F(TextureDefs, ModelTextureSizesAndFlicRestart) {
-  testing::MdlSpec spec;
-  spec.scale[0] = spec.scale[1] = spec.scale[2] = 8;
-  files.add("ship.mdl", testing::make_mdl(spec));
+  testing::MdlShape shape;
+  shape.scale[0] = shape.scale[1] = shape.scale[2] = 8;
+  files.add("ship.mdl", testing::make_mdl(shape));
   Region* hall = map_region("hall", 0, 10);
   MapObject* thing = map_thing("vessel", false, 0, 0, 0, hall);
   ASSERT_TRUE(parse(std::string(kBasics) + "MODEL ship, <ship.mdl>; FLIC intro, <intro.flc>;"
