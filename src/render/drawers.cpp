@@ -206,18 +206,22 @@ __attribute__((target("avx2"))) inline __m256i gather_bytes(const std::uint8_t* 
 }
 
 // Floors and ceilings eight pixels at a time on processors with AVX2: returns the pixels drawn (a
-// multiple of eight); the caller draws the rest.
+// multiple of eight); the caller draws the rest. As in the scalar loop, u and v are kept shifted so
+// that their integer parts are their top bits (exact: the shift is a multiplication modulo 2^32), which
+// makes the texel index two shifts, a mask and an or.
 template <int Bits, bool Lit>
 __attribute__((target("avx2"))) int draw_row_avx2(const RowSpan& s) {
   constexpr int kFraction = Bits + 10;
+  constexpr int kUp = 32 - kFraction - Bits;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.u)),
-                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(s.du))));
-  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.v)),
-                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(s.dv))));
-  const __m256i du8 = _mm256_set1_epi32(static_cast<int>(s.du * 8));
-  const __m256i dv8 = _mm256_set1_epi32(static_cast<int>(s.dv * 8));
-  const __m256i mask = _mm256_set1_epi32((1 << Bits) - 1);
+  const std::uint32_t su = s.u << kUp, sv = s.v << kUp, sdu = s.du << kUp, sdv = s.dv << kUp;
+  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(su)),
+                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(sdu))));
+  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sv)),
+                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(sdv))));
+  const __m256i du8 = _mm256_set1_epi32(static_cast<int>(sdu * 8));
+  const __m256i dv8 = _mm256_set1_epi32(static_cast<int>(sdv * 8));
+  const __m256i column_bits = _mm256_set1_epi32(((1 << Bits) - 1) << Bits);
   // The low byte of each dword to the front of its 128-bit half, then both halves together.
   const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -225,16 +229,25 @@ __attribute__((target("avx2"))) int draw_row_avx2(const RowSpan& s) {
   const std::uint8_t* texels = s.texels;
   const std::uint8_t* table = s.table;
   std::uint8_t* p = s.dest;
-  int k = 0;
-  for (; k + 8 <= s.count; k += 8) {
-    const __m256i col = _mm256_and_si256(_mm256_srli_epi32(u, kFraction), mask);
-    const __m256i row = _mm256_and_si256(_mm256_srli_epi32(v, kFraction), mask);
-    __m256i texel = gather_bytes(texels, _mm256_or_si256(_mm256_slli_epi32(col, Bits), row));
+  const int count = s.count;
+  auto eight = [&](int at) __attribute__((target("avx2"))) {
+    const __m256i col = _mm256_and_si256(_mm256_srli_epi32(u, 32 - 2 * Bits), column_bits);
+    const __m256i row = _mm256_srli_epi32(v, 32 - Bits);
+    __m256i texel = gather_bytes(texels, _mm256_or_si256(col, row));
     if constexpr (Lit) texel = gather_bytes(table, texel);
     const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(texel, low_bytes), halves);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + k), _mm256_castsi256_si128(packed));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + at), _mm256_castsi256_si128(packed));
     u = _mm256_add_epi32(u, du8);
     v = _mm256_add_epi32(v, dv8);
+  };
+  int k = 0;
+  for (; k + 16 <= count; k += 16) {
+    eight(k);
+    eight(k + 8);
+  }
+  if (k + 8 <= count) {
+    eight(k);
+    k += 8;
   }
   return k;
 }
