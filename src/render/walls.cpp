@@ -667,8 +667,13 @@ void Sweep::add_wall_piece(const Segment& g, const MapObject& w, const Region& n
   // Texture column from the position along the wall.
   const double along = (w.mirror ? 1.0 - g.a : g.a) * g.length;
   const double u = w.offset_x / 1024.0 + along * sx;
-  int col = static_cast<int>(std::floor(u)) % img->width;
-  if (col < 0) col += img->width;
+  int col = static_cast<int>(std::floor(u));
+  if ((img->width & (img->width - 1)) == 0) {
+    col &= img->width - 1;  // the usual power-of-two width: the same wrap without a division
+  } else {
+    col %= img->width;
+    if (col < 0) col += img->width;
+  }
   // Texture row at the bottom pixel's centre and its step per row upward.
   const double h_bottom = (horizon - (r1 - 0.5)) / inv;
   const double v = (h_bottom - anchor) * sy - w.offset_y / 1024.0;
