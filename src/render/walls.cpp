@@ -795,7 +795,7 @@ void map_plane_row(ViewState& state, const FlatPlane& fp, int row, int c0, int c
   const double size = fp.drawers->size;
   const double one = static_cast<double>(1u << fp.drawers->fraction_bits);
   auto wrap = [&](double t) {
-    const double r = t - std::floor(t / size) * size;
+    const double r = t - static_cast<double>(floor_to<std::int64_t>(t / size)) * size;
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(r * one));
   };
   RowSpan span;
