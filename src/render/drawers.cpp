@@ -1,6 +1,7 @@
 #include "render/drawers.h"
 
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -24,7 +25,7 @@ struct ColumnState {
 
 // One column pixel `k` rows above the bottom of the run, for the texel at `index`.
 template <Mode M, bool Lit>
-inline void column_pixel(const ColumnState& s, std::uint8_t* p, std::uint32_t index, int k) {
+inline __attribute__((always_inline)) void column_pixel(const ColumnState& s, std::uint8_t* p, std::uint32_t index, int k) {
   const std::uint8_t texel = s.texels[index];
   if constexpr (M == Mode::opaque) {
     *p = Lit ? s.table[texel] : texel;
@@ -44,19 +45,20 @@ inline void column_pixel(const ColumnState& s, std::uint8_t* p, std::uint32_t in
   }
 }
 
-// `Index` turns the running texture position into a texel index.
+// `Index` turns the running texture position into a texel index. Opaque runs (most of a wall
+// column) take eight rows per step, the masked ones four: their per-pixel branches dominate anyway.
 template <int Pitch, Mode M, bool Lit, class Index>
-inline void column_run(const ColumnState& st, std::uint8_t* p, int count, std::uint32_t v, std::uint32_t step,
-                       Index index) {
+inline __attribute__((always_inline)) void column_run(const ColumnState& st, std::uint8_t* p, int count,
+                                                      std::uint32_t v, std::uint32_t step, Index index) {
+  constexpr int kUnroll = M == Mode::opaque ? 8 : 4;
   int k = 0;
-  // Four rows per step; the pitch is a constant, so the row offsets are immediates.
-  for (; k + 4 <= count; k += 4) {
-    column_pixel<M, Lit>(st, p, index(v), k);
-    column_pixel<M, Lit>(st, p - Pitch, index(v + step), k + 1);
-    column_pixel<M, Lit>(st, p - 2 * Pitch, index(v + 2 * step), k + 2);
-    column_pixel<M, Lit>(st, p - 3 * Pitch, index(v + 3 * step), k + 3);
-    p -= 4 * Pitch;
-    v += 4 * step;
+  // The pitch is a constant, so the row offsets are immediates.
+  for (; k + kUnroll <= count; k += kUnroll) {
+    [&]<int... J>(std::integer_sequence<int, J...>) {
+      (column_pixel<M, Lit>(st, p - J * Pitch, index(v + static_cast<std::uint32_t>(J) * step), k + J), ...);
+    }(std::make_integer_sequence<int, kUnroll>{});
+    p -= kUnroll * Pitch;
+    v += kUnroll * step;
   }
   for (; k < count; ++k) {
     column_pixel<M, Lit>(st, p, index(v), k);
@@ -66,34 +68,50 @@ inline void column_run(const ColumnState& st, std::uint8_t* p, int count, std::u
 }
 
 // A power-of-two image of 2^Bits rows: the position is kept shifted so that the texel index is its top
-// bits and the wrap comes from the 32-bit overflow, one shift by a constant per pixel.
-template <int Pitch, Mode M, bool Lit, int Bits>
-void column_pow2(const ColumnState& st, const ColumnSpan& s) {
+// bits and the wrap comes from the 32-bit overflow, one shift by a constant per pixel. With BMI2 the
+// shift count sits in a register (hidden from the optimiser) so the shift is one non-destructive SHRX
+// instead of a copy and a shift: a sixth of the instructions of a lit opaque pixel.
+template <int Pitch, Mode M, bool Lit, int Bits, bool Bmi2>
+inline __attribute__((always_inline)) void column_pow2(const ColumnState& st, const ColumnSpan& s) {
+  unsigned shift = 32 - Bits;
+  if constexpr (Bmi2) asm("" : "+r"(shift));
   column_run<Pitch, M, Lit>(st, s.dest, s.count, s.v << (16 - Bits), s.step << (16 - Bits),
-                            [](std::uint32_t v) { return v >> (32 - Bits); });
+                            [shift](std::uint32_t v) { return v >> shift; });
 }
 
-template <int Pitch, Mode M, bool Lit>
-void draw_column(const ColumnSpan& s) {
+template <int Pitch, Mode M, bool Lit, bool Bmi2>
+inline __attribute__((always_inline)) void column_body(const ColumnSpan& s) {
   const ColumnState st{s.texels, s.table, s.blend, s.row, s.column};
   const std::uint32_t mask = s.mask;
   switch (mask) {
     case 31:
-      return column_pow2<Pitch, M, Lit, 5>(st, s);
+      return column_pow2<Pitch, M, Lit, 5, Bmi2>(st, s);
     case 63:
-      return column_pow2<Pitch, M, Lit, 6>(st, s);
+      return column_pow2<Pitch, M, Lit, 6, Bmi2>(st, s);
     case 127:
-      return column_pow2<Pitch, M, Lit, 7>(st, s);
+      return column_pow2<Pitch, M, Lit, 7, Bmi2>(st, s);
     case 255:
-      return column_pow2<Pitch, M, Lit, 8>(st, s);
+      return column_pow2<Pitch, M, Lit, 8, Bmi2>(st, s);
     case 511:
-      return column_pow2<Pitch, M, Lit, 9>(st, s);
+      return column_pow2<Pitch, M, Lit, 9, Bmi2>(st, s);
     case 1023:
-      return column_pow2<Pitch, M, Lit, 10>(st, s);
+      return column_pow2<Pitch, M, Lit, 10, Bmi2>(st, s);
     default:
       column_run<Pitch, M, Lit>(st, s.dest, s.count, s.v, s.step, [mask](std::uint32_t v) { return (v >> 16) & mask; });
   }
 }
+
+template <int Pitch, Mode M, bool Lit>
+void draw_column(const ColumnSpan& s) {
+  column_body<Pitch, M, Lit, false>(s);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <int Pitch, Mode M, bool Lit>
+__attribute__((target("bmi2"))) void draw_column_bmi2(const ColumnSpan& s) {
+  column_body<Pitch, M, Lit, true>(s);
+}
+#endif
 
 template <int Pitch>
 void fill_column(const ColumnSpan& s) {
@@ -110,8 +128,24 @@ void fill_column(const ColumnSpan& s) {
   for (; k < s.count; ++k, p -= Pitch) *p = c;
 }
 
-template <int Pitch>
+template <int Pitch, bool Bmi2>
 constexpr ColumnDrawers column_family() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if constexpr (Bmi2)
+    return ColumnDrawers{
+        Pitch,
+        &draw_column_bmi2<Pitch, Mode::opaque, true>,
+        &draw_column_bmi2<Pitch, Mode::opaque, false>,
+        &draw_column_bmi2<Pitch, Mode::transparent, true>,
+        &draw_column_bmi2<Pitch, Mode::transparent, false>,
+        &draw_column_bmi2<Pitch, Mode::ghost, true>,
+        &draw_column_bmi2<Pitch, Mode::ghost, false>,
+        &draw_column_bmi2<Pitch, Mode::diaphanous, true>,
+        &draw_column_bmi2<Pitch, Mode::diaphanous, false>,
+        &draw_column_bmi2<Pitch, Mode::colour_map, false>,
+        &fill_column<Pitch>,
+    };
+#endif
   return ColumnDrawers{
       Pitch,
       &draw_column<Pitch, Mode::opaque, true>,
@@ -127,9 +161,19 @@ constexpr ColumnDrawers column_family() {
   };
 }
 
-constexpr ColumnDrawers kColumns320 = column_family<320>();
-constexpr ColumnDrawers kColumns640 = column_family<640>();
-constexpr ColumnDrawers kColumns800 = column_family<800>();
+// [0]: plain x86-64; [1]: with BMI2 (chosen at run time).
+constexpr ColumnDrawers kColumns320[2] = {column_family<320, false>(), column_family<320, true>()};
+constexpr ColumnDrawers kColumns640[2] = {column_family<640, false>(), column_family<640, true>()};
+constexpr ColumnDrawers kColumns800[2] = {column_family<800, false>(), column_family<800, true>()};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool has_bmi2() {
+  static const bool yes = __builtin_cpu_supports("bmi2");
+  return yes;
+}
+#else
+bool has_bmi2() { return false; }
+#endif
 
 enum class RowMode { lit, unlit, lightmap };
 
@@ -162,18 +206,22 @@ __attribute__((target("avx2"))) inline __m256i gather_bytes(const std::uint8_t* 
 }
 
 // Floors and ceilings eight pixels at a time on processors with AVX2: returns the pixels drawn (a
-// multiple of eight); the caller draws the rest.
+// multiple of eight); the caller draws the rest. As in the scalar loop, u and v are kept shifted so
+// that their integer parts are their top bits (exact: the shift is a multiplication modulo 2^32), which
+// makes the texel index two shifts, a mask and an or.
 template <int Bits, bool Lit>
 __attribute__((target("avx2"))) int draw_row_avx2(const RowSpan& s) {
   constexpr int kFraction = Bits + 10;
+  constexpr int kUp = 32 - kFraction - Bits;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.u)),
-                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(s.du))));
-  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s.v)),
-                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(s.dv))));
-  const __m256i du8 = _mm256_set1_epi32(static_cast<int>(s.du * 8));
-  const __m256i dv8 = _mm256_set1_epi32(static_cast<int>(s.dv * 8));
-  const __m256i mask = _mm256_set1_epi32((1 << Bits) - 1);
+  const std::uint32_t su = s.u << kUp, sv = s.v << kUp, sdu = s.du << kUp, sdv = s.dv << kUp;
+  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(su)),
+                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(sdu))));
+  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(sv)),
+                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(sdv))));
+  const __m256i du8 = _mm256_set1_epi32(static_cast<int>(sdu * 8));
+  const __m256i dv8 = _mm256_set1_epi32(static_cast<int>(sdv * 8));
+  const __m256i column_bits = _mm256_set1_epi32(((1 << Bits) - 1) << Bits);
   // The low byte of each dword to the front of its 128-bit half, then both halves together.
   const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -181,16 +229,25 @@ __attribute__((target("avx2"))) int draw_row_avx2(const RowSpan& s) {
   const std::uint8_t* texels = s.texels;
   const std::uint8_t* table = s.table;
   std::uint8_t* p = s.dest;
-  int k = 0;
-  for (; k + 8 <= s.count; k += 8) {
-    const __m256i col = _mm256_and_si256(_mm256_srli_epi32(u, kFraction), mask);
-    const __m256i row = _mm256_and_si256(_mm256_srli_epi32(v, kFraction), mask);
-    __m256i texel = gather_bytes(texels, _mm256_or_si256(_mm256_slli_epi32(col, Bits), row));
+  const int count = s.count;
+  auto eight = [&](int at) __attribute__((target("avx2"))) {
+    const __m256i col = _mm256_and_si256(_mm256_srli_epi32(u, 32 - 2 * Bits), column_bits);
+    const __m256i row = _mm256_srli_epi32(v, 32 - Bits);
+    __m256i texel = gather_bytes(texels, _mm256_or_si256(col, row));
     if constexpr (Lit) texel = gather_bytes(table, texel);
     const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(texel, low_bytes), halves);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + k), _mm256_castsi256_si128(packed));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + at), _mm256_castsi256_si128(packed));
     u = _mm256_add_epi32(u, du8);
     v = _mm256_add_epi32(v, dv8);
+  };
+  int k = 0;
+  for (; k + 16 <= count; k += 16) {
+    eight(k);
+    eight(k + 8);
+  }
+  if (k + 8 <= count) {
+    eight(k);
+    k += 8;
   }
   return k;
 }
@@ -269,11 +326,11 @@ constexpr FlatDrawers kFlats[3][2] = {
 const ColumnDrawers* select_drawers(int frame_width) {
   switch (frame_width) {
     case 320:
-      return &kColumns320;
+      return &kColumns320[has_bmi2()];
     case 640:
-      return &kColumns640;
+      return &kColumns640[has_bmi2()];
     case 800:
-      return &kColumns800;
+      return &kColumns800[has_bmi2()];
     default:
       return nullptr;
   }

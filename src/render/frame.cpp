@@ -62,11 +62,20 @@ void convert_row(const std::uint8_t* src, int width, const std::uint32_t* table,
 __attribute__((target("avx2"))) void convert_row_avx2(const std::uint8_t* src, int width, const std::uint32_t* table,
                                                       std::uint32_t* dst) {
   int x = 0;
-  for (; x + 8 <= width; x += 8) {
-    const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + x)));
+  auto eight = [src, table, dst](int at) __attribute__((target("avx2"))) {
+    const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + at)));
     const __m256i colours = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), colours);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at), colours);
+  };
+  // Thirty-two pixels per step (every frame width is a multiple of 32), so the loop costs little
+  // beside the gathers.
+  for (; x + 32 <= width; x += 32) {
+    eight(x);
+    eight(x + 8);
+    eight(x + 16);
+    eight(x + 24);
   }
+  for (; x + 8 <= width; x += 8) eight(x);
   for (; x < width; ++x) dst[x] = table[src[x]];
 }
 

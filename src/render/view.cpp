@@ -63,11 +63,6 @@ ViewVars bind_view_vars(script::ScriptState& script) {
   return v;
 }
 
-int LightParams::value(double depth, Fixed ambient_sum) const {
-  const double s = depth > 0 ? std::min(1.0 / depth, near_scale) : near_scale;
-  return ((base - ambient_sum) >> 6) * 1024 - static_cast<int>(fall * s);
-}
-
 Fixed view_angle(Fixed angle, Fixed skip, Fixed min, Fixed max) {
   Fixed a = normalize_angle(angle);
   if (min != 0 && a < min) a = min;

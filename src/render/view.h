@@ -6,6 +6,7 @@
 // tables and pools, which live from `allocate_view_buffers` (the level's world build) to the next.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -151,7 +152,11 @@ struct LightParams {
   double fall = 0;        // light value per unit of 1/depth
   int base = 0;           // in 1/64 of a light row, AMBIENT taken off
   // Light value (1024 per light row) of a surface at `depth` units with ambient sum `ambient` (fixed).
-  int value(double depth, Fixed ambient_sum) const;
+  // Inline: every wall column and floor row asks for one.
+  int value(double depth, Fixed ambient_sum) const {
+    const double s = depth > 0 ? std::min(1.0 / depth, near_scale) : near_scale;
+    return ((base - ambient_sum) >> 6) * 1024 - static_cast<int>(fall * s);
+  }
 };
 
 // Makes the view's buffers for a frame of width x height pixels and a segment budget of at least 1.

@@ -25,6 +25,22 @@ constexpr int kNoFlat = -2;  // plane_of: the region's flat cannot be drawn
 
 Region* top_of(Region* r) { return r && r->top ? r->top : r; }
 
+// The integer floor and round-half-away-from-zero of a value in the integer's range: the same results
+// as std::floor and std::llround converted, without their library calls (plain x86-64 has no
+// rounding instruction), for every wall column and floor row.
+template <class Int>
+inline Int floor_to(double x) {
+  const Int i = static_cast<Int>(x);  // toward zero
+  return i - (x < static_cast<double>(i));
+}
+inline std::int64_t round_half_away(double x) {
+  std::int64_t i = static_cast<std::int64_t>(x);
+  const double f = x - static_cast<double>(i);  // exact: i and x share their integer part
+  if (f >= 0.5) ++i;
+  else if (f <= -0.5) --i;
+  return i;
+}
+
 // First row whose centre lies at or below the line y (rows are [r, r+1)).
 inline int row_of(double y) {
   if (y < -1e6) y = -1e6;
@@ -595,7 +611,7 @@ void Sweep::add_decal(const Segment& g, const Texture& decal, int c, int r0, int
   const double sx = decal.scale_x / 1024.0, sy = decal.scale_y / 1024.0;
   if (sx <= 0 || sy <= 0) return;
   const double along = g.a * g.length - decal.pos_x / 1024.0;
-  const int col = static_cast<int>(std::floor(along * sx));
+  const int col = floor_to<int>(along * sx);
   if (col < 0 || col >= img->width) return;
   const double bottom = floor + decal.pos_y / 1024.0, top = bottom + img->height / sy;
   const double horizon = p_.horizon;
@@ -603,7 +619,7 @@ void Sweep::add_decal(const Segment& g, const Texture& decal, int c, int r0, int
   const int d1 = std::min(r1, row_of(horizon - bottom * inv));
   if (d1 <= d0) return;
   const double h_bottom = (horizon - (d1 - 0.5)) / inv;
-  const auto v16 = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor((h_bottom - bottom) * sy * 65536.0)));
+  const auto v16 = std::max<std::int64_t>(0, floor_to<std::int64_t>((h_bottom - bottom) * sy * 65536.0));
   const auto step16 = static_cast<std::int64_t>(sy / inv * 65536.0);
   int count = d1 - d0;
   // The decal is not repeated: never read above its top row.
@@ -667,13 +683,18 @@ void Sweep::add_wall_piece(const Segment& g, const MapObject& w, const Region& n
   // Texture column from the position along the wall.
   const double along = (w.mirror ? 1.0 - g.a : g.a) * g.length;
   const double u = w.offset_x / 1024.0 + along * sx;
-  int col = static_cast<int>(std::floor(u)) % img->width;
-  if (col < 0) col += img->width;
+  int col = floor_to<int>(u);
+  if ((img->width & (img->width - 1)) == 0) {
+    col &= img->width - 1;  // the usual power-of-two width: the same wrap without a division
+  } else {
+    col %= img->width;
+    if (col < 0) col += img->width;
+  }
   // Texture row at the bottom pixel's centre and its step per row upward.
   const double h_bottom = (horizon - (r1 - 0.5)) / inv;
   const double v = (h_bottom - anchor) * sy - w.offset_y / 1024.0;
   const double dv = sy / inv;
-  const auto v16 = static_cast<std::int64_t>(std::floor(v * 65536.0));
+  const auto v16 = floor_to<std::int64_t>(v * 65536.0);
   const auto step16 = static_cast<std::int64_t>(dv * 65536.0);
   int count = r1 - r0;
   if (fence && see_through && step16 > 0) {
@@ -774,7 +795,7 @@ void map_plane_row(ViewState& state, const FlatPlane& fp, int row, int c0, int c
   const double size = fp.drawers->size;
   const double one = static_cast<double>(1u << fp.drawers->fraction_bits);
   auto wrap = [&](double t) {
-    const double r = t - std::floor(t / size) * size;
+    const double r = t - static_cast<double>(floor_to<std::int64_t>(t / size)) * size;
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(r * one));
   };
   RowSpan span;
@@ -783,8 +804,8 @@ void map_plane_row(ViewState& state, const FlatPlane& fp, int row, int c0, int c
   span.texels = fp.image->pixels.data();
   span.u = wrap(tu);
   span.v = wrap(tv);
-  span.du = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::llround(du * one)));
-  span.dv = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::llround(dv * one)));
+  span.du = static_cast<std::uint32_t>(round_half_away(du * one));
+  span.dv = static_cast<std::uint32_t>(round_half_away(dv * one));
   span.pixel_count = static_cast<std::uint32_t>(fp.image->pixels.size());
   const int row_light = light / 1024;
   if (light == 0 || !pal) {
