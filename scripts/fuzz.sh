@@ -5,11 +5,11 @@
 #   scripts/fuzz.sh TARGET [SECONDS]
 #
 # Targets: fuzz_wrs fuzz_pcx fuzz_pbm fuzz_tx (resources), fuzz_script_parse fuzz_mdl_read (script),
-# fuzz_map_read (world). A crash leaves its input as crash-* in the current folder.
+# fuzz_expr_compile (actions), fuzz_map_read (world). A crash leaves its input as crash-* in the current folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -lt 1 ]; then
-  sed -n '2,9p' "$0" >&2
+  sed -n '2,8p' "$0" >&2
   exit 2
 fi
 target=$1

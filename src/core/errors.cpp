@@ -147,8 +147,8 @@ void ErrorLog::division_by_zero_notice() {
   } else {
     for (int i = 0; i < noticed_count_; ++i)
       if (noticed_[i] == who) return;
-    if (noticed_count_ >= kDivisionNoticeMax) return;
-    noticed_[noticed_count_++] = who;
+    // Once 32 actions are remembered, a further action is reported every time it divides by zero.
+    if (noticed_count_ < kDivisionNoticeMax) noticed_[noticed_count_++] = who;
   }
   if (action_) {
     const char* name = action_->action_name();

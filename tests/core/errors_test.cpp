@@ -104,6 +104,29 @@ TEST(ErrorSummary, NothingCountedPrintsNothing) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+struct NumberedAction : ActionProbe {
+  int number = 0;
+  const char* action_name() const override { return "a"; }
+  bool current_instruction(int&, int&) const override { return false; }
+};
+
+// 32 actions are remembered; a 33rd is reported each time, never silenced.
+TEST(DivisionNotice, ActionsBeyondTheRememberedOnesAreAlwaysReported) {
+  ErrorLog log;
+  NumberedAction actions[kDivisionNoticeMax + 1];
+  testing::internal::CaptureStderr();
+  for (NumberedAction& a : actions) {
+    log.set_running_action(&a);
+    log.division_by_zero_notice();
+  }
+  log.division_by_zero_notice();
+  const std::string out = testing::internal::GetCapturedStderr();
+  std::size_t notices = 0;
+  for (std::size_t at = out.find("division by zero"); at != std::string::npos; at = out.find("division by zero", at + 1))
+    ++notices;
+  EXPECT_EQ(notices, static_cast<std::size_t>(kDivisionNoticeMax + 2));
+}
+
 TEST(DivisionNotice, OneNoticePerAction) {
   ErrorLog log;
   FakeAction action;
