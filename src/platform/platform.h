@@ -1,4 +1,5 @@
-// The platform layer: the window and presentation (input and audio join it later).
+// The platform layer: the window and presentation, and the input devices (audio joins it later).
 #pragma once
 
+#include "platform/input.h"
 #include "platform/video.h"
