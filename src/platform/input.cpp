@@ -12,14 +12,16 @@ namespace var = script::var;
 
 constexpr std::array<std::uint8_t, kPlatformKeyCount> make_forward_table() {
   std::array<std::uint8_t, kPlatformKeyCount> t{};
-  for (const KeyTranslation& k : kKeyTranslations) t[static_cast<std::size_t>(k.platform_key)] = static_cast<std::uint8_t>(k.code);
+  for (const KeyTranslation& k : kKeyTranslations)
+    t[static_cast<std::size_t>(k.platform_key)] = static_cast<std::uint8_t>(k.code);
   return t;
 }
 
 constexpr std::array<std::uint16_t, 128> make_reverse_table() {
   std::array<std::uint16_t, 128> t{};
   for (const KeyTranslation& k : kKeyTranslations)
-    if (t[static_cast<std::size_t>(k.code)] == 0) t[static_cast<std::size_t>(k.code)] = static_cast<std::uint16_t>(k.platform_key);
+    if (t[static_cast<std::size_t>(k.code)] == 0)
+      t[static_cast<std::size_t>(k.code)] = static_cast<std::uint16_t>(k.platform_key);
   return t;
 }
 
@@ -443,8 +445,8 @@ void InputState::tick_mouse(std::uint8_t& clicked, Fixed& turn, Fixed& pitch) {
   set_var(var::MICKEY_Y, mickey_y);
 
   // MOUSE_MOVING: the motion of the last MOUSE_TIME of ticks against MOUSE_CALM.
-  motion_ring_[static_cast<std::size_t>(motion_next_)] = {std::abs(std::int64_t{mickey_x}) + std::abs(std::int64_t{mickey_y}),
-                                                           var(var::TIME_CORR, kFixedOne)};
+  motion_ring_[static_cast<std::size_t>(motion_next_)] = {
+      std::abs(std::int64_t{mickey_x}) + std::abs(std::int64_t{mickey_y}), var(var::TIME_CORR, kFixedOne)};
   motion_next_ = (motion_next_ + 1) & 31;
   motion_filled_ = std::min(motion_filled_ + 1, 32);
   const std::int64_t window = var(var::MOUSE_TIME, 4096);
@@ -486,9 +488,10 @@ void InputState::mouse_rebinds(std::uint8_t buttons, std::uint8_t& clicked) {
     const bool source_mouse = is_mouse(r.source), target_mouse = is_mouse(r.target);
     if (!source_mouse && !target_mouse) continue;
     if ((!source_mouse && !is_key(r.source)) || (!target_mouse && !is_key(r.target))) continue;
-    const bool down = source_mouse ? (down_before & mouse_bit(r.source)) != 0 : tick_held_[static_cast<std::size_t>(r.source)] != 0;
-    const bool pressed =
-        source_mouse ? (clicked_before & mouse_bit(r.source)) != 0 : tick_pressed_[static_cast<std::size_t>(r.source)] != 0;
+    const bool down =
+        source_mouse ? (down_before & mouse_bit(r.source)) != 0 : tick_held_[static_cast<std::size_t>(r.source)] != 0;
+    const bool pressed = source_mouse ? (clicked_before & mouse_bit(r.source)) != 0
+                                      : tick_pressed_[static_cast<std::size_t>(r.source)] != 0;
     const auto t = static_cast<std::size_t>(r.target);
     if (target_mouse) {
       if (down) key_values_[t] = kFixedOne;

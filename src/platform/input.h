@@ -31,16 +31,15 @@ struct KeyTranslation {
 };
 
 inline constexpr KeyTranslation kKeyTranslations[] = {
-    {4, 30},   {5, 48},   {6, 46},   {7, 32},   {8, 18},   {9, 33},   {10, 34},  {11, 35},  {12, 23},  {13, 36},
-    {14, 37},  {15, 38},  {16, 50},  {17, 49},  {18, 24},  {19, 25},  {20, 16},  {21, 19},  {22, 31},  {23, 20},
-    {24, 22},  {25, 47},  {26, 17},  {27, 45},  {28, 21},  {29, 44},  {30, 2},   {31, 3},   {32, 4},   {33, 5},
-    {34, 6},   {35, 7},   {36, 8},   {37, 9},   {38, 10},  {39, 11},  {40, 28},  {41, 1},   {42, 14},  {43, 15},
-    {44, 57},  {45, 12},  {46, 13},  {47, 26},  {48, 27},  {49, 43},  {51, 39},  {52, 40},  {53, 41},  {54, 51},
-    {55, 52},  {56, 53},  {57, 58},  {58, 59},  {59, 60},  {60, 61},  {61, 62},  {62, 63},  {63, 64},  {64, 65},
-    {65, 66},  {66, 67},  {67, 68},  {68, 87},  {69, 88},  {73, 82},  {74, 71},  {75, 73},  {76, 83},  {77, 79},
-    {78, 81},  {79, 77},  {80, 75},  {81, 80},  {82, 72},  {85, 55},  {86, 74},  {87, 78},  {89, 79},  {90, 80},
-    {91, 81},  {92, 75},  {93, 76},  {94, 77},  {95, 71},  {96, 72},  {97, 73},  {98, 82},  {99, 83},  {224, 29},
-    {225, 42}, {226, 56}, {228, 29}, {229, 54}, {230, 56},
+    {4, 30},  {5, 48},   {6, 46},   {7, 32},   {8, 18},   {9, 33},   {10, 34},  {11, 35}, {12, 23}, {13, 36}, {14, 37},
+    {15, 38}, {16, 50},  {17, 49},  {18, 24},  {19, 25},  {20, 16},  {21, 19},  {22, 31}, {23, 20}, {24, 22}, {25, 47},
+    {26, 17}, {27, 45},  {28, 21},  {29, 44},  {30, 2},   {31, 3},   {32, 4},   {33, 5},  {34, 6},  {35, 7},  {36, 8},
+    {37, 9},  {38, 10},  {39, 11},  {40, 28},  {41, 1},   {42, 14},  {43, 15},  {44, 57}, {45, 12}, {46, 13}, {47, 26},
+    {48, 27}, {49, 43},  {51, 39},  {52, 40},  {53, 41},  {54, 51},  {55, 52},  {56, 53}, {57, 58}, {58, 59}, {59, 60},
+    {60, 61}, {61, 62},  {62, 63},  {63, 64},  {64, 65},  {65, 66},  {66, 67},  {67, 68}, {68, 87}, {69, 88}, {73, 82},
+    {74, 71}, {75, 73},  {76, 83},  {77, 79},  {78, 81},  {79, 77},  {80, 75},  {81, 80}, {82, 72}, {85, 55}, {86, 74},
+    {87, 78}, {89, 79},  {90, 80},  {91, 81},  {92, 75},  {93, 76},  {94, 77},  {95, 71}, {96, 72}, {97, 73}, {98, 82},
+    {99, 83}, {224, 29}, {225, 42}, {226, 56}, {228, 29}, {229, 54}, {230, 56},
 };
 
 inline constexpr int kPlatformKeyCount = 512;  // the platform's scan codes are below this
@@ -158,7 +157,7 @@ class InputState : public InputSink {
   void input_key_down(int platform_key, bool repeat) override;
   void input_key_up(int platform_key) override;
   void input_text(const char* utf8) override;
-  void input_mouse_button(int button) override;  // 1 left, 2 middle, 3 right
+  void input_mouse_button(int button) override;                             // 1 left, 2 middle, 3 right
   void input_mouse_motion(int dx, int dy, std::uint32_t buttons) override;  // buttons: the platform's mask
   void input_clear_all() override;
   void swallow_key(int code) override;
@@ -185,9 +184,7 @@ class InputState : public InputSink {
 
   // Tick copies, for tests and the demo tape.
   bool tick_held(int code) const { return code > 0 && code < 128 && tick_held_[static_cast<std::size_t>(code)]; }
-  bool tick_pressed(int code) const {
-    return code > 0 && code < 128 && tick_pressed_[static_cast<std::size_t>(code)];
-  }
+  bool tick_pressed(int code) const { return code > 0 && code < 128 && tick_pressed_[static_cast<std::size_t>(code)]; }
 
  private:
   Fixed var(script::var::Id id, Fixed fallback) const;

@@ -2,4 +2,5 @@
 #pragma once
 
 #include "platform/input.h"
+#include "platform/input_port.h"
 #include "platform/video.h"

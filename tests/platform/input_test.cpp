@@ -73,15 +73,15 @@ TEST(KeyTranslation, TableOfKeys) {
     int code;
   };
   const Case cases[] = {
-      {4, "A", 30},        {29, "Z", 44},      {30, "1", 2},        {39, "0", 11},        {40, "ENTER", 28},
-      {41, "ESC", 1},      {42, "BKSP", 14},   {43, "TAB", 15},     {44, "SPACE", 57},    {45, "SZ", 12},
-      {46, "APO", 13},     {54, "CAL", 51},    {55, "CAR", 52},     {56, "MINUS", 53},    {52, nullptr, 40},
-      {58, "F1", 59},      {67, "F10", 68},    {68, "F11", 87},     {69, "F12", 88},      {73, "INS", 82},
-      {76, "DEL", 83},     {82, "CUU", 72},    {81, "CUD", 80},     {80, "CUL", 75},      {79, "CUR", 77},
-      {96, "CUU", 72},     {95, "HOME", 71},   {98, "INS", 82},     {99, "DEL", 83},      {224, "CTRL", 29},
-      {228, "CTRL", 29},   {226, "ALT", 56},   {230, "ALT", 56},    {225, nullptr, 42},   {229, nullptr, 54},
-      {88, nullptr, 0},    {84, nullptr, 0},   {83, nullptr, 0},    {70, nullptr, 0},     {72, nullptr, 0},
-      {227, nullptr, 0},   {0, nullptr, 0},    {-1, nullptr, 0},    {600, nullptr, 0},
+      {4, "A", 30},      {29, "Z", 44},    {30, "1", 2},     {39, "0", 11},      {40, "ENTER", 28},
+      {41, "ESC", 1},    {42, "BKSP", 14}, {43, "TAB", 15},  {44, "SPACE", 57},  {45, "SZ", 12},
+      {46, "APO", 13},   {54, "CAL", 51},  {55, "CAR", 52},  {56, "MINUS", 53},  {52, nullptr, 40},
+      {58, "F1", 59},    {67, "F10", 68},  {68, "F11", 87},  {69, "F12", 88},    {73, "INS", 82},
+      {76, "DEL", 83},   {82, "CUU", 72},  {81, "CUD", 80},  {80, "CUL", 75},    {79, "CUR", 77},
+      {96, "CUU", 72},   {95, "HOME", 71}, {98, "INS", 82},  {99, "DEL", 83},    {224, "CTRL", 29},
+      {228, "CTRL", 29}, {226, "ALT", 56}, {230, "ALT", 56}, {225, nullptr, 42}, {229, nullptr, 54},
+      {88, nullptr, 0},  {84, nullptr, 0}, {83, nullptr, 0}, {70, nullptr, 0},   {72, nullptr, 0},
+      {227, nullptr, 0}, {0, nullptr, 0},  {-1, nullptr, 0}, {600, nullptr, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(translate_key(c.hid), c.code) << c.hid;
@@ -462,6 +462,22 @@ TEST_F(InputTest, JoystickAxesAndStrafe) {
   EXPECT_EQ(input.read_gamepad_axes(axes, 4), 0);
 }
 
+TEST_F(InputTest, JoystickAgainstMouseTakesTheLargerFirstOnATie) {
+  joystick.axes[0] = 17684;             // joystick x -1024
+  input.input_mouse_motion(-64, 0, 0);  // mouse turn +1024
+  input.input_tick();
+  EXPECT_EQ(vars[var::FORCE_ROT], -1024);
+  joystick.axes[0] = 0;
+  input.input_mouse_motion(-64, 0, 0);
+  input.input_tick();
+  EXPECT_EQ(vars[var::FORCE_ROT], 1024);
+  // A turn key wins over both.
+  joystick.axes[0] = 32767;
+  input.input_key_down(kHidRight, false);
+  input.input_tick();
+  EXPECT_EQ(vars[var::FORCE_ROT], -204);
+}
+
 TEST_F(InputTest, JoystickBindsWithHysteresis) {
   const JoyBind rows[] = {
       {JoySource::axis_positive, 1, JoyTarget::key, key_code("SPACE")},
@@ -532,7 +548,10 @@ TEST_F(InputTest, KeyQueueInQueueMode) {
   EXPECT_FALSE(input.live_input()->any_key);
 
   // Broken sequences are dropped at the breaking byte, stray bytes skipped.
-  input.input_text("\xC3" "b\x80" "c\xF0\x9F\x98");
+  input.input_text(
+      "\xC3"
+      "b\x80"
+      "c\xF0\x9F\x98");
   EXPECT_EQ(input.queue_read(), 'b');
   EXPECT_EQ(input.queue_read(), 'c');
   EXPECT_EQ(input.queue_read(), 0);
@@ -640,6 +659,35 @@ TEST(InputThroughSdl, JoystickOpeningWithoutDevices) {
   const core::InputDevices d = input.detect_devices(options, false, joystick.get());
   EXPECT_EQ(d.joystick, joystick != nullptr);
   EXPECT_EQ(input.input_tick(), 0);
+}
+
+TEST(PlatformInputPort, PassesTheCoreThrough) {
+  setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 1);
+  PlatformInput port;
+  core::InputPort& core_port = port;
+  Vars vars;
+  port.state().bind_variables(&vars.slots);
+  core::Options options;
+  options.modern_input = true;
+  options.modern_events = false;
+  options.ignore_mouse = true;
+  port.set_video_up(true);
+  EXPECT_FALSE(core_port.detect_devices(options).mouse);
+  options.ignore_mouse = false;
+  EXPECT_TRUE(core_port.detect_devices(options).mouse);
+  EXPECT_TRUE(port.state().settings().modern_input);
+
+  port.state().input_key_down(kHidW, false);
+  EXPECT_EQ(core_port.input_tick(), 0);
+  EXPECT_EQ(vars[var::FORCE_AHEAD], 256);
+  EXPECT_FALSE(core_port.live_input()->pressed[17]);
+  core_port.clear_all();
+  core_port.input_tick();
+  EXPECT_EQ(vars[var::FORCE_AHEAD], 0);
+
+  port.state().set_keyboard_mode(KeyboardMode::queue);
+  core_port.set_game_keyboard();
+  EXPECT_FALSE(port.state().queue_mode());
 }
 
 }  // namespace
