@@ -9,8 +9,8 @@ int ResourcePort::open_archive(const char* archive_name) {
   return members > 0 ? members : 0;
 }
 
-ScriptPort::ScriptPort(core::CoreState& core, resources::ResourceState& resources)
-    : core_(core), resources_(resources), files_(resources), pictures_(resources) {
+ScriptPort::ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input)
+    : core_(core), resources_(resources), input_(input), files_(resources), pictures_(resources) {
   reset();
 }
 
@@ -49,6 +49,7 @@ void ScriptPort::create_predefined_objects() { script::create_predefined_synonym
 
 int ScriptPort::create_engine_variables(core::EngineSlots& slots) {
   const int result = script::create_engine_variables(*script_);
+  input_.state().bind_variables(&script_->variables);
   // The core reads and writes its variables through the same slots as every other subsystem.
   for (const core::SlotName& name : core::kSlotNames) {
     const int index = script::engine_variable_index(name.name);
@@ -74,6 +75,7 @@ Engine::Engine() = default;
 core::EngineServices Engine::services() {
   core::EngineServices s;
   s.video = &video;
+  s.input = &input;
   s.resources = &resource_port;
   s.script = &script_port;
   s.world = &world_port;

@@ -24,7 +24,7 @@ class ResourcePort final : public core::ResourcePort {
 
 class ScriptPort final : public core::ScriptPort {
  public:
-  ScriptPort(core::CoreState& core, resources::ResourceState& resources);
+  ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input);
   script::ScriptState& state() { return *script_; }
 
   void reset() override;
@@ -44,6 +44,7 @@ class ScriptPort final : public core::ScriptPort {
 
   core::CoreState& core_;
   resources::ResourceState& resources_;
+  platform::PlatformInput& input_;
   script::ResourceFiles files_;
   script::ResourcePictures pictures_;
   std::unique_ptr<script::ScriptState> script_;
@@ -55,9 +56,10 @@ struct Engine {
 
   core::CoreState core;
   resources::ResourceState resources{core.errors};
-  VideoPort video;
+  platform::PlatformInput input;
+  VideoPort video{input};
   ResourcePort resource_port{resources};
-  ScriptPort script_port{core, resources};
+  ScriptPort script_port{core, resources, input};
   WorldPort world_port{script_port};
   RenderPort render_port{video, script_port, world_port};
 };

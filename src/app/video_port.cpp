@@ -23,8 +23,11 @@ platform::VideoSettings video_settings(const core::Options& o) {
 bool VideoPort::start(const core::Options& options) {
   if (options.headless) platform::use_dummy_video_driver();
   device_ = platform::make_sdl_video(video_settings(options));
+  device_->set_input(&input_.state());
   screenshot_ = options.screenshot;
-  return device_->video_init();
+  const bool started = device_->video_init();
+  input_.set_video_up(started);
+  return started;
 }
 
 void VideoPort::shutdown() {

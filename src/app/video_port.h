@@ -14,6 +14,9 @@ platform::VideoSettings video_settings(const core::Options& options);
 
 class VideoPort final : public core::VideoPort {
  public:
+  // The input layer takes the window's keyboard and mouse events.
+  explicit VideoPort(platform::PlatformInput& input) : input_(input) {}
+
   bool start(const core::Options& options) override;
   void shutdown() override;
   Poll poll_events() override;
@@ -28,6 +31,7 @@ class VideoPort final : public core::VideoPort {
   platform::VideoDevice* device() { return device_.get(); }
 
  private:
+  platform::PlatformInput& input_;
   std::unique_ptr<platform::VideoDevice> device_;
   std::string screenshot_;
   bool loading_ = false;
