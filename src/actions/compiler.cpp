@@ -360,7 +360,8 @@ class Compiler {
       auto* skill = s_.lookup_as<script::Skill>(word, Kind::skill);
       if (skill && d.op.value == &skill->value) d.skill = skill;
     }
-    if (d.op.type == OperandType::flag) d.constant = static_cast<Fixed>(d.op.bit);
+    if (d.kind == OperandKind::flag)
+      d.constant = static_cast<Fixed>(d.op.bit ? d.op.bit : (d.op.member ? d.op.member->bit : 0));
     if (d.op.type == OperandType::target_word) d.constant = static_cast<Fixed>(d.op.target_word);
     if (!accepts(want, d)) return fail();
     return result::done;

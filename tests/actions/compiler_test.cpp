@@ -146,6 +146,24 @@ TEST_F(Compile, InflateAlwaysReceivesOne) {
   EXPECT_EQ(i.wide & 1, 1);  // the handler receives the texture pointer
 }
 
+TEST_F(Compile, SetAllAndFlagMembers) {
+  script::Region* hall = map_region("hall", 0, 10);
+  map_thing("lamp", false, 0, 0, 0, hall);
+  compile("SET_ALL lamp.X, 3; SET_ALL hall.FLOOR_HGT, 1; SET MY.INVISIBLE, 1; IF_EQUAL MY.PASSABLE, 0, x; x: END;");
+  ASSERT_EQ(errors, 0);
+  const auto& r = program.records;
+  EXPECT_EQ(r[0]->opcode, op::kSetAllObjects);
+  EXPECT_EQ(r[0]->target, op::kSet);  // the store applied to every object of that name
+  EXPECT_EQ(r[1]->opcode, op::kSetAllRegions);
+  EXPECT_EQ(r[2]->opcode, op::kFlagSet);
+  EXPECT_EQ(r[2]->access, kAccessAThroughVariable);
+  EXPECT_NE(r[2]->aux, 0u);
+  EXPECT_EQ(r[3]->opcode, op::kIfFlagClear);
+  EXPECT_EQ(r[3]->aux, script::find_member(Kind::any, "PASSABLE")->bit);
+  compile("SET_ALL MY.X, 1; END;");  // only named objects
+  EXPECT_EQ(errors, 1);
+}
+
 TEST_F(Compile, MathFormsAndRulesEvaluate) {
   compile("ADD a, b; SUB b, 0.5; ABS c, -3;");
   ASSERT_EQ(errors, 0);
