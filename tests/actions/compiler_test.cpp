@@ -33,7 +33,7 @@ class Compile : public script::testing::DefsFixture {
     parse_text(*state, std::string(rules ? "RULES T { " : "ACTION T { ") + body + " }", "test.wdl");
     EXPECT_EQ(log.count(), before) << "the body itself must read: " << body;
     const auto* action = state->lookup_as<script::Action>("T", Kind::action);
-    compile_action(*state, *action, program, CompileOptions{"test.wdl", keys.data()});
+    compile_action(*state, *action, program, CompileOptions{"test.wdl", keys.data(), sound_off});
     errors = log.count() - before;
     return program;
   }
@@ -52,6 +52,7 @@ class Compile : public script::testing::DefsFixture {
 
   Program program;
   int errors = 0;
+  bool sound_off = false;
   std::array<Fixed, kKeyStateCount> keys{};
   MathState math;
 };
@@ -162,6 +163,29 @@ TEST_F(Compile, SetAllAndFlagMembers) {
   EXPECT_EQ(r[3]->aux, script::find_member(Kind::any, "PASSABLE")->bit);
   compile("SET_ALL MY.X, 1; END;");  // only named objects
   EXPECT_EQ(errors, 1);
+}
+
+TEST_F(Compile, SoundsAndSongs) {
+  ASSERT_TRUE(parse("SOUND snd, <x.wav>; MUSIC tune, <x.mid>;"));
+  compile("PLAY_SOUND snd, 1; PLAY_SOUND snd, 0.5, MY; PLAY_SOUNDFILE \"boom.wav\", 1; PLAY_SONG_ONCE tune, 1;");
+  ASSERT_EQ(errors, 0);
+  const auto& r = program.records;
+  EXPECT_EQ(r[0]->opcode, op::kPlaySound);
+  EXPECT_EQ(r[0]->access, 0);
+  EXPECT_EQ(r[0]->c.extra, 0);  // the position defaults to 0
+  EXPECT_EQ(r[1]->access, kAccessSoundAtObject);
+  EXPECT_EQ(r[1]->c.base, &state->lookup_as<script::Synonym>("MY", Kind::synonym)->target);
+  EXPECT_EQ(r[1]->wide & 4, 4);
+  EXPECT_EQ(r[2]->opcode, op::kPlaySoundFile);
+  EXPECT_EQ(reinterpret_cast<const script::String*>(static_cast<std::intptr_t>(r[2]->a.extra))->text, "boom.wav");
+  EXPECT_EQ(r[3]->opcode, op::kPlaySong);
+  EXPECT_EQ(r[3]->aux, static_cast<std::uint32_t>(U));
+  compile("PLAY_SOUND a, 1; END;");  // a SKILL is no SOUND
+  EXPECT_EQ(errors, 1);
+  sound_off = true;  // without sound output a missing sound is reported but not counted
+  compile("PLAY_SOUND nothing, 1; END;");
+  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(opcodes(), (std::vector<std::int32_t>{op::kNop, op::kEnd}));
 }
 
 TEST_F(Compile, MathFormsAndRulesEvaluate) {
