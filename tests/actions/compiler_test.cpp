@@ -217,6 +217,38 @@ TEST_F(Compile, LiteralFileNamesAreStoredInline) {
   EXPECT_EQ(save->text, "game");
 }
 
+TEST_F(Compile, PlainFileNamesInCompatibilityModes) {
+  auto literal = [&](std::size_t record) {
+    const auto* name = static_cast<const script::Object*>(program.records.at(record)->a.resolved.object);
+    return name && program.records[record]->file_names[0].get() == name ? static_cast<const script::String*>(name)->text
+                                                                         : std::string();
+  };
+  compile("SAVE game, 1; END;");  // a plain word must name a STRING
+  EXPECT_EQ(errors, 1);
+
+  script::ParseOptions v368;
+  v368.v368 = true;
+  make(v368);
+  log.reset();
+  ASSERT_TRUE(parse("SKILL a { VAL 1; } STRING s \"x\"; ACTION other { END; }"));
+  compile("SAVE game, 1; SAVE s, 1; LOAD_INFO slot, 2; SAVE_DEMO demo, 1;");
+  EXPECT_EQ(errors, 1);  // SAVE_DEMO takes no plain names
+  EXPECT_EQ(literal(0), "game");
+  EXPECT_EQ(literal(1), "");  // a known STRING stays a STRING
+  EXPECT_EQ(literal(2), "slot");
+
+  script::ParseOptions v308;
+  v308.v308 = true;
+  make(v308);
+  log.reset();
+  ASSERT_TRUE(parse("SKILL a { VAL 1; } STRING s \"x\"; ACTION other { END; }"));
+  compile("LEVEL next.wdl; LEVEL maze.lvl; MAP s; END;");
+  ASSERT_EQ(errors, 0);
+  EXPECT_EQ(literal(0), "next.wdl");
+  EXPECT_EQ(literal(1), "maze.lvl");  // "maze" names no object
+  EXPECT_EQ(literal(2), "");
+}
+
 TEST_F(Compile, ComparisonsGuardOneInstructionOrJumpToALabel) {
   compile("IF_ABOVE a, b; SET c, 1; SET c, 2; IF_EQUAL a, b, done; SET c, 3; done: END;");
   ASSERT_EQ(errors, 0);
