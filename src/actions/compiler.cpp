@@ -401,6 +401,13 @@ class Compiler {
           cell.base = o.synonym ? &o.synonym->target : nullptr;
           break;
         case OperandType::member: {
+          if (!o.synonym) {
+            // A member of a named object whose record has no cell for it yet (TEXT, OVERLAY, PANEL):
+            // kept as object and member number, like a link.
+            cell.base = o.object;
+            cell.offset = member_place(o.object ? o.object->kind : Kind::none, o.member);
+            break;
+          }
           const int place = member_place(o.synonym ? o.synonym->type : Kind::none, o.member);
           if (place < 0) return fail();
           cell.base = o.synonym;

@@ -188,6 +188,24 @@ TEST_F(Compile, SoundsAndSongs) {
   EXPECT_EQ(opcodes(), (std::vector<std::int32_t>{op::kNop, op::kEnd}));
 }
 
+TEST_F(Compile, TextMembersAndTextureSetters) {
+  ASSERT_TRUE(parse("BMAP bm, <x.pcx>; TEXTURE tex { BMAPS bm; } STRING s2 \"y\"; TEXT tx { STRING s, s2; }"));
+  script::Region* hall = map_region("hall", 0, 10);
+  compile("SET tx.INDEX, 2; SET tx.STRING, s2; SET hall.FLOOR_TEX, tex; SET MY.TEXTURE, tex; IF_EQUAL THERE.CEIL_TEX, tex, x; x: END;");
+  ASSERT_EQ(errors, 0);
+  const auto& r = program.records;
+  EXPECT_EQ(r[0]->opcode, op::kSetTextIndex);
+  EXPECT_EQ(r[1]->opcode, op::kSetTextString);
+  EXPECT_EQ(r[2]->opcode, op::kSetTexture);
+  EXPECT_EQ(r[2]->texture_setter, 1);
+  EXPECT_EQ(r[3]->opcode, op::kSetTexture);
+  EXPECT_EQ(r[3]->texture_setter, 3);
+  EXPECT_EQ(r[4]->opcode, op::kIfEqual);
+  (void)hall;
+  compile("SET hall.FLOOR_TEX, a; END;");  // a SKILL is no TEXTURE
+  EXPECT_EQ(errors, 1);
+}
+
 TEST_F(Compile, MathFormsAndRulesEvaluate) {
   compile("ADD a, b; SUB b, 0.5; ABS c, -3;");
   ASSERT_EQ(errors, 0);
