@@ -69,7 +69,8 @@ Fixed number_value(const std::string& w) {
 
 bool is_identifier(std::string_view w) {
   if (w.empty() || std::isdigit(static_cast<unsigned char>(w[0]))) return false;
-  return std::all_of(w.begin(), w.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  return std::all_of(w.begin(), w.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 OperandKind from_kind(Kind k) { return k == Kind::any ? OperandKind::object : static_cast<OperandKind>(k); }
@@ -219,9 +220,7 @@ class Compiler {
     reported_ = true;
     return result::failed;
   }
-  void publish(int line) {
-    s_.log.set_script_position(core::ScriptPosition{options_.file, line, text_.c_str()});
-  }
+  void publish(int line) { s_.log.set_script_position(core::ScriptPosition{options_.file, line, text_.c_str()}); }
 
   // --- records -------------------------------------------------------------------------------------
   Instruction& append(std::int32_t opcode) {
@@ -235,7 +234,8 @@ class Compiler {
   int last() const { return static_cast<int>(out_.records.size()) - 1; }
   Instruction* at(long index) const {
     if (index < 0) index = 0;
-    return index < static_cast<long>(out_.records.size()) ? out_.records[static_cast<std::size_t>(index)].get() : nullptr;
+    return index < static_cast<long>(out_.records.size()) ? out_.records[static_cast<std::size_t>(index)].get()
+                                                          : nullptr;
   }
 
   void push(int index) {
@@ -696,8 +696,9 @@ class Compiler {
     if (row->flags & kRowHandler) {
       const int n = operands_taken(*row);
       const bool into_a = row->flags & kRowStoresIntoA;
-      rec.opcode = n == 0 ? op::kHandler0 : n == 1 ? (into_a ? op::kHandlerIntoA : op::kHandlerA)
-                                                  : (into_a ? op::kHandlerIntoAB : op::kHandlerAB);
+      rec.opcode = n == 0   ? op::kHandler0
+                   : n == 1 ? (into_a ? op::kHandlerIntoA : op::kHandlerA)
+                            : (into_a ? op::kHandlerIntoAB : op::kHandlerAB);
     }
     if (row->flags & kRowFileName) rec.aux = row->request;
     const std::array<OperandKind, 3> kinds = {row->a, row->b, row->c};
@@ -707,7 +708,8 @@ class Compiler {
       if (kind == OperandKind::none) continue;
       const bool use_default = (row->flags & kRowHandler) && !defaults[static_cast<std::size_t>(k)].empty();
       if (!use_default && static_cast<std::size_t>(k + 1) >= w.size()) return fail();
-      const Word word = use_default ? Word{std::string(defaults[static_cast<std::size_t>(k)])} : w[static_cast<std::size_t>(k + 1)];
+      const Word word =
+          use_default ? Word{std::string(defaults[static_cast<std::size_t>(k)])} : w[static_cast<std::size_t>(k + 1)];
       if (k == 0 && (row->flags & kRowFileName)) {
         const bool plain = s_.options.v368 && !word.quoted && !word.angle && word.text.find('.') == std::string::npos &&
                            is_v368_file_row(row->name) && !s_.lookup(word.text, Kind::none);
@@ -877,8 +879,7 @@ class Compiler {
     if (w.size() > max_words || (request == kRequestLevel && w.size() < 2)) return fail();
     // MAP without a name: operand A stays empty, meaning the engine's current map.
     for (std::size_t i = 1; i < w.size(); ++i)
-      if (file_or_string(rec, static_cast<int>(i - 1), w[i], v308_literal(w[i])) != result::done)
-        return result::failed;
+      if (file_or_string(rec, static_cast<int>(i - 1), w[i], v308_literal(w[i])) != result::done) return result::failed;
     return result::done;
   }
 
@@ -902,7 +903,8 @@ class Compiler {
     const auto* view = static_cast<const script::Dataview*>(d.op.object);
     if (!view || !view->database) return fail();
     const auto& columns = view->database->columns;
-    auto it = std::find_if(columns.begin(), columns.end(), [&](const script::DatabaseColumn& c) { return iequals(c.name, w[2].text); });
+    auto it = std::find_if(columns.begin(), columns.end(),
+                           [&](const script::DatabaseColumn& c) { return iequals(c.name, w[2].text); });
     if (it == columns.end()) return fail();
     rec.target = it - columns.begin();
     return operand(rec, 1, w[3].text, OperandKind::string, d);
@@ -956,8 +958,9 @@ class Compiler {
           }
           rec.jump = at(position);
         } else {
-          static constexpr std::array<std::int32_t, 8> kInverse = {op::kIfMin, op::kIfMax, op::kIfNotEqual, op::kIfEqual,
-                                                                   op::kIfAbove, op::kIfBelow, op::kIfFlagClear, op::kIfFlagSet};
+          static constexpr std::array<std::int32_t, 8> kInverse = {op::kIfMin,       op::kIfMax,    op::kIfNotEqual,
+                                                                   op::kIfEqual,     op::kIfAbove,  op::kIfBelow,
+                                                                   op::kIfFlagClear, op::kIfFlagSet};
           rec.opcode = kInverse[static_cast<std::size_t>(rec.opcode - op::kIfAbove)];
           rec.jump = at(self + 2);
         }

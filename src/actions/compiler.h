@@ -25,7 +25,7 @@ namespace orbek::actions {
 namespace op {
 inline constexpr std::int32_t kNop = 0;
 inline constexpr std::int32_t kSet = 1;
-inline constexpr std::int32_t kSetTexture = 2;      // aux: the texture setter
+inline constexpr std::int32_t kSetTexture = 2;  // aux: the texture setter
 inline constexpr std::int32_t kSetTextIndex = 3;
 inline constexpr std::int32_t kSetTextString = 4;
 inline constexpr std::int32_t kAnd = 5;
@@ -307,7 +307,8 @@ struct ActionPrograms {
 
 // Compiles one body into `out` (its old records are dropped). Every bad statement reports one error at
 // its line and is dropped. 1 done; -1 when errors were reported.
-int compile_action(script::ScriptState& s, const script::Action& action, Program& out, const CompileOptions& options = {});
+int compile_action(script::ScriptState& s, const script::Action& action, Program& out,
+                   const CompileOptions& options = {});
 // Every defined ACTION of the script, after `read_script`. 1 when all compiled; -1 when errors were
 // reported.
 int compile_actions(script::ScriptState& s, ActionPrograms& out, const CompileOptions& options = {});

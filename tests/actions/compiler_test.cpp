@@ -20,8 +20,9 @@ class Compile : public script::testing::DefsFixture {
  protected:
   void SetUp() override {
     DefsFixture::SetUp();
-    ASSERT_TRUE(parse("SKILL a { VAL 1; } SKILL b { VAL 2; } SKILL c { VAL 0; } SKILL lim { MIN 0; MAX 10; }"
-                      "STRING s \"hello\"; ACTION other { END; }"));
+    ASSERT_TRUE(
+        parse("SKILL a { VAL 1; } SKILL b { VAL 2; } SKILL c { VAL 0; } SKILL lim { MIN 0; MAX 10; }"
+              "STRING s \"hello\"; ACTION other { END; }"));
   }
 
   Skill* skill(const char* name) { return state->lookup_as<Skill>(name, Kind::skill); }
@@ -191,7 +192,9 @@ TEST_F(Compile, SoundsAndSongs) {
 TEST_F(Compile, TextMembersAndTextureSetters) {
   ASSERT_TRUE(parse("BMAP bm, <x.pcx>; TEXTURE tex { BMAPS bm; } STRING s2 \"y\"; TEXT tx { STRING s, s2; }"));
   script::Region* hall = map_region("hall", 0, 10);
-  compile("SET tx.INDEX, 2; SET tx.STRING, s2; SET hall.FLOOR_TEX, tex; SET MY.TEXTURE, tex; IF_EQUAL THERE.CEIL_TEX, tex, x; x: END;");
+  compile(
+      "SET tx.INDEX, 2; SET tx.STRING, s2; SET hall.FLOOR_TEX, tex; SET MY.TEXTURE, tex; IF_EQUAL THERE.CEIL_TEX, tex, "
+      "x; x: END;");
   ASSERT_EQ(errors, 0);
   const auto& r = program.records;
   EXPECT_EQ(r[0]->opcode, op::kSetTextIndex);
@@ -239,7 +242,7 @@ TEST_F(Compile, PlainFileNamesInCompatibilityModes) {
   auto literal = [&](std::size_t record) {
     const auto* name = static_cast<const script::Object*>(program.records.at(record)->a.resolved.object);
     return name && program.records[record]->file_names[0].get() == name ? static_cast<const script::String*>(name)->text
-                                                                         : std::string();
+                                                                        : std::string();
   };
   compile("SAVE game, 1; END;");  // a plain word must name a STRING
   EXPECT_EQ(errors, 1);
@@ -282,8 +285,8 @@ TEST_F(Compile, FlagComparisons) {
     std::int32_t opcode;  // as written with a label (no inversion)
   };
   const Case cases[] = {
-      {"IF_ABOVE FLAG2, 0, x;", op::kIfFlagSet},   {"IF_BELOW FLAG2, 1, x;", op::kIfFlagClear},
-      {"IF_EQUAL FLAG2, 1, x;", op::kIfFlagSet},   {"IF_EQUAL FLAG2, 0, x;", op::kIfFlagClear},
+      {"IF_ABOVE FLAG2, 0, x;", op::kIfFlagSet},    {"IF_BELOW FLAG2, 1, x;", op::kIfFlagClear},
+      {"IF_EQUAL FLAG2, 1, x;", op::kIfFlagSet},    {"IF_EQUAL FLAG2, 0, x;", op::kIfFlagClear},
       {"IF_NEQUAL FLAG2, 1, x;", op::kIfFlagClear}, {"IF_NEQUAL FLAG2, 0, x;", op::kIfFlagSet},
   };
   for (const Case& c : cases) {
@@ -304,7 +307,7 @@ TEST_F(Compile, NumericSkips) {
     int target;  // record index, -1 the end of the action
   };
   // Records: 0 NOP, 1 NOP, 2 SKIP, 3 NOP, 4 NOP, 5 END.
-  const Case cases[] = {{"SKIP 0;", 3}, {"SKIP 1;", 4}, {"SKIP 2;", 5}, {"SKIP 3;", -1},
+  const Case cases[] = {{"SKIP 0;", 3},  {"SKIP 1;", 4},  {"SKIP 2;", 5},  {"SKIP 3;", -1},
                         {"SKIP -1;", 1}, {"SKIP -2;", 0}, {"SKIP -9;", 0}, {"GOTO 1;", 4}};
   for (const Case& c : cases) {
     compile(std::string("NOP; NOP; ") + c.skip + " NOP; NOP; END;");
