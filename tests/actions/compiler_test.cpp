@@ -146,6 +146,14 @@ TEST_F(Compile, InflateAlwaysReceivesOne) {
   EXPECT_EQ(i.opcode, op::kHandlerAB);
   EXPECT_EQ(i.b.extra, U);
   EXPECT_EQ(i.wide & 1, 1);  // the handler receives the texture pointer
+
+  compile("FREEZE bm, 2;");
+  ASSERT_EQ(errors, 0);
+  const auto* bm = state->lookup_as<script::Bmap>("bm", Kind::bmap);
+  EXPECT_EQ(program.head()->opcode, op::kFreeze);
+  EXPECT_EQ(program.head()->target_object, bm);
+  EXPECT_TRUE(bm->frozen);
+  EXPECT_EQ(program.head()->a.extra, 2 * U);
 }
 
 TEST_F(Compile, SetAllAndFlagMembers) {
