@@ -1,0 +1,455 @@
+// The action compiler: statements to instruction records, labels and jumps, nested blocks, RULES
+// bodies, and one dropped statement per error.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "actions/actions.h"
+#include "script/defs_fixture.h"
+
+namespace orbek::actions {
+namespace {
+
+using script::Kind;
+using script::Skill;
+
+constexpr Fixed U = kFixedOne;
+
+class Compile : public script::testing::DefsFixture {
+ protected:
+  void SetUp() override {
+    DefsFixture::SetUp();
+    ASSERT_TRUE(
+        parse("SKILL a { VAL 1; } SKILL b { VAL 2; } SKILL c { VAL 0; } SKILL lim { MIN 0; MAX 10; }"
+              "STRING s \"hello\"; ACTION other { END; }"));
+  }
+
+  Skill* skill(const char* name) { return state->lookup_as<Skill>(name, Kind::skill); }
+
+  // Reads one ACTION (or RULES) named T with the body and compiles it; `errors` gets the count.
+  const Program& compile(const std::string& body, bool rules = false) {
+    log.reset();  // a counted error stops the script reader
+    const int before = log.count();
+    parse_text(*state, std::string(rules ? "RULES T { " : "ACTION T { ") + body + " }", "test.wdl");
+    EXPECT_EQ(log.count(), before) << "the body itself must read: " << body;
+    const auto* action = state->lookup_as<script::Action>("T", Kind::action);
+    compile_action(*state, *action, program, CompileOptions{"test.wdl", keys.data(), sound_off});
+    errors = log.count() - before;
+    return program;
+  }
+  std::vector<std::int32_t> opcodes() const {
+    std::vector<std::int32_t> out;
+    for (const Instruction* i = program.head(); i; i = i->next) out.push_back(i->opcode);
+    return out;
+  }
+  int index_of(const Instruction* target) const {
+    if (!target) return -1;
+    for (std::size_t i = 0; i < program.records.size(); ++i)
+      if (program.records[i].get() == target) return static_cast<int>(i);
+    return -2;
+  }
+  int jump(std::size_t record) const { return index_of(program.records.at(record)->jump); }
+
+  Program program;
+  int errors = 0;
+  bool sound_off = false;
+  std::array<Fixed, kKeyStateCount> keys{};
+  MathState math;
+};
+
+struct FormCase {
+  const char* statement;
+  std::int32_t opcode;
+  std::uint8_t marks;
+  std::uint8_t access;
+  std::uint32_t aux;
+  int row;  // -1: outside the table
+};
+
+TEST_F(Compile, StatementForms) {
+  const FormCase cases[] = {
+      {"SET a, 5;", op::kSet, kMarkClampSkill, 0, 0, -1},
+      {"SET MY.X, 3;", op::kSet, 0, kAccessAThroughVariable, 0, -1},
+      {"SET a, MY.Y;", op::kSet, kMarkClampSkill, kAccessBThroughVariable, 0, -1},
+      {"SET FLAG1, 1;", op::kFlagSet, 0, 0, 0x1000, -1},
+      {"SET FLAG3, 0;", op::kFlagClear, 0, 0, 0x4000, -1},
+      {"SET MY.TARGET, FOLLOW;", op::kSet, 0, kAccessAThroughVariable, 0, -1},
+      {"SET MY.TARGET, HIT;", op::kTargetObject, 0, kAccessAThroughVariable, 0, -1},
+      {"SET MY.TARGET, DROP;", op::kTargetBehaviour, 0, kAccessAThroughVariable,
+       static_cast<std::uint32_t>(script::TargetWord::drop), -1},
+      {"SET MY.TARGET, VERTEX;", op::kTargetVertex, 0, kAccessAThroughVariable, 0, -1},
+      {"ADD a, b;", op::kRule, kMarkClampSkill, 0, 0, 0},
+      {"RANDOMIZE a, 4;", op::kRule, kMarkClampSkill, 0, 0, 8},
+      {"RULE a = b * 2;", op::kRule, kMarkClampSkill, 0, 0, -1},
+      {"CALL other;", op::kCall, 0, 0, 0, 15},
+      {"BRANCH other;", op::kBranch, 0, 0, 0, 14},
+      {"ACCEL a, b;", op::kAccel, kMarkClampSkill, 0, 0, 16},
+      {"MIDI_COM 1;", 39, 0, 0, 0, 83},
+      {"MIDI_COM 1, 2;", 39, 0, 0, 0, 84},
+      {"MIDI_COM 1, 2, 3;", 39, 0, 0, 0, 85},
+      {"BEEP;", op::kHandler0, 0, 0, 0, 54},
+      {"PUSH a;", op::kHandlerA, kMarkClampSkill, 0, 0, 33},
+      {"SET_SKILL a, s;", op::kHandlerIntoAB, kMarkClampSkill, 0, 0, 81},
+      {"TO_STRING s, a;", op::kHandlerAB, 0, 0, 0, 22},
+      {"SHOOT;", op::kHandler0, 0, 0, 0, 67},
+      {"SHOOT MY;", op::kHandlerA, 0, 0, 0, 68},
+      {"SAVE \"game\", 1;", op::kRequest, 0, 0, kRequestSave, 27},
+      {"LOAD s, 1;", op::kRequest, 0, 0, kRequestLoad, 26},
+      {"PRINT_STRING <out.txt>;", op::kHandlerA, 0, 0, 0, 45},
+      {"LEVEL \"abcdefgh.wdl\";", op::kRequest, 0, 0, kRequestLevel, -1},
+      {"MAP;", op::kRequest, 0, 0, kRequestMap, -1},
+      {"WAIT 3;", op::kWait, 0, 0, 0, -1},
+      {"WAITT 1;", op::kWaitTicks, 0, 0, 0, -1},
+      {"PLAY_SONG OFF;", op::kPlaySong, 0, 0, 0, -1},
+      {"EXIT \"bye\";", op::kExit, 0, 0, 0, -1},
+      {"NOP;", op::kNop, 0, 0, 0, 51},
+      {"END;", op::kEnd, 0, 0, 0, 52},
+      {"EXCLUSIVE;", 48, 0, 0, 0, 53},
+  };
+  for (const FormCase& c : cases) {
+    compile(c.statement);
+    ASSERT_EQ(errors, 0) << c.statement;
+    ASSERT_EQ(program.records.size(), 1u) << c.statement;
+    const Instruction& i = *program.head();
+    EXPECT_EQ(i.opcode, c.opcode) << c.statement;
+    EXPECT_EQ(i.marks, c.marks) << c.statement;
+    EXPECT_EQ(i.access, c.access) << c.statement;
+    EXPECT_EQ(i.aux, c.aux) << c.statement;
+    EXPECT_EQ(i.row, c.row) << c.statement;
+  }
+}
+
+TEST_F(Compile, OperandCells) {
+  compile("SET a, 5; SET FLAG1, 1; CALL other; WAIT 2.5; INFLATE tex, 0; SET MY, HIT; SET EACH_TICK.3, other;");
+  // INFLATE names a texture that does not exist: that statement stays as a no-operation.
+  EXPECT_EQ(errors, 1);
+  const auto& r = program.records;
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_EQ(r[0]->a.base, &skill("a")->value);
+  EXPECT_EQ(r[0]->b.base, &r[0]->b.extra);
+  EXPECT_EQ(r[0]->b.extra, 5 * U);
+  EXPECT_EQ(r[2]->a.extra, reinterpret_cast<std::intptr_t>(state->lookup("other", Kind::action)));
+  EXPECT_EQ(r[2]->a.base, &r[2]->a.extra);
+  EXPECT_EQ(r[3]->target, 2 * U + U / 2);  // the WAIT counter starts from the operand
+  EXPECT_EQ(r[4]->opcode, op::kNop);
+  EXPECT_EQ(r[5]->a.base, &state->lookup_as<script::Synonym>("MY", Kind::synonym)->target);
+  EXPECT_EQ(r[5]->wide & 1, 1);  // pointer copy
+  EXPECT_EQ(r[6]->a.base, &state->slots.each_tick[2]);
+}
+
+TEST_F(Compile, InflateAlwaysReceivesOne) {
+  ASSERT_TRUE(parse("BMAP bm, <x.pcx>; TEXTURE tex { BMAPS bm; }"));
+  compile("INFLATE tex, 0;");
+  ASSERT_EQ(errors, 0);
+  const Instruction& i = *program.head();
+  EXPECT_EQ(i.opcode, op::kHandlerAB);
+  EXPECT_EQ(i.b.extra, U);
+  EXPECT_EQ(i.wide & 1, 1);  // the handler receives the texture pointer
+
+  compile("FREEZE bm, 2;");
+  ASSERT_EQ(errors, 0);
+  const auto* bm = state->lookup_as<script::Bmap>("bm", Kind::bmap);
+  EXPECT_EQ(program.head()->opcode, op::kFreeze);
+  EXPECT_EQ(program.head()->target_object, bm);
+  EXPECT_TRUE(bm->frozen);
+  EXPECT_EQ(program.head()->a.extra, 2 * U);
+}
+
+TEST_F(Compile, SetAllAndFlagMembers) {
+  script::Region* hall = map_region("hall", 0, 10);
+  map_thing("lamp", false, 0, 0, 0, hall);
+  compile("SET_ALL lamp.X, 3; SET_ALL hall.FLOOR_HGT, 1; SET MY.INVISIBLE, 1; IF_EQUAL MY.PASSABLE, 0, x; x: END;");
+  ASSERT_EQ(errors, 0);
+  const auto& r = program.records;
+  EXPECT_EQ(r[0]->opcode, op::kSetAllObjects);
+  EXPECT_EQ(r[0]->target, op::kSet);  // the store applied to every object of that name
+  EXPECT_EQ(r[1]->opcode, op::kSetAllRegions);
+  EXPECT_EQ(r[2]->opcode, op::kFlagSet);
+  EXPECT_EQ(r[2]->access, kAccessAThroughVariable);
+  EXPECT_NE(r[2]->aux, 0u);
+  EXPECT_EQ(r[3]->opcode, op::kIfFlagClear);
+  EXPECT_EQ(r[3]->aux, script::find_member(Kind::any, "PASSABLE")->bit);
+  compile("SET_ALL MY.X, 1; END;");  // only named objects
+  EXPECT_EQ(errors, 1);
+}
+
+TEST_F(Compile, SoundsAndSongs) {
+  ASSERT_TRUE(parse("SOUND snd, <x.wav>; MUSIC tune, <x.mid>;"));
+  compile("PLAY_SOUND snd, 1; PLAY_SOUND snd, 0.5, MY; PLAY_SOUNDFILE \"boom.wav\", 1; PLAY_SONG_ONCE tune, 1;");
+  ASSERT_EQ(errors, 0);
+  const auto& r = program.records;
+  EXPECT_EQ(r[0]->opcode, op::kPlaySound);
+  EXPECT_EQ(r[0]->access, 0);
+  EXPECT_EQ(r[0]->c.extra, 0);  // the position defaults to 0
+  EXPECT_EQ(r[1]->access, kAccessSoundAtObject);
+  EXPECT_EQ(r[1]->c.base, &state->lookup_as<script::Synonym>("MY", Kind::synonym)->target);
+  EXPECT_EQ(r[1]->wide & 4, 4);
+  EXPECT_EQ(r[2]->opcode, op::kPlaySoundFile);
+  EXPECT_EQ(reinterpret_cast<const script::String*>(static_cast<std::intptr_t>(r[2]->a.extra))->text, "boom.wav");
+  EXPECT_EQ(r[3]->opcode, op::kPlaySong);
+  EXPECT_EQ(r[3]->aux, static_cast<std::uint32_t>(U));
+  compile("PLAY_SOUND a, 1; END;");  // a SKILL is no SOUND
+  EXPECT_EQ(errors, 1);
+  sound_off = true;  // without sound output a missing sound is reported but not counted
+  compile("PLAY_SOUND nothing, 1; END;");
+  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(opcodes(), (std::vector<std::int32_t>{op::kNop, op::kEnd}));
+}
+
+TEST_F(Compile, TextMembersAndTextureSetters) {
+  ASSERT_TRUE(parse("BMAP bm, <x.pcx>; TEXTURE tex { BMAPS bm; } STRING s2 \"y\"; TEXT tx { STRING s, s2; }"));
+  script::Region* hall = map_region("hall", 0, 10);
+  compile(
+      "SET tx.INDEX, 2; SET tx.STRING, s2; SET hall.FLOOR_TEX, tex; SET MY.TEXTURE, tex; IF_EQUAL THERE.CEIL_TEX, tex, "
+      "x; x: END;");
+  ASSERT_EQ(errors, 0);
+  const auto& r = program.records;
+  EXPECT_EQ(r[0]->opcode, op::kSetTextIndex);
+  EXPECT_EQ(r[1]->opcode, op::kSetTextString);
+  EXPECT_EQ(r[2]->opcode, op::kSetTexture);
+  EXPECT_EQ(r[2]->texture_setter, 1);
+  EXPECT_EQ(r[3]->opcode, op::kSetTexture);
+  EXPECT_EQ(r[3]->texture_setter, 3);
+  EXPECT_EQ(r[4]->opcode, op::kIfEqual);
+  (void)hall;
+  compile("SET hall.FLOOR_TEX, a; END;");  // a SKILL is no TEXTURE
+  EXPECT_EQ(errors, 1);
+}
+
+TEST_F(Compile, MathFormsAndRulesEvaluate) {
+  compile("ADD a, b; SUB b, 0.5; ABS c, -3;");
+  ASSERT_EQ(errors, 0);
+  for (const auto& r : program.records) evaluate(r->expr, Evaluation{math, log});
+  EXPECT_EQ(skill("a")->value, 3 * U);
+  EXPECT_EQ(skill("b")->value, 3 * U / 2);
+  EXPECT_EQ(skill("c")->value, 3 * U);
+
+  compile("a = a + 10; c = 7;", true);
+  ASSERT_EQ(errors, 0);
+  ASSERT_EQ(program.records.size(), 2u);
+  for (const auto& r : program.records) {
+    EXPECT_EQ(r->opcode, op::kRule);
+    evaluate(r->expr, Evaluation{math, log});
+  }
+  EXPECT_EQ(skill("a")->value, 13 * U);
+  EXPECT_EQ(skill("c")->value, 7 * U);
+}
+
+TEST_F(Compile, LiteralFileNamesAreStoredInline) {
+  compile("LEVEL \"abcdefghijkl\"; SAVE <game>, 1;");
+  ASSERT_EQ(errors, 0);
+  const auto* name = reinterpret_cast<const script::String*>(static_cast<std::intptr_t>(program.records[0]->a.extra));
+  EXPECT_EQ(name->text, "abcdefghijkl");
+  EXPECT_EQ(program.records[0]->a.base, &program.records[0]->a.extra);
+  const auto* save = reinterpret_cast<const script::String*>(static_cast<std::intptr_t>(program.records[1]->a.extra));
+  EXPECT_EQ(save->text, "game");
+}
+
+TEST_F(Compile, PlainFileNamesInCompatibilityModes) {
+  auto literal = [&](std::size_t record) {
+    const auto* name = static_cast<const script::Object*>(program.records.at(record)->a.resolved.object);
+    return name && program.records[record]->file_names[0].get() == name ? static_cast<const script::String*>(name)->text
+                                                                        : std::string();
+  };
+  compile("SAVE game, 1; END;");  // a plain word must name a STRING
+  EXPECT_EQ(errors, 1);
+
+  script::ParseOptions v368;
+  v368.v368 = true;
+  make(v368);
+  log.reset();
+  ASSERT_TRUE(parse("SKILL a { VAL 1; } STRING s \"x\"; ACTION other { END; }"));
+  compile("SAVE game, 1; SAVE s, 1; LOAD_INFO slot, 2; SAVE_DEMO demo, 1;");
+  EXPECT_EQ(errors, 1);  // SAVE_DEMO takes no plain names
+  EXPECT_EQ(literal(0), "game");
+  EXPECT_EQ(literal(1), "");  // a known STRING stays a STRING
+  EXPECT_EQ(literal(2), "slot");
+
+  script::ParseOptions v308;
+  v308.v308 = true;
+  make(v308);
+  log.reset();
+  ASSERT_TRUE(parse("SKILL a { VAL 1; } STRING s \"x\"; ACTION other { END; }"));
+  compile("LEVEL next.wdl; LEVEL maze.lvl; MAP s; END;");
+  ASSERT_EQ(errors, 0);
+  EXPECT_EQ(literal(0), "next.wdl");
+  EXPECT_EQ(literal(1), "maze.lvl");  // "maze" names no object
+  EXPECT_EQ(literal(2), "");
+}
+
+TEST_F(Compile, ComparisonsGuardOneInstructionOrJumpToALabel) {
+  compile("IF_ABOVE a, b; SET c, 1; SET c, 2; IF_EQUAL a, b, done; SET c, 3; done: END;");
+  ASSERT_EQ(errors, 0);
+  EXPECT_EQ(opcodes(), (std::vector<std::int32_t>{op::kIfMin, op::kSet, op::kSet, op::kIfEqual, op::kSet, op::kEnd}));
+  EXPECT_EQ(jump(0), 2);  // inverted: skips exactly the guarded SET
+  EXPECT_EQ(jump(3), 5);
+  for (const auto& r : program.records) EXPECT_EQ(r->marks & kMarkResolve, 0);
+}
+
+TEST_F(Compile, FlagComparisons) {
+  struct Case {
+    const char* statement;
+    std::int32_t opcode;  // as written with a label (no inversion)
+  };
+  const Case cases[] = {
+      {"IF_ABOVE FLAG2, 0, x;", op::kIfFlagSet},    {"IF_BELOW FLAG2, 1, x;", op::kIfFlagClear},
+      {"IF_EQUAL FLAG2, 1, x;", op::kIfFlagSet},    {"IF_EQUAL FLAG2, 0, x;", op::kIfFlagClear},
+      {"IF_NEQUAL FLAG2, 1, x;", op::kIfFlagClear}, {"IF_NEQUAL FLAG2, 0, x;", op::kIfFlagSet},
+  };
+  for (const Case& c : cases) {
+    compile(std::string(c.statement) + " x: END;");
+    ASSERT_EQ(errors, 0) << c.statement;
+    EXPECT_EQ(program.head()->opcode, c.opcode) << c.statement;
+    EXPECT_EQ(program.head()->aux, 0x2000u) << c.statement;
+    EXPECT_EQ(jump(0), 1) << c.statement;
+  }
+  compile("IF_EQUAL FLAG2, 1; NOP; END;");
+  EXPECT_EQ(program.head()->opcode, op::kIfFlagClear);  // inverted
+  EXPECT_EQ(jump(0), 2);
+}
+
+TEST_F(Compile, NumericSkips) {
+  struct Case {
+    const char* skip;
+    int target;  // record index, -1 the end of the action
+  };
+  // Records: 0 NOP, 1 NOP, 2 SKIP, 3 NOP, 4 NOP, 5 END.
+  const Case cases[] = {{"SKIP 0;", 3},  {"SKIP 1;", 4},  {"SKIP 2;", 5},  {"SKIP 3;", -1},
+                        {"SKIP -1;", 1}, {"SKIP -2;", 0}, {"SKIP -9;", 0}, {"GOTO 1;", 4}};
+  for (const Case& c : cases) {
+    compile(std::string("NOP; NOP; ") + c.skip + " NOP; NOP; END;");
+    ASSERT_EQ(errors, 0) << c.skip;
+    EXPECT_EQ(program.records[2]->opcode, op::kGoto);
+    EXPECT_EQ(jump(2), c.target) << c.skip;
+  }
+}
+
+TEST_F(Compile, LabelsResolveToTheFollowingInstruction) {
+  compile("first: NOP; GOTO last; GOTO first; IF_MIN lim, first; last: END;");
+  ASSERT_EQ(errors, 0);
+  EXPECT_EQ(jump(1), 4);
+  EXPECT_EQ(jump(2), 0);
+  EXPECT_EQ(program.records[3]->opcode, op::kIfMin);
+  EXPECT_EQ(program.records[3]->b.base, &skill("lim")->min);
+  EXPECT_EQ(jump(3), 0);
+  compile("GOTO tail; NOP; tail:");  // a label at the end: the jump leaves the action
+  ASSERT_EQ(errors, 0);
+  EXPECT_EQ(jump(0), -1);
+}
+
+TEST_F(Compile, NestedBlocks) {
+  compile(
+      "WHILE (a < 5) {"
+      "  IF (a == 2) { BREAK; } ELSE { CONTINUE; }"
+      "  RULE a += 1;"
+      "}"
+      "END;");
+  ASSERT_EQ(errors, 0);
+  // 0 WHILE (now IF), 1 IF, 2 BREAK (now GOTO), 3 ELSE, 4 CONTINUE, 5 RULE, 6 GOTO back, 7 END.
+  EXPECT_EQ(opcodes(), (std::vector<std::int32_t>{op::kIf, op::kIf, op::kGoto, op::kElse, op::kGoto, op::kRule,
+                                                  op::kGoto, op::kEnd}));
+  EXPECT_EQ(jump(0), 7);  // the loop's exit
+  EXPECT_EQ(jump(1), 4);  // past the ELSE record into its block
+  EXPECT_EQ(jump(2), 7);  // BREAK leaves the loop
+  EXPECT_EQ(jump(3), 5);  // the ELSE skips its block
+  EXPECT_EQ(jump(4), 0);  // CONTINUE re-tests the condition
+  EXPECT_EQ(jump(6), 0);
+  EXPECT_NE(program.records[0]->expr, nullptr);
+
+  compile("IF (a) { } END;");
+  ASSERT_EQ(errors, 0);
+  EXPECT_EQ(jump(0), 1);  // an empty block
+  compile("IF (a) { IF (b) { WHILE (c) { NOP; } } } END;");
+  ASSERT_EQ(errors, 0);
+  EXPECT_EQ(jump(0), 5);
+  EXPECT_EQ(jump(1), 5);
+  EXPECT_EQ(jump(2), 5);
+}
+
+TEST_F(Compile, TooManyOpenBlocksAreReported) {
+  std::string body;
+  for (int i = 0; i < 63; ++i) body += "IF (a) { ";
+  body += "NOP;";
+  for (int i = 0; i < 63; ++i) body += " }";
+  compile(body);
+  EXPECT_EQ(errors, 1);
+  compile(body.substr(9, body.size() - 11));  // 62 blocks are fine
+  EXPECT_EQ(errors, 0);
+}
+
+struct ErrorCase {
+  const char* body;
+  std::vector<std::int32_t> left;  // the records that remain
+};
+
+TEST_F(Compile, EveryBadStatementIsOneErrorAndIsDropped) {
+  const ErrorCase cases[] = {
+      {"FOO 1; END;", {op::kEnd}},
+      {"SET FLAG1, 2; END;", {op::kNop, op::kEnd}},
+      {"SET 5, a; END;", {op::kNop, op::kEnd}},
+      {"SET TIME_CORR, 1; END;", {op::kNop, op::kEnd}},
+      {"SET MY.TARGET, a; END;", {op::kNop, op::kEnd}},
+      {"SET_ALL a, 1; END;", {op::kNop, op::kEnd}},
+      {"IF_BELOW FLAG1, 0; END;", {op::kNop, op::kEnd}},
+      {"IF_ABOVE FLAG1, 1; END;", {op::kNop, op::kEnd}},
+      {"IF_MIN MY.X; END;", {op::kNop, op::kEnd}},
+      {"GOTO nowhere; END;", {op::kGoto, op::kEnd}},
+      {"SKIP; END;", {op::kNop, op::kEnd}},
+      {"l: NOP; l: END;", {op::kNop, op::kEnd}},
+      {"BREAK; END;", {op::kEnd}},
+      {"CONTINUE; END;", {op::kEnd}},
+      {"ELSE { NOP; } END;", {op::kNop, op::kEnd}},
+      {"WAIT -1; END;", {op::kNop, op::kEnd}},
+      {"LEVEL \"abcdefghijklm\"; END;", {op::kNop, op::kEnd}},
+      {"IF (a = 1) { NOP; } END;", {op::kNop, op::kEnd}},
+      {"IF (a > 1); END;", {op::kEnd}},
+      {"RULE TIME_CORR = 1; END;", {op::kEnd}},
+      {"ADD 5, a; END;", {op::kEnd}},
+      {"ADD a; END;", {op::kEnd}},
+      {"MIDI_COM 1, 2, 3, 4; END;", {op::kEnd}},
+      {"CALL a; END;", {op::kNop, op::kEnd}},
+      {"PLAY_SONG; END;", {op::kNop, op::kEnd}},
+      {"EXIT nothing_here; END;", {op::kNop, op::kEnd}},
+      {"", {}},
+  };
+  for (const ErrorCase& c : cases) {
+    compile(c.body);
+    EXPECT_EQ(errors, 1) << c.body;
+    EXPECT_EQ(opcodes(), c.left) << c.body;
+  }
+}
+
+TEST_F(Compile, ErrorsAreReportedAtTheStatementsLine) {
+  compile("NOP;\nNOP;\nFOO;\nEND;");
+  ASSERT_EQ(errors, 1);
+  const core::ErrorReport& r = log.slot(1);
+  EXPECT_EQ(r.where, core::ErrorReport::Where::file);
+  EXPECT_EQ(r.line, 3);
+}
+
+TEST_F(Compile, RulesBodiesTakeEveryStatementAsARule) {
+  compile("IF (a) { NOP; }", true);
+  EXPECT_EQ(errors, 3);  // IF and NOP are not rules, and the body compiled to nothing
+  compile("lbl: a = 1;", true);
+  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(opcodes(), (std::vector<std::int32_t>{op::kRule}));
+}
+
+TEST_F(Compile, EveryDefinedActionIsCompiled) {
+  ASSERT_TRUE(parse("ACTION first { CALL later; SET a, 2; } ACTION later { END; } ACTION broken { FOO; NOP; }"));
+  ActionPrograms programs;
+  EXPECT_EQ(compile_actions(*state, programs), result::failed);
+  EXPECT_EQ(log.count(), 1);
+  const auto* first = programs.find(state->lookup_as<script::Action>("first", Kind::action));
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->records.size(), 2u);
+  EXPECT_EQ(first->resume, first->head());
+  EXPECT_EQ(first->head()->a.extra, reinterpret_cast<std::intptr_t>(state->lookup("later", Kind::action)));
+  const auto* broken = programs.find(state->lookup_as<script::Action>("broken", Kind::action));
+  ASSERT_NE(broken, nullptr);
+  EXPECT_EQ(broken->records.size(), 1u);
+}
+
+}  // namespace
+}  // namespace orbek::actions
