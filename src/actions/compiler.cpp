@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/result.h"
+#include "core/text.h"
 
 namespace orbek::actions {
 namespace {
@@ -13,11 +14,7 @@ namespace {
 using script::Kind;
 using script::OperandType;
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
+using core::equal_no_case;
 
 // One operand word as written: quoted text and names in angle brackets are file names.
 struct Word {
@@ -290,36 +287,36 @@ class Compiler {
     if (action_.rules) return rule(joined(st, 0));
     const std::vector<Word> words = split_words(st);
     const std::string& kw = words[0].text;
-    if (iequals(kw, "IF") || iequals(kw, "WHILE")) return condition(st, iequals(kw, "IF") ? op::kIf : op::kWhile);
-    if (iequals(kw, "ELSE")) return else_block(st, closed_if);
-    if (iequals(kw, "CONTINUE") || iequals(kw, "BREAK")) return loop_jump(iequals(kw, "BREAK"));
-    if (iequals(kw, "SET")) return set(words, false);
-    if (iequals(kw, "SET_ALL")) return set(words, true);
+    if (equal_no_case(kw, "IF") || equal_no_case(kw, "WHILE")) return condition(st, equal_no_case(kw, "IF") ? op::kIf : op::kWhile);
+    if (equal_no_case(kw, "ELSE")) return else_block(st, closed_if);
+    if (equal_no_case(kw, "CONTINUE") || equal_no_case(kw, "BREAK")) return loop_jump(equal_no_case(kw, "BREAK"));
+    if (equal_no_case(kw, "SET")) return set(words, false);
+    if (equal_no_case(kw, "SET_ALL")) return set(words, true);
     for (std::size_t i = 0; i < kInstructionTable.size(); ++i)
-      if (iequals(kInstructionTable[i].name, kw)) return table_row(words, i);
-    if (iequals(kw, "IF_MIN") || iequals(kw, "IF_MAX")) return if_limit(words, iequals(kw, "IF_MAX"));
-    if (iequals(kw, "SKIP") || iequals(kw, "GOTO")) return skip(words);
-    if (iequals(kw, "WAIT")) return wait(words, op::kWait);
-    if (iequals(kw, "WAIT_TICKS") || iequals(kw, "WAITT")) return wait(words, op::kWaitTicks);
-    if (iequals(kw, "PLAY_SOUND")) return play_sound(words);
-    if (iequals(kw, "PLAY_SOUNDFILE")) return play_soundfile(words);
-    if (iequals(kw, "PLAY_SONG")) return play_song(words, false);
-    if (iequals(kw, "PLAY_SONG_ONCE")) return play_song(words, true);
-    if (iequals(kw, "LEVEL")) return level(words, kRequestLevel);
-    if (iequals(kw, "MAP")) return level(words, kRequestMap);
-    if (iequals(kw, "FREEZE")) return freeze(words);
+      if (equal_no_case(kInstructionTable[i].name, kw)) return table_row(words, i);
+    if (equal_no_case(kw, "IF_MIN") || equal_no_case(kw, "IF_MAX")) return if_limit(words, equal_no_case(kw, "IF_MAX"));
+    if (equal_no_case(kw, "SKIP") || equal_no_case(kw, "GOTO")) return skip(words);
+    if (equal_no_case(kw, "WAIT")) return wait(words, op::kWait);
+    if (equal_no_case(kw, "WAIT_TICKS") || equal_no_case(kw, "WAITT")) return wait(words, op::kWaitTicks);
+    if (equal_no_case(kw, "PLAY_SOUND")) return play_sound(words);
+    if (equal_no_case(kw, "PLAY_SOUNDFILE")) return play_soundfile(words);
+    if (equal_no_case(kw, "PLAY_SONG")) return play_song(words, false);
+    if (equal_no_case(kw, "PLAY_SONG_ONCE")) return play_song(words, true);
+    if (equal_no_case(kw, "LEVEL")) return level(words, kRequestLevel);
+    if (equal_no_case(kw, "MAP")) return level(words, kRequestMap);
+    if (equal_no_case(kw, "FREEZE")) return freeze(words);
     static constexpr std::array<std::string_view, 4> kSelects = {"SELECT", "OR_SELECT", "AND_SELECT", "UNSELECT"};
     for (std::size_t i = 0; i < kSelects.size(); ++i)
-      if (iequals(kw, kSelects[i])) return select(words, static_cast<std::uint32_t>(i));
-    if (iequals(kw, "EXIT")) return exit(words);
-    if (iequals(kw, "RULE")) return rule(joined(st, 1));
+      if (equal_no_case(kw, kSelects[i])) return select(words, static_cast<std::uint32_t>(i));
+    if (equal_no_case(kw, "EXIT")) return exit(words);
+    if (equal_no_case(kw, "RULE")) return rule(joined(st, 1));
     return fail();
   }
 
   int define_label(const std::string& name) {
     if (!is_identifier(name) || name.size() > kLabelMax) return fail();
     for (const Label& l : labels_)
-      if (iequals(l.name, name)) return fail();
+      if (equal_no_case(l.name, name)) return fail();
     labels_.push_back(Label{name, out_.records.size()});
     return result::done;
   }
@@ -612,13 +609,13 @@ class Compiler {
     if (a.texture_valued) {
       rec.opcode = op::kSetTexture;
       const std::string_view m = a.op.member->name;
-      rec.texture_setter = iequals(m, "FLOOR_TEX") ? 1 : iequals(m, "CEIL_TEX") ? 2 : 3;
+      rec.texture_setter = equal_no_case(m, "FLOOR_TEX") ? 1 : equal_no_case(m, "CEIL_TEX") ? 2 : 3;
       want_b = OperandKind::texture;
     } else if (a.op.member && a.op.member->form != script::MemberForm::flag &&
                (a.op.kind == Kind::text || (a.op.synonym && a.op.synonym->type == Kind::text) ||
                 (a.op.object && a.op.object->kind == Kind::text))) {
-      if (iequals(a.op.member->name, "INDEX")) rec.opcode = op::kSetTextIndex;
-      if (iequals(a.op.member->name, "STRING")) rec.opcode = op::kSetTextString;
+      if (equal_no_case(a.op.member->name, "INDEX")) rec.opcode = op::kSetTextIndex;
+      if (equal_no_case(a.op.member->name, "STRING")) rec.opcode = op::kSetTextString;
     }
     Descriptor b;
     if (parse(w[2].text, want_b, b) != result::done) return result::failed;
@@ -683,7 +680,7 @@ class Compiler {
     // Rows are chosen by operand count, except forms whose extra words mean something else.
     if (!(row->flags & (kRowMath | kRowFileName | kRowComparison))) {
       while (operands_taken(*row) < supplied) {
-        if (++index >= kInstructionTable.size() || !iequals(kInstructionTable[index].name, row->name)) {
+        if (++index >= kInstructionTable.size() || !equal_no_case(kInstructionTable[index].name, row->name)) {
           return fail();
         }
         row = &kInstructionTable[index];
@@ -848,7 +845,7 @@ class Compiler {
   int play_song(const std::vector<Word>& w, bool once) {
     Instruction& rec = append(op::kPlaySong);
     if (once) rec.aux = static_cast<std::uint32_t>(kFixedOne);
-    if (!once && w.size() == 2 && iequals(w[1].text, "OFF")) return result::done;
+    if (!once && w.size() == 2 && equal_no_case(w[1].text, "OFF")) return result::done;
     if (w.size() != 3) return fail();
     Descriptor d;
     if (operand(rec, 0, w[1].text, OperandKind::sound, d) != result::done) return result::failed;
@@ -904,7 +901,7 @@ class Compiler {
     if (!view || !view->database) return fail();
     const auto& columns = view->database->columns;
     auto it = std::find_if(columns.begin(), columns.end(),
-                           [&](const script::DatabaseColumn& c) { return iequals(c.name, w[2].text); });
+                           [&](const script::DatabaseColumn& c) { return equal_no_case(c.name, w[2].text); });
     if (it == columns.end()) return fail();
     rec.target = it - columns.begin();
     return operand(rec, 1, w[3].text, OperandKind::string, d);
@@ -930,7 +927,7 @@ class Compiler {
   // --- the end of the body -------------------------------------------------------------------------
   long label_position(const std::string& name) const {
     for (const Label& l : labels_)
-      if (iequals(l.name, name)) return static_cast<long>(l.position);
+      if (equal_no_case(l.name, name)) return static_cast<long>(l.position);
     return -1;
   }
 

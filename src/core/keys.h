@@ -7,6 +7,8 @@
 #include <array>
 #include <string_view>
 
+#include "core/text.h"
+
 namespace orbek::core {
 
 struct KeyName {
@@ -37,15 +39,6 @@ inline constexpr int kKeyCodeCount = 128;   // codes 0 to 127; 0 is "no key"
 inline constexpr int kMouseLeftCode = 128;  // mouse buttons in rebinds
 inline constexpr int kMouseRightCode = 129;
 inline constexpr int kMouseMiddleCode = 130;
-
-constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-constexpr bool equal_no_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  return true;
-}
 
 // The code of a key name (compared without regard to case), or -1.
 constexpr int key_code(std::string_view name) {

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/text.h"
+
 namespace orbek::resources {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -23,7 +25,6 @@ void UniqueFd::reset(int fd) {
 
 namespace {
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 UniqueFd open_regular(const std::string& path) {
   if (path.empty()) return {};
@@ -128,12 +129,7 @@ class MemoryFile final : public RandomAccessFile {
 
 }  // namespace
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
+bool same_name(std::string_view a, std::string_view b) { return core::equal_no_case(a, b); }
 
 std::string_view last_component(std::string_view name) {
   const std::size_t cut = name.find_last_of("/\\");

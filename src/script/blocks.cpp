@@ -56,7 +56,7 @@ int open_block(ScriptState& s, Kind kind, BlockState state, bool (*redefinable)(
 // --- VIEW ---------------------------------------------------------------------------------------------------
 
 int block_view(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "VIEW")) return result::nothing;
+  if (!equal_no_case(keyword, "VIEW")) return result::nothing;
   return open_block(s, Kind::view, BlockState::view, nullptr);
 }
 
@@ -67,24 +67,24 @@ bool v308_redefines(ScriptState& s, BlockObject&) { return s.options.v308; }
 }  // namespace
 
 int block_panel(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "PANEL")) return result::nothing;
+  if (!equal_no_case(keyword, "PANEL")) return result::nothing;
   return open_block(s, Kind::panel, BlockState::panel, v308_redefines);
 }
 
 int block_overlay(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "OVERLAY")) return result::nothing;
+  if (!equal_no_case(keyword, "OVERLAY")) return result::nothing;
   return open_block(s, Kind::overlay, BlockState::overlay, v308_redefines);
 }
 
 int block_text(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "TEXT")) return result::nothing;
+  if (!equal_no_case(keyword, "TEXT")) return result::nothing;
   return open_block(s, Kind::text, BlockState::text, v308_redefines);
 }
 
 // --- WINDOW: the block is read and ignored --------------------------------------------------------------
 
 int block_window(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "WINDOW")) return result::nothing;
+  if (!equal_no_case(keyword, "WINDOW")) return result::nothing;
   while (s.lexer.next()) {
   }
   s.block = BlockState::text;
@@ -156,7 +156,7 @@ constexpr ColumnWord kColumnWords[] = {
 int database_property(ScriptState& s) {
   auto& db = static_cast<Database&>(*s.current);
   const std::string kw = s.current_keyword;
-  if (iequals(kw, "DATAFILE")) {
+  if (equal_no_case(kw, "DATAFILE")) {
     auto file = demand_text(s);
     if (!file) return result::failed;
     if (file->size() > kDataFileMax) {
@@ -166,7 +166,7 @@ int database_property(ScriptState& s) {
     db.datafile = *file;
     return result::done;
   }
-  if (iequals(kw, "SEPARATOR")) {
+  if (equal_no_case(kw, "SEPARATOR")) {
     auto t = s.lexer.demand();
     if (!t) return result::failed;
     if (t->text.empty() || t->text.size() > kSeparatorMax) {
@@ -177,7 +177,7 @@ int database_property(ScriptState& s) {
     return result::done;
   }
   for (const ColumnWord& c : kColumnWords) {
-    if (!iequals(kw, c.word)) continue;
+    if (!equal_no_case(kw, c.word)) continue;
     DatabaseColumn column;
     column.type = c.type;
     if (c.named) {
@@ -203,7 +203,7 @@ int database_end(ScriptState& s) {
 int dataview_property(ScriptState& s) {
   auto& v = static_cast<Dataview&>(*s.current);
   const std::string kw = s.current_keyword;
-  if (iequals(kw, "GENIUS")) {
+  if (equal_no_case(kw, "GENIUS")) {
     auto name = s.lexer.demand();
     if (!name) return result::failed;
     Object* o = s.find(name->text, Kind::any);
@@ -211,7 +211,7 @@ int dataview_property(ScriptState& s) {
     v.genius = o;
     return result::done;
   }
-  if (iequals(kw, "DATABASE")) {
+  if (equal_no_case(kw, "DATABASE")) {
     auto name = s.lexer.demand();
     if (!name) return result::failed;
     auto* db = s.find_as<Database>(name->text, Kind::database);

@@ -56,7 +56,7 @@ bool make_file_object(ScriptState& s, const DatabaseColumn& column, std::string_
     auto* snd = static_cast<Sound*>(made);
     snd->file = std::string(file);
     const std::string_view ext = extension_of(file);
-    snd->music = iequals(ext, ".MID") || iequals(ext, ".CMF");
+    snd->music = equal_no_case(ext, ".MID") || equal_no_case(ext, ".CMF");
     return true;
   }
   auto* b = static_cast<Bmap*>(made);
@@ -65,7 +65,7 @@ bool make_file_object(ScriptState& s, const DatabaseColumn& column, std::string_
   if (s.options.level_restart || !s.pictures) return true;
   for (const auto& o : s.list(Kind::bmap)) {
     const auto& other = static_cast<const Bmap&>(*o);
-    if (&other != b && other.loaded && other.x == -1 && iequals(other.file, b->file)) {
+    if (&other != b && other.loaded && other.x == -1 && equal_no_case(other.file, b->file)) {
       b->picture = other.picture;
       b->loaded = true;
       return true;

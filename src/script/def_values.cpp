@@ -53,7 +53,7 @@ bool read_flag_list(ScriptState& s, std::span<const FlagWord> words, std::uint8_
   while (auto t = s.lexer.next()) {
     const FlagWord* found = nullptr;
     for (const FlagWord& w : words)
-      if (iequals(w.word, t->text)) {
+      if (equal_no_case(w.word, t->text)) {
         found = &w;
         break;
       }
@@ -83,7 +83,7 @@ std::optional<std::vector<Fixed>> read_fixed_list(ScriptState& s, bool integers)
 }
 
 int numbered(std::string_view keyword, std::string_view prefix) {
-  if (keyword.size() != prefix.size() + 1 || !iequals(keyword.substr(0, prefix.size()), prefix)) return 0;
+  if (keyword.size() != prefix.size() + 1 || !equal_no_case(keyword.substr(0, prefix.size()), prefix)) return 0;
   const char c = keyword.back();
   return c >= '1' && c <= '8' ? c - '0' : 0;
 }

@@ -8,7 +8,7 @@ namespace orbek::script {
 
 int engine_variable_index(std::string_view name) {
   for (std::size_t i = 0; i < kEngineVariables.size(); ++i)
-    if (iequals(kEngineVariables[i].name, name)) return static_cast<int>(i);
+    if (equal_no_case(kEngineVariables[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 

@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.h"
 #include "script/script.h"
 
 namespace orbek::script {
 
-bool iequals(std::string_view a, std::string_view b);
+using core::equal_no_case;
 int keyword_index(std::string_view keyword, std::span<const std::string_view> words);
 bool is_null_word(const Token& t);
 // The file's extension from its first point ("" when it has none).

@@ -70,17 +70,17 @@ namespace {
 int skill_property(ScriptState& s) {
   auto& k = static_cast<Skill&>(*s.current);
   const std::string kw = s.current_keyword;
-  if (iequals(kw, "VAL") || iequals(kw, "DEFAULT")) return s.lexer.read_fixed(k.value) ? result::done : result::failed;
-  if (iequals(kw, "MIN")) return s.lexer.read_fixed(k.min) ? result::done : result::failed;
-  if (iequals(kw, "MAX")) return s.lexer.read_fixed(k.max) ? result::done : result::failed;
-  if (iequals(kw, "TYPE")) {
+  if (equal_no_case(kw, "VAL") || equal_no_case(kw, "DEFAULT")) return s.lexer.read_fixed(k.value) ? result::done : result::failed;
+  if (equal_no_case(kw, "MIN")) return s.lexer.read_fixed(k.min) ? result::done : result::failed;
+  if (equal_no_case(kw, "MAX")) return s.lexer.read_fixed(k.max) ? result::done : result::failed;
+  if (equal_no_case(kw, "TYPE")) {
     auto t = s.lexer.demand();
     if (!t) return result::failed;
-    if (iequals(t->text, "PLAYER"))
+    if (equal_no_case(t->text, "PLAYER"))
       k.flags |= kSkillPlayer;
-    else if (iequals(t->text, "LOCAL"))
+    else if (equal_no_case(t->text, "LOCAL"))
       k.flags |= kSkillLocal;
-    else if (iequals(t->text, "GLOBAL"))
+    else if (equal_no_case(t->text, "GLOBAL"))
       k.flags |= kSkillGlobal;
     else {
       s.log.report();
@@ -94,7 +94,7 @@ int skill_property(ScriptState& s) {
 }  // namespace
 
 int block_skill(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "SKILL")) return result::nothing;
+  if (!equal_no_case(keyword, "SKILL")) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
   DeclareResult r = s.declare(*name, Kind::skill);
@@ -131,18 +131,18 @@ constexpr SynonymType kSynonymTypes[] = {
 int synonym_property(ScriptState& s) {
   auto& syn = static_cast<Synonym&>(*s.current);
   const std::string kw = s.current_keyword;
-  if (iequals(kw, "TYPE")) {
+  if (equal_no_case(kw, "TYPE")) {
     auto t = s.lexer.demand();
     if (!t) return result::failed;
     for (const SynonymType& st : kSynonymTypes)
-      if (iequals(st.word, t->text)) {
+      if (equal_no_case(st.word, t->text)) {
         syn.type = st.kind;
         return result::done;
       }
     s.log.report();
     return result::failed;
   }
-  if (iequals(kw, "DEFAULT")) {
+  if (equal_no_case(kw, "DEFAULT")) {
     auto t = s.lexer.demand();
     if (!t) return result::failed;
     if (syn.type == Kind::none) {
@@ -182,7 +182,7 @@ int synonym_end(ScriptState& s) {
 }  // namespace
 
 int block_synonym(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "SYNONYM")) return result::nothing;
+  if (!equal_no_case(keyword, "SYNONYM")) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
   DeclareResult r = s.declare(*name, Kind::synonym);
@@ -209,7 +209,7 @@ int block_synonym(ScriptState& s, std::string_view keyword) {
 // STRING
 
 int statement_string(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "STRING")) return result::nothing;
+  if (!equal_no_case(keyword, "STRING")) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
   auto text = s.lexer.demand();
@@ -231,7 +231,7 @@ int statement_string(ScriptState& s, std::string_view keyword) {
 // BMAP and OVLY
 
 int statement_bmap(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "BMAP")) return result::nothing;
+  if (!equal_no_case(keyword, "BMAP")) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
   auto file = demand_text(s);
@@ -299,7 +299,7 @@ constexpr std::string_view kFlicExtensions[] = {".FLI", ".FLC", ".WEX"};
 bool contains_nocase(std::string_view hay, std::string_view needle) {
   if (needle.size() > hay.size()) return false;
   for (std::size_t i = 0; i + needle.size() <= hay.size(); ++i)
-    if (iequals(hay.substr(i, needle.size()), needle)) return true;
+    if (equal_no_case(hay.substr(i, needle.size()), needle)) return true;
   return false;
 }
 
@@ -307,7 +307,7 @@ bool contains_nocase(std::string_view hay, std::string_view needle) {
 bool extension_allowed(ScriptState& s, std::string_view file, std::span<const std::string_view> allowed) {
   const std::string_view ext = extension_of(file);
   for (std::string_view a : allowed) {
-    if (!ext.empty() && iequals(ext, a)) return true;
+    if (!ext.empty() && equal_no_case(ext, a)) return true;
     if (s.options.v368 && contains_nocase(file, a)) return true;
   }
   return false;
@@ -361,7 +361,7 @@ int statement_sound(ScriptState& s, std::string_view keyword) {
 // FLIC
 
 int statement_flic(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "FLIC")) return result::nothing;
+  if (!equal_no_case(keyword, "FLIC")) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
   auto file = demand_text(s);
@@ -383,7 +383,7 @@ int statement_flic(ScriptState& s, std::string_view keyword) {
 // MODEL
 
 int statement_model(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "MODEL")) return result::nothing;
+  if (!equal_no_case(keyword, "MODEL")) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
   auto file = demand_text(s);
@@ -408,7 +408,7 @@ int statement_model(ScriptState& s, std::string_view keyword) {
 // FONT
 
 int statement_font(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "FONT")) return result::nothing;
+  if (!equal_no_case(keyword, "FONT")) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
   auto file = demand_text(s);
@@ -563,7 +563,7 @@ int statement_sense(ScriptState& s, std::string_view keyword) {
       auto t = s.lexer.next();
       bool known = false;
       for (const GlobalFlag& f : kGlobalFlags)
-        if (iequals(f.word, t->text)) {
+        if (equal_no_case(f.word, t->text)) {
           s.settings.global_flags |= f.bit;
           known = true;
         }
@@ -587,29 +587,29 @@ int statement_sense(ScriptState& s, std::string_view keyword) {
 // Trigger bindings
 
 int statement_trigger(ScriptState& s, std::string_view keyword) {
-  if (keyword.size() <= 3 || !iequals(keyword.substr(0, 3), "IF_")) return result::nothing;
+  if (keyword.size() <= 3 || !equal_no_case(keyword.substr(0, 3), "IF_")) return result::nothing;
   const std::string_view event = keyword.substr(3);
   Triggers& t = s.triggers;
   Action** slot = nullptr;
-  if (iequals(event, "START"))
+  if (equal_no_case(event, "START"))
     slot = &t.start;
-  else if (iequals(event, "LOAD"))
+  else if (equal_no_case(event, "LOAD"))
     slot = &t.load;
   else if (const int code = core::key_code(event); code > 0)
     slot = &t.keys[static_cast<std::size_t>(code)];
-  else if (iequals(event, "LEFT"))
+  else if (equal_no_case(event, "LEFT"))
     slot = &t.left;
-  else if (iequals(event, "MIDDLE"))
+  else if (equal_no_case(event, "MIDDLE"))
     slot = &t.middle;
-  else if (iequals(event, "RIGHT"))
+  else if (equal_no_case(event, "RIGHT"))
     slot = &t.right;
-  else if (iequals(event, "TAST") || iequals(event, "ANYKEY"))
+  else if (equal_no_case(event, "TAST") || equal_no_case(event, "ANYKEY"))
     slot = &t.any_key;
-  else if (iequals(event, "JOY4"))
+  else if (equal_no_case(event, "JOY4"))
     slot = &t.joy4;
-  else if (iequals(event, "KLICK"))
+  else if (equal_no_case(event, "KLICK"))
     slot = &t.klick;
-  else if (iequals(event, "MSTOP"))
+  else if (equal_no_case(event, "MSTOP"))
     slot = &t.mstop;
   if (!slot) return result::nothing;
   auto name = s.lexer.demand();

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/text.h"
+
 namespace orbek::script {
 namespace {
 
@@ -19,20 +21,14 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
 }
 constexpr std::array<std::uint8_t, 256> kClasses = make_classes();
 
-constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 std::string upper_key(std::string_view s) {
   std::string k(s);
-  for (char& c : k) c = upper(c);
+  for (char& c : k) c = core::ascii_upper(c);
   return k;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
+using core::equal_no_case;
 
 bool is_number_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\b' || c == '\f'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -58,7 +54,7 @@ const Defines::Entry* Defines::find(std::string_view name) const {
   std::string long_key;
   std::string_view k;
   if (name.size() <= sizeof key) {
-    for (std::size_t i = 0; i < name.size(); ++i) key[i] = upper(name[i]);
+    for (std::size_t i = 0; i < name.size(); ++i) key[i] = core::ascii_upper(name[i]);
     k = std::string_view(key, name.size());
   } else {
     long_key = upper_key(name);
@@ -436,7 +432,7 @@ bool Lexer::preprocess(std::string_view kw) {
   if (kw.size() < 5 || kw.size() > 6) {
     return skipping();
   }
-  if (iequals(kw, "endif")) {
+  if (equal_no_case(kw, "endif")) {
     if (depth_ == 0) {
       log_.report();
       reset_conditionals();
@@ -445,7 +441,7 @@ bool Lexer::preprocess(std::string_view kw) {
     }
     return true;
   }
-  if (iequals(kw, "ifelse")) {
+  if (equal_no_case(kw, "ifelse")) {
     if (depth_ == 0) {
       log_.report();  // an IFELSE without its IFDEF
       return true;
@@ -454,8 +450,8 @@ bool Lexer::preprocess(std::string_view kw) {
     levels_[depth_] = (enclosing_active && levels_[depth_] == 1) ? 0 : 1;
     return true;
   }
-  const bool ifdef = iequals(kw, "ifdef");
-  if (ifdef || iequals(kw, "ifndef")) {
+  const bool ifdef = equal_no_case(kw, "ifdef");
+  if (ifdef || equal_no_case(kw, "ifndef")) {
     auto name = raw_next();
     if (!name) log_.report();
     if (depth_ + 1 >= kMaxConditionalLevels) {
@@ -470,7 +466,7 @@ bool Lexer::preprocess(std::string_view kw) {
     return true;
   }
   if (skipping()) return true;
-  if (iequals(kw, "define")) {
+  if (equal_no_case(kw, "define")) {
     auto name = raw_next();
     if (!name) {
       log_.report();
@@ -484,7 +480,7 @@ bool Lexer::preprocess(std::string_view kw) {
     if (tokens_left()) log_.report();
     return true;
   }
-  if (iequals(kw, "undef")) {
+  if (equal_no_case(kw, "undef")) {
     auto name = raw_next();
     if (!name)
       log_.report();

@@ -378,7 +378,7 @@ std::span<const Member* const> members_of(Kind kind) {
 
 const Member* find_member(Kind kind, std::string_view name) {
   for (const Member* m : members_of(kind))
-    if (iequals(m->name, name)) return m;
+    if (equal_no_case(m->name, name)) return m;
   return nullptr;
 }
 
@@ -428,7 +428,7 @@ constexpr SlotArrayName kSlotArrays[] = {
 };
 
 bool starts_with(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+  return s.size() >= prefix.size() && equal_no_case(s.substr(0, prefix.size()), prefix);
 }
 
 // The action slot of an IF_ trigger name, or none.
@@ -436,25 +436,25 @@ Action** trigger_slot(ScriptState& s, std::string_view name) {
   if (name.size() <= 3 || !starts_with(name, "IF_")) return nullptr;
   const std::string_view event = name.substr(3);
   Triggers& t = s.triggers;
-  if (iequals(event, "START")) return &t.start;
-  if (iequals(event, "LOAD")) return &t.load;
+  if (equal_no_case(event, "START")) return &t.start;
+  if (equal_no_case(event, "LOAD")) return &t.load;
   if (const int code = core::key_code(event); code > 0) return &t.keys[static_cast<std::size_t>(code)];
-  if (iequals(event, "LEFT")) return &t.left;
-  if (iequals(event, "MIDDLE")) return &t.middle;
-  if (iequals(event, "RIGHT")) return &t.right;
-  if (iequals(event, "TAST") || iequals(event, "ANYKEY")) return &t.any_key;
-  if (iequals(event, "JOY4")) return &t.joy4;
-  if (iequals(event, "KLICK")) return &t.klick;
-  if (iequals(event, "MSTOP")) return &t.mstop;
+  if (equal_no_case(event, "LEFT")) return &t.left;
+  if (equal_no_case(event, "MIDDLE")) return &t.middle;
+  if (equal_no_case(event, "RIGHT")) return &t.right;
+  if (equal_no_case(event, "TAST") || equal_no_case(event, "ANYKEY")) return &t.any_key;
+  if (equal_no_case(event, "JOY4")) return &t.joy4;
+  if (equal_no_case(event, "KLICK")) return &t.klick;
+  if (equal_no_case(event, "MSTOP")) return &t.mstop;
   return nullptr;
 }
 
 int key_state(std::string_view name) {
-  if (iequals(name, "MOUSE_LEFT")) return kKeyMouseLeft;
-  if (iequals(name, "MOUSE_RIGHT")) return kKeyMouseRight;
-  if (iequals(name, "MOUSE_MIDDLE")) return kKeyMouseMiddle;
-  if (iequals(name, "KEY_JOY4")) return kKeyJoy4;
-  if (iequals(name, "KEY_ANY")) return kKeyAny;
+  if (equal_no_case(name, "MOUSE_LEFT")) return kKeyMouseLeft;
+  if (equal_no_case(name, "MOUSE_RIGHT")) return kKeyMouseRight;
+  if (equal_no_case(name, "MOUSE_MIDDLE")) return kKeyMouseMiddle;
+  if (equal_no_case(name, "KEY_JOY4")) return kKeyJoy4;
+  if (equal_no_case(name, "KEY_ANY")) return kKeyAny;
   if (name.size() > 4 && starts_with(name, "KEY_")) return core::key_code(name.substr(4));
   return -1;
 }
@@ -490,7 +490,7 @@ bool my_alias(std::string_view word, std::string_view& member) {
   const std::string_view rest = word.substr(3);
   static constexpr std::string_view kAliases[] = {"X", "Y", "Z", "X1", "Y1", "Z1", "X2", "Y2", "Z2"};
   for (std::string_view a : kAliases)
-    if (iequals(rest, a)) {
+    if (equal_no_case(rest, a)) {
       member = rest;
       return true;
     }
@@ -551,7 +551,7 @@ int member_of_object(ScriptState& s, Object& o, const Member& m, Operand& out) {
 
 int resolve_name(ScriptState& s, std::string_view name, Operand& out, const Expectation& expect) {
   out = Operand{};
-  if (iequals(name, "NULL")) {
+  if (equal_no_case(name, "NULL")) {
     out.type = OperandType::null;
     return result::done;
   }
@@ -578,18 +578,18 @@ int resolve_name(ScriptState& s, std::string_view name, Operand& out, const Expe
   }
   if (expect.target)
     for (const TargetWordName& t : kTargetWords)
-      if (iequals(t.name, name)) {
+      if (equal_no_case(t.name, name)) {
         out.type = OperandType::target_word;
         out.target_word = t.word;
         return result::done;
       }
-  if (iequals(name, "PLAYER_SOUND")) {
+  if (equal_no_case(name, "PLAYER_SOUND")) {
     out.type = OperandType::player_sound;
     out.kind = Kind::sound;
     return result::done;
   }
   for (const GlobalFlagName& f : kGlobalFlagNames)
-    if (iequals(f.name, name)) {
+    if (equal_no_case(f.name, name)) {
       out.type = OperandType::flag;
       out.flags = &s.settings.global_flags;
       out.bit = f.bit;
@@ -610,7 +610,7 @@ int resolve_member(ScriptState& s, std::string_view name_in, std::string_view me
   const std::string name = substituted(s, name_in);
   const std::string member = substituted(s, member_in);
   for (const SlotArrayName& a : kSlotArrays)
-    if (iequals(a.name, name)) {
+    if (equal_no_case(a.name, name)) {
       Fixed n = 0;
       if (!parse_number(member, true, n)) return fail(s);
       const int index = n >> kFixedShift;

@@ -19,7 +19,7 @@ int fail(ScriptState& s) {
 int palette_property(ScriptState& s) {
   auto& p = static_cast<Palette&>(*s.current);
   const std::string kw = s.current_keyword;
-  if (iequals(kw, "PALFILE")) {
+  if (equal_no_case(kw, "PALFILE")) {
     auto file = s.lexer.demand();
     if (!file) return result::failed;
     if (!s.pictures) return result::done;  // no picture loader: the colours stay as they are
@@ -28,7 +28,7 @@ int palette_property(ScriptState& s) {
     p.colors = picture->palette;
     return result::done;
   }
-  if (iequals(kw, "RANGE")) {
+  if (equal_no_case(kw, "RANGE")) {
     int start = 0, length = 0;
     if (!s.lexer.read_int(start) || !s.lexer.read_int(length)) return result::failed;
     if (start < 2 || start > 254 || length < 2 || start + length > 256) return fail(s);
@@ -36,8 +36,8 @@ int palette_property(ScriptState& s) {
     p.ranges.push_back(ColorRange{static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(length)});
     return result::done;
   }
-  if (iequals(kw, "CYCLE")) return read_fixed_value(s, p.cycle) ? result::done : result::failed;
-  if (iequals(kw, "FLAGS")) {
+  if (equal_no_case(kw, "CYCLE")) return read_fixed_value(s, p.cycle) ? result::done : result::failed;
+  if (equal_no_case(kw, "FLAGS")) {
     if (!read_flag_list(s, kPaletteFlagWords, 1, p.flags)) return result::failed;
     if ((p.flags & kPalBlur) && s.hooks) s.hooks->blur_tables_on();
     return result::done;
@@ -53,7 +53,7 @@ int palette_end(ScriptState& s) {
 }  // namespace
 
 int block_palette(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "PALETTE")) return result::nothing;
+  if (!equal_no_case(keyword, "PALETTE")) return result::nothing;
   auto name = s.lexer.demand();
   if (!name) return result::failed;
   DeclareResult r = s.declare(name->text, Kind::palette);

@@ -115,7 +115,7 @@ int setting_path(ScriptState& s, std::string_view) {
   auto folder = demand_text(s);
   if (!folder) return result::failed;
   for (const std::string& p : s.settings.search_paths)
-    if (iequals(p, *folder)) return result::done;
+    if (equal_no_case(p, *folder)) return result::done;
   s.settings.search_paths.push_back(*folder);
   if (s.files) s.files->add_search_path(*folder);
   return result::done;
@@ -182,7 +182,7 @@ int setting_video(ScriptState& s, std::string_view) {
   auto name = demand_text(s);
   if (!name) return result::failed;
   for (const VideoName& v : kVideoModes)
-    if (iequals(v.name, *name)) {
+    if (equal_no_case(v.name, *name)) {
       s.settings.video = v.mode;
       s.settings.video_set = true;
       return result::done;
@@ -239,7 +239,7 @@ void dispatch_definition(ScriptState& s, std::string_view keyword) {
   }
   if (!opened)
     for (const TopLevelSetting& t : kTopLevelSettings)
-      if (iequals(t.keyword, keyword)) {
+      if (equal_no_case(t.keyword, keyword)) {
         const int answer = t.handler(s, keyword);
         if (answer == result::done && s.lexer.tokens_left()) s.log.report();
         if (answer == result::fatal) s.fatal = true;
@@ -254,7 +254,7 @@ void dispatch_first_pass(ScriptState& s, std::string_view keyword) {
     s.block = keyword_index(keyword, kActionWords) >= 0 ? BlockState::action : BlockState::skill;
     return;
   }
-  if (s.block != BlockState::top || !iequals(keyword, "MAPFILE") || s.first_pass_found) return;
+  if (s.block != BlockState::top || !equal_no_case(keyword, "MAPFILE") || s.first_pass_found) return;
   if (setting_mapfile(s, keyword) == result::done) s.first_pass_found = true;
 }
 

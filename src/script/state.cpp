@@ -9,11 +9,10 @@
 namespace orbek::script {
 namespace {
 
-constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 std::string upper_name(std::string_view s) {
   std::string k(s);
-  for (char& c : k) c = upper(c);
+  for (char& c : k) c = core::ascii_upper(c);
   return k;
 }
 
@@ -81,20 +80,13 @@ bool in_resource_group(Kind k) {
 // ---------------------------------------------------------------------------------------------------
 // Helpers shared by the handlers
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
 int keyword_index(std::string_view keyword, std::span<const std::string_view> words) {
   for (std::size_t i = 0; i < words.size(); ++i)
-    if (iequals(keyword, words[i])) return static_cast<int>(i);
+    if (equal_no_case(keyword, words[i])) return static_cast<int>(i);
   return -1;
 }
 
-bool is_null_word(const Token& t) { return t.kind == TokenKind::word && iequals(t.text, "NULL"); }
+bool is_null_word(const Token& t) { return t.kind == TokenKind::word && equal_no_case(t.text, "NULL"); }
 
 std::string_view extension_of(std::string_view file) {
   const auto dot = file.find('.');
@@ -120,7 +112,7 @@ StoredStatement store_statement(ScriptState& s) {
 
 bool BlockObject::has_statement(std::string_view keyword) const {
   for (const StoredStatement& st : body)
-    if (!st.words.empty() && iequals(st.words.front().text, keyword)) return true;
+    if (!st.words.empty() && equal_no_case(st.words.front().text, keyword)) return true;
   return false;
 }
 

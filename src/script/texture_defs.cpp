@@ -142,26 +142,26 @@ int texture_property(ScriptState& s) {
   const std::string kw = s.current_keyword;
   auto done = [](bool ok) { return ok ? result::done : result::failed; };
 
-  if (iequals(kw, "SCALE")) {
+  if (equal_no_case(kw, "SCALE")) {
     Fixed v = 0;
     if (!read_fixed_value(s, v)) return result::failed;
     t.scale_x = t.scale_y = v;
     return result::done;
   }
-  if (iequals(kw, "SCALE_XY")) return done(read_fixed_value(s, t.scale_x) && read_fixed_value(s, t.scale_y));
-  if (iequals(kw, "SCALE_X")) return done(read_fixed_value(s, t.scale_x));
-  if (iequals(kw, "SCALE_Y")) return done(read_fixed_value(s, t.scale_y));
-  if (iequals(kw, "SIDES") || iequals(kw, "FRAME")) {
+  if (equal_no_case(kw, "SCALE_XY")) return done(read_fixed_value(s, t.scale_x) && read_fixed_value(s, t.scale_y));
+  if (equal_no_case(kw, "SCALE_X")) return done(read_fixed_value(s, t.scale_x));
+  if (equal_no_case(kw, "SCALE_Y")) return done(read_fixed_value(s, t.scale_y));
+  if (equal_no_case(kw, "SIDES") || equal_no_case(kw, "FRAME")) {
     int n = 0;
     if (!s.lexer.read_int(n)) return result::failed;
-    if (iequals(kw, "FRAME") && n < 1) n = 1;
+    if (equal_no_case(kw, "FRAME") && n < 1) n = 1;
     const bool bitmaps_given = !t.frames.empty() && !has_content(t);
     if (bitmaps_given && !(s.options.v368 && n == t.sides)) return fail(s);
     t.sides = n;
     if (n > 1) t.flags |= kTexAnimated;
     return result::done;
   }
-  if (iequals(kw, "CYCLES")) {
+  if (equal_no_case(kw, "CYCLES")) {
     int n = 0;
     if (!s.lexer.read_int(n)) return result::failed;
     if (n < 0 || n > kCyclesMax) return fail(s);
@@ -169,16 +169,16 @@ int texture_property(ScriptState& s) {
     if (n > 1) t.flags |= kTexAnimated;
     return result::done;
   }
-  if (iequals(kw, "BMAPS") || iequals(kw, "BMAP")) return read_bmaps(s, t);
-  if (iequals(kw, "DELAY")) return read_delays(s, t);
-  if (iequals(kw, "RANDOM")) {
+  if (equal_no_case(kw, "BMAPS") || equal_no_case(kw, "BMAP")) return read_bmaps(s, t);
+  if (equal_no_case(kw, "DELAY")) return read_delays(s, t);
+  if (equal_no_case(kw, "RANDOM")) {
     Fixed v = 0;
     if (!read_fixed_value(s, v)) return result::failed;
     if (v < 0) return fail(s);
     t.random = v;
     return result::done;
   }
-  if (iequals(kw, "SOUND")) {
+  if (equal_no_case(kw, "SOUND")) {
     Sound* sound = nullptr;
     if (!read_named(s, Kind::sound, sound)) return result::failed;
     if (s.hooks && !s.hooks->sound_active()) return result::done;
@@ -186,7 +186,7 @@ int texture_property(ScriptState& s) {
     t.flags |= kTexHasSound;
     return result::done;
   }
-  if (iequals(kw, "SCYCLE")) {
+  if (equal_no_case(kw, "SCYCLE")) {
     int n = 0;
     if (!s.lexer.read_int(n)) return result::failed;
     if (n < 1 || n > std::max(t.cycles, 1)) return fail(s);
@@ -201,8 +201,8 @@ int texture_property(ScriptState& s) {
     t.frames[static_cast<std::size_t>(n - 1)].word |= kFrameSound;
     return result::done;
   }
-  if (iequals(kw, "SCYCLES")) return read_bit_list(s, t, t.cycles, kFrameSound);
-  if (iequals(kw, "MIRROR")) return read_bit_list(s, t, t.sides, kFrameMirror);
+  if (equal_no_case(kw, "SCYCLES")) return read_bit_list(s, t, t.cycles, kFrameSound);
+  if (equal_no_case(kw, "MIRROR")) return read_bit_list(s, t, t.sides, kFrameMirror);
   struct FixedField {
     std::string_view word;
     Fixed Texture::*field;
@@ -214,24 +214,24 @@ int texture_property(ScriptState& s) {
       {"FAR_COLOR", &Texture::far_color}, {"MAP_COLOR", &Texture::map_color},
   };
   for (const FixedField& f : kFixedFields)
-    if (iequals(kw, f.word)) return done(read_fixed_value(s, t.*f.field));
-  if (iequals(kw, "OFFSET_X")) return read_offsets(s, t, true);
-  if (iequals(kw, "OFFSET_Y")) return read_offsets(s, t, false);
-  if (iequals(kw, "FLAGS")) return done(read_flag_list(s, kTextureFlagWords, 1, t.flags));
-  if (iequals(kw, "FONT")) return done(read_named(s, Kind::font, t.font));
-  if (iequals(kw, "TOUCH")) return done(read_string_ref(s, t.touch));
-  if (iequals(kw, "TITLE")) {
+    if (equal_no_case(kw, f.word)) return done(read_fixed_value(s, t.*f.field));
+  if (equal_no_case(kw, "OFFSET_X")) return read_offsets(s, t, true);
+  if (equal_no_case(kw, "OFFSET_Y")) return read_offsets(s, t, false);
+  if (equal_no_case(kw, "FLAGS")) return done(read_flag_list(s, kTextureFlagWords, 1, t.flags));
+  if (equal_no_case(kw, "FONT")) return done(read_named(s, Kind::font, t.font));
+  if (equal_no_case(kw, "TOUCH")) return done(read_string_ref(s, t.touch));
+  if (equal_no_case(kw, "TITLE")) {
     if (!t.frames.empty() || (t.flags & (kTexFlic | kTexModel))) return fail(s);
     if (!read_string_ref(s, t.title)) return result::failed;
     t.flags |= kTexText;
     t.frames.assign(1, TextureFrame{});
     return result::done;
   }
-  if (iequals(kw, "IF_TOUCH")) return done(read_action(s, t.if_touch));
-  if (iequals(kw, "IF_RELEASE")) return done(read_action(s, t.if_release));
-  if (iequals(kw, "IF_KLICK")) return done(read_action(s, t.if_klick));
-  if (iequals(kw, "ATTACH")) return done(read_named(s, Kind::texture, t.attach));
-  if (iequals(kw, "FLIC")) {
+  if (equal_no_case(kw, "IF_TOUCH")) return done(read_action(s, t.if_touch));
+  if (equal_no_case(kw, "IF_RELEASE")) return done(read_action(s, t.if_release));
+  if (equal_no_case(kw, "IF_KLICK")) return done(read_action(s, t.if_klick));
+  if (equal_no_case(kw, "ATTACH")) return done(read_named(s, Kind::texture, t.attach));
+  if (equal_no_case(kw, "FLIC")) {
     if (!t.frames.empty() || has_content(t)) return fail(s);
     if (!read_named(s, Kind::flic, t.flic)) return result::failed;
     t.flags |= kTexFlic | kTexAnimated;
@@ -240,7 +240,7 @@ int texture_property(ScriptState& s) {
     t.frames.assign(1, TextureFrame{});
     return result::done;
   }
-  if (iequals(kw, "MODEL")) {
+  if (equal_no_case(kw, "MODEL")) {
     if (!t.frames.empty() || has_content(t)) return fail(s);
     if (!read_named(s, Kind::model, t.model)) return result::failed;
     t.flags |= kTexModel | kTexAnimated;
@@ -329,7 +329,7 @@ int texture_end(ScriptState& s) {
 }  // namespace
 
 int block_texture(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "TEXTURE")) return result::nothing;
+  if (!equal_no_case(keyword, "TEXTURE")) return result::nothing;
   auto name = s.lexer.demand();
   if (!name) return result::failed;
   DeclareResult r = s.declare(name->text, Kind::texture);

@@ -333,20 +333,20 @@ int read_target(ScriptState& s, MapObject& o) {
   auto t = s.lexer.demand();
   if (!t) return result::failed;
   const std::string word(t->text);
-  if (iequals(word, "FOLLOW")) {
+  if (equal_no_case(word, "FOLLOW")) {
     o.target_kind = TargetKind::follow;
     return result::done;
   }
-  if (iequals(word, "REPEL")) {
+  if (equal_no_case(word, "REPEL")) {
     o.target_kind = TargetKind::repel;
     return result::done;
   }
-  if (iequals(word, "HOLD")) {
+  if (equal_no_case(word, "HOLD")) {
     o.target_kind = TargetKind::hold;
     o.flags |= kObjFar;
     return result::done;
   }
-  if (word.size() == 5 && iequals(word.substr(0, 4), "NODE") && word[4] >= '0' && word[4] <= '3')
+  if (word.size() == 5 && equal_no_case(word.substr(0, 4), "NODE") && word[4] >= '0' && word[4] <= '3')
     return set_node(s, o, word[4] - '0');
   auto take_way = [&](Way* w) {
     if (!w) return result::failed;
@@ -379,7 +379,7 @@ int map_object_property(ScriptState& s) {
   };
   auto done = [](bool ok) { return ok ? result::done : result::failed; };
 
-  if (iequals(kw, "DIST")) return done(read_fixed_value(s, o.dist));
+  if (equal_no_case(kw, "DIST")) return done(read_fixed_value(s, o.dist));
   if (const int n = numbered(kw, "SKILL")) return done(read_fixed_value(s, o.skills[static_cast<std::size_t>(n - 1)]));
   if (const int n = numbered(kw, "FEATURE")) {
     Fixed* ref = nullptr;
@@ -388,15 +388,15 @@ int map_object_property(ScriptState& s) {
     o.features |= static_cast<std::uint8_t>(1u << (n - 1));
     return result::done;
   }
-  if (iequals(kw, "FLAGS")) return done(read_flag_list(s, kObjectFlagWords, kb, o.flags));
-  if (iequals(kw, "IF_NEAR")) return done(read_action(s, o.if_near));
-  if (iequals(kw, "IF_FAR")) return done(read_action(s, o.if_far));
-  if (iequals(kw, "IF_HIT")) return done(read_action(s, o.if_hit));
-  if (iequals(kw, "EACH_CYCLE")) return done(read_action(s, o.each_cycle));
-  if (iequals(kw, "EACH_TICK")) return done(read_action(s, o.each_tick));
-  if (iequals(kw, "IF_ARRIVED")) return done(read_action(s, o.if_arrived));
-  if (iequals(kw, "TEXTURE")) return done(read_named(s, Kind::texture, s.definition.texture));
-  if (iequals(kw, "ATTACH")) {
+  if (equal_no_case(kw, "FLAGS")) return done(read_flag_list(s, kObjectFlagWords, kb, o.flags));
+  if (equal_no_case(kw, "IF_NEAR")) return done(read_action(s, o.if_near));
+  if (equal_no_case(kw, "IF_FAR")) return done(read_action(s, o.if_far));
+  if (equal_no_case(kw, "IF_HIT")) return done(read_action(s, o.if_hit));
+  if (equal_no_case(kw, "EACH_CYCLE")) return done(read_action(s, o.each_cycle));
+  if (equal_no_case(kw, "EACH_TICK")) return done(read_action(s, o.each_tick));
+  if (equal_no_case(kw, "IF_ARRIVED")) return done(read_action(s, o.if_arrived));
+  if (equal_no_case(kw, "TEXTURE")) return done(read_named(s, Kind::texture, s.definition.texture));
+  if (equal_no_case(kw, "ATTACH")) {
     Texture* t = nullptr;
     if (!read_named(s, Kind::texture, t)) return result::failed;
     if (t->frames.empty()) {
@@ -406,7 +406,7 @@ int map_object_property(ScriptState& s) {
     o.attach = t;
     return result::done;
   }
-  if (iequals(kw, "MAP_COLOR")) {
+  if (equal_no_case(kw, "MAP_COLOR")) {
     int c = 0;
     if (!s.lexer.read_int(c)) return result::failed;
     o.map_color = static_cast<std::uint8_t>(c & 0xFF);
@@ -416,10 +416,10 @@ int map_object_property(ScriptState& s) {
     }
     return result::done;
   }
-  if (iequals(kw, "OVERLAY")) return only(T | A) ? done(read_named(s, Kind::overlay, o.overlay)) : result::failed;
-  if (iequals(kw, "HEIGHT") || iequals(kw, "THING_HGT"))
+  if (equal_no_case(kw, "OVERLAY")) return only(T | A) ? done(read_named(s, Kind::overlay, o.overlay)) : result::failed;
+  if (equal_no_case(kw, "HEIGHT") || equal_no_case(kw, "THING_HGT"))
     return only(T | A) ? done(read_fixed_value(s, o.height)) : result::failed;
-  if (iequals(kw, "ANGLE")) {
+  if (equal_no_case(kw, "ANGLE")) {
     if (!only(T | A)) return result::failed;
     Fixed a = 0;
     if (!read_fixed_value(s, a)) return result::failed;
@@ -432,24 +432,24 @@ int map_object_property(ScriptState& s) {
     if (o.length_or_angle > kFullTurn) o.length_or_angle -= kFullTurn;
     return result::done;
   }
-  if (iequals(kw, "POSITION")) return only(W) ? done(read_fixed_value(s, o.height)) : result::failed;
-  if (iequals(kw, "OFFSET_X") || iequals(kw, "OFFSET_Y")) {
+  if (equal_no_case(kw, "POSITION")) return only(W) ? done(read_fixed_value(s, o.height)) : result::failed;
+  if (equal_no_case(kw, "OFFSET_X") || equal_no_case(kw, "OFFSET_Y")) {
     if (!only(W)) return result::failed;
-    const bool x = iequals(kw, "OFFSET_X");
+    const bool x = equal_no_case(kw, "OFFSET_X");
     Fixed v = 0;
     if (!read_int_as_fixed(s, v)) return result::failed;
     (x ? o.def_offset_x : o.def_offset_y) = v;
     (x ? o.offset_x : o.offset_y) = (x ? o.map_offset_x : o.map_offset_y) + v;
     return result::done;
   }
-  if (iequals(kw, "SPEED")) return only(A) ? done(read_fixed_value(s, o.speed)) : result::failed;
-  if (iequals(kw, "VSPEED")) return only(A) ? done(read_fixed_value(s, o.vspeed)) : result::failed;
-  if (iequals(kw, "ASPEED")) return only(A) ? done(read_fixed_value(s, o.aspeed)) : result::failed;
-  if (iequals(kw, "WAYPOINT")) return only(A) ? done(read_int_as_fixed(s, o.waypoint)) : result::failed;
-  if (iequals(kw, "TARGET_X")) return only(A) ? done(read_fixed_value(s, o.offset_x)) : result::failed;
-  if (iequals(kw, "TARGET_Y")) return only(A) ? done(read_fixed_value(s, o.offset_y)) : result::failed;
-  if (iequals(kw, "TARGET")) return only(A) ? read_target(s, o) : result::failed;
-  if (iequals(kw, "WAY")) {
+  if (equal_no_case(kw, "SPEED")) return only(A) ? done(read_fixed_value(s, o.speed)) : result::failed;
+  if (equal_no_case(kw, "VSPEED")) return only(A) ? done(read_fixed_value(s, o.vspeed)) : result::failed;
+  if (equal_no_case(kw, "ASPEED")) return only(A) ? done(read_fixed_value(s, o.aspeed)) : result::failed;
+  if (equal_no_case(kw, "WAYPOINT")) return only(A) ? done(read_int_as_fixed(s, o.waypoint)) : result::failed;
+  if (equal_no_case(kw, "TARGET_X")) return only(A) ? done(read_fixed_value(s, o.offset_x)) : result::failed;
+  if (equal_no_case(kw, "TARGET_Y")) return only(A) ? done(read_fixed_value(s, o.offset_y)) : result::failed;
+  if (equal_no_case(kw, "TARGET")) return only(A) ? read_target(s, o) : result::failed;
+  if (equal_no_case(kw, "WAY")) {
     if (!only(A)) return result::failed;
     auto t = s.lexer.demand();
     if (!t) return result::failed;
@@ -460,7 +460,7 @@ int map_object_property(ScriptState& s) {
     o.waypoint = kFixedOne;
     return result::done;
   }
-  if (iequals(kw, "NODE")) {
+  if (equal_no_case(kw, "NODE")) {
     if (!only(A)) return result::failed;
     int n = 0;
     if (!s.lexer.read_int(n)) return result::failed;
@@ -593,16 +593,16 @@ int region_property(ScriptState& s) {
   const std::string kw = s.current_keyword;
   auto done = [](bool ok) { return ok ? result::done : result::failed; };
 
-  if (iequals(kw, "FLOOR_HGT")) return done(read_height(s, d.floor_hgt));
-  if (iequals(kw, "CEIL_HGT")) return done(read_height(s, d.ceil_hgt));
-  if (iequals(kw, "FLOOR_ANGLE")) return done(read_fixed_value(s, d.floor_angle));
-  if (iequals(kw, "CEIL_ANGLE")) return done(read_fixed_value(s, d.ceil_angle));
-  if (iequals(kw, "CEIL_OFFS_X")) return done(read_int_as_fixed(s, d.ceil_offs_x));
-  if (iequals(kw, "CEIL_OFFS_Y")) return done(read_int_as_fixed(s, d.ceil_offs_y));
-  if (iequals(kw, "FLOOR_OFFS_X")) return done(read_int_as_fixed(s, d.floor_offs_x));
-  if (iequals(kw, "FLOOR_OFFS_Y")) return done(read_int_as_fixed(s, d.floor_offs_y));
-  if (iequals(kw, "AMBIENT")) return done(read_fixed_value(s, d.ambient));
-  if (iequals(kw, "CLIP_DIST")) {
+  if (equal_no_case(kw, "FLOOR_HGT")) return done(read_height(s, d.floor_hgt));
+  if (equal_no_case(kw, "CEIL_HGT")) return done(read_height(s, d.ceil_hgt));
+  if (equal_no_case(kw, "FLOOR_ANGLE")) return done(read_fixed_value(s, d.floor_angle));
+  if (equal_no_case(kw, "CEIL_ANGLE")) return done(read_fixed_value(s, d.ceil_angle));
+  if (equal_no_case(kw, "CEIL_OFFS_X")) return done(read_int_as_fixed(s, d.ceil_offs_x));
+  if (equal_no_case(kw, "CEIL_OFFS_Y")) return done(read_int_as_fixed(s, d.ceil_offs_y));
+  if (equal_no_case(kw, "FLOOR_OFFS_X")) return done(read_int_as_fixed(s, d.floor_offs_x));
+  if (equal_no_case(kw, "FLOOR_OFFS_Y")) return done(read_int_as_fixed(s, d.floor_offs_y));
+  if (equal_no_case(kw, "AMBIENT")) return done(read_fixed_value(s, d.ambient));
+  if (equal_no_case(kw, "CLIP_DIST")) {
     Fixed v = 0;
     if (!read_fixed_value(s, v)) return result::failed;
     if (v < 0) {
@@ -612,21 +612,21 @@ int region_property(ScriptState& s) {
     d.clip_dist = v;
     return result::done;
   }
-  if (iequals(kw, "ABOVE")) return done(read_named(s, Kind::region, d.above));
-  if (iequals(kw, "BELOW")) return done(read_named(s, Kind::region, d.below));
-  if (iequals(kw, "FLOOR_TEX") || iequals(kw, "CEIL_TEX")) {
+  if (equal_no_case(kw, "ABOVE")) return done(read_named(s, Kind::region, d.above));
+  if (equal_no_case(kw, "BELOW")) return done(read_named(s, Kind::region, d.below));
+  if (equal_no_case(kw, "FLOOR_TEX") || equal_no_case(kw, "CEIL_TEX")) {
     Texture* t = nullptr;
     if (!read_named(s, Kind::texture, t)) return result::failed;
     if (!usable_as_flat(s, *t)) {
       s.log.report();
       return result::failed;
     }
-    (iequals(kw, "FLOOR_TEX") ? d.floor_tex : d.ceil_tex) = t;
+    (equal_no_case(kw, "FLOOR_TEX") ? d.floor_tex : d.ceil_tex) = t;
     return result::done;
   }
   if (const int n = numbered(kw, "TEXTURE"); n >= 1 && n <= 4)
     return done(read_named(s, Kind::texture, d.textures[static_cast<std::size_t>(n - 1)]));
-  if (iequals(kw, "GENIUS")) {
+  if (equal_no_case(kw, "GENIUS")) {
     auto t = s.lexer.demand();
     if (!t) return result::failed;
     Object* o = s.lookup(t->text, Kind::none);
@@ -651,13 +651,13 @@ int region_property(ScriptState& s) {
     d.features |= static_cast<std::uint8_t>(1u << (n - 1));
     return result::done;
   }
-  if (iequals(kw, "IF_ENTER")) return done(read_action(s, d.if_enter));
-  if (iequals(kw, "IF_LEAVE")) return done(read_action(s, d.if_leave));
-  if (iequals(kw, "IF_DIVE")) return done(read_action(s, d.if_dive));
-  if (iequals(kw, "IF_ARISE")) return done(read_action(s, d.if_arise));
-  if (iequals(kw, "EACH_TICK")) return done(read_action(s, d.each_tick));
-  if (iequals(kw, "EACH_CYCLE")) return done(read_action(s, d.each_cycle));
-  if (iequals(kw, "FLAGS")) return done(read_flag_list(s, kRegionFlagWords, 1, d.flags));
+  if (equal_no_case(kw, "IF_ENTER")) return done(read_action(s, d.if_enter));
+  if (equal_no_case(kw, "IF_LEAVE")) return done(read_action(s, d.if_leave));
+  if (equal_no_case(kw, "IF_DIVE")) return done(read_action(s, d.if_dive));
+  if (equal_no_case(kw, "IF_ARISE")) return done(read_action(s, d.if_arise));
+  if (equal_no_case(kw, "EACH_TICK")) return done(read_action(s, d.each_tick));
+  if (equal_no_case(kw, "EACH_CYCLE")) return done(read_action(s, d.each_cycle));
+  if (equal_no_case(kw, "FLAGS")) return done(read_flag_list(s, kRegionFlagWords, 1, d.flags));
   return result::nothing;
 }
 
@@ -684,7 +684,7 @@ int region_end(ScriptState& s) {
 }  // namespace
 
 int block_region(ScriptState& s, std::string_view keyword) {
-  if (!iequals(keyword, "REGION")) return result::nothing;
+  if (!equal_no_case(keyword, "REGION")) return result::nothing;
   auto token = s.lexer.demand();
   if (!token) return result::failed;
   const std::string name(token->text);

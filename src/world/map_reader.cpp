@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/result.h"
+#include "core/text.h"
 #include "script/world_defs.h"
 #include "world/internal.h"
 
@@ -64,14 +65,8 @@ namespace {
 
 using detail::decimal_value;
 
-constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
+using core::equal_no_case;
 
 Fixed clamp_to_fixed(double v) {
   if (!(v == v)) return 0;
@@ -431,7 +426,7 @@ int MapReader::read_text(char* buffer, std::size_t size) {
     if (!kw || kw->text.empty()) continue;
     int which = -1;
     for (const TextKeyword& k : kTextKeywords)
-      if (iequals(k.keyword, kw->text)) which = k.handler;
+      if (equal_no_case(k.keyword, kw->text)) which = k.handler;
     switch (which) {
       case 0:
         text_vertex();
@@ -709,7 +704,7 @@ bool is_compact_map_name(std::string_view name) {
   const auto slash = name.find_last_of("/\\");
   const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
   const auto dot = base.find_last_of('.');
-  return dot != std::string_view::npos && iequals(base.substr(dot), ".bin");
+  return dot != std::string_view::npos && equal_no_case(base.substr(dot), ".bin");
 }
 
 int read_map_bytes(WorldState& w, std::span<const std::uint8_t> bytes, std::string_view name) {

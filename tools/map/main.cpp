@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "resources/resources.h"
+#include "script/resource_files.h"
 #include "script/script.h"
 #include "world/world.h"
 
@@ -25,33 +27,11 @@ constexpr const char* kUsage =
     "  summary. OUTPUT receives the map in the form its extension names (.bin: compact, else text).\n"
     "  -w SCRIPT  reads the game's script after the map, as a level load does (files beside the script).\n";
 
-bool iequal(char a, char b) {
-  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  return up(a) == up(b);
+std::optional<std::vector<std::uint8_t>> slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// The game's files in one folder, names compared without case as the games expect.
-class FolderFiles : public script::FileSource {
- public:
-  explicit FolderFiles(fs::path folder) : folder_(std::move(folder)) {}
-  std::optional<std::vector<std::uint8_t>> read(std::string_view name) override {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
-      const std::string file = entry.path().filename().string();
-      if (file.size() == name.size() && std::equal(file.begin(), file.end(), name.begin(), iequal))
-        return slurp(entry.path());
-    }
-    return std::nullopt;
-  }
-  static std::optional<std::vector<std::uint8_t>> slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
- private:
-  fs::path folder_;
-};
 
 std::string units(Fixed v) {
   char text[32];
@@ -130,7 +110,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  auto bytes = FolderFiles::slurp(input);
+  auto bytes = slurp(input);
   if (!bytes) {
     std::fprintf(stderr, "orbek-map: %s: cannot be read\n", input.c_str());
     return 1;
@@ -155,11 +135,13 @@ int main(int argc, char** argv) {
   }
   w.on_record = nullptr;
 
-  std::unique_ptr<FolderFiles> files;
+  // The script's files are the game's: found beside the script, as a level load finds them.
+  resources::ResourceState game_files(log);
+  script::ResourceFiles files(game_files);
   if (!script_file.empty()) {
-    files = std::make_unique<FolderFiles>(
-        fs::path(script_file).parent_path().empty() ? fs::path(".") : fs::path(script_file).parent_path());
-    s.files = files.get();
+    const fs::path folder = fs::path(script_file).parent_path();
+    resources::add_search_path(game_files, folder.empty() ? "." : folder.string().c_str());
+    s.files = &files;
     if (script::read_script(s, fs::path(script_file).filename().string()) != 0 || log.count() != 0) {
       print_errors(log);
       std::fprintf(stderr, "orbek-map: %s: the script has errors\n", script_file.c_str());
