@@ -77,6 +77,7 @@ bool RenderPort::open_game_screen() {
   const script::VideoMode& mode = script_.state().settings.video;
   if (device->set_video_mode(mode.width, mode.height) < 0) return false;
   if (render::allocate_view_buffers(view_, mode.width, mode.height, script_.state().settings.nexus) < 0) return false;
+  view_vars_ = render::bind_view_vars(script_.state());
   screen_open_ = true;
   return true;
 }
@@ -110,7 +111,7 @@ void RenderPort::compose_views() {
   render::FrameInputs in;
   in.plane = &device->plane_buffer();
   in.palette = &palettes_;
-  in.vars = render::bind_view_vars(s);
+  in.vars = view_vars_;
   in.world = &world_.state();
   in.player = render::player_camera(in.vars, s.world.player_region);
   render::render_frame(view_, in);

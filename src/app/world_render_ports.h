@@ -53,6 +53,7 @@ class RenderPort final : public core::RenderPort {
   WorldPort& world_;
   render::ViewState view_;
   render::PaletteState palettes_;
+  render::ViewVars view_vars_;  // bound once the engine variables exist, not every frame
   std::map<const script::Palette*, render::PaletteDef> palette_defs_;
   bool screen_open_ = false;
 };
