@@ -10,11 +10,12 @@ int ResourcePort::open_archive(const char* archive_name) {
 }
 
 ScriptPort::ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input)
-    : core_(core), resources_(resources), input_(input), files_(resources), pictures_(resources) {
+    : core_(core), resources_(resources), input_(input), files_(resources), pictures_(resources), actions_(core, input) {
   reset();
 }
 
 void ScriptPort::reset() {
+  actions_.stop();
   script_ = std::make_unique<script::ScriptState>(core_.errors);
   script_->files = &files_;
   script_->pictures = &pictures_;
@@ -58,16 +59,28 @@ int ScriptPort::create_engine_variables(core::EngineSlots& slots) {
   return result;
 }
 
-int ScriptPort::read_script(const char* script_name) { return script::read_script(*script_, script_name); }
+int ScriptPort::read_script(const char* script_name) {
+  const int result = script::read_script(*script_, script_name);
+  // Every ACTION is compiled once the whole script is read (forward references are filled by then).
+  if (result == 0 && core_.errors.count() == 0) actions_.start(*script_);
+  return result;
+}
 
 void ScriptPort::drop_script_defines() { script_->lexer.defines().drop(script::Defines::Drop::keep_command_line); }
 
 void ScriptPort::drop_object_names() { script_->drop_world_names(); }
 
-void ScriptPort::release_all_objects(unsigned mask) { script_->release(mask); }
-
 const char* ScriptPort::exit_message() {
+  if (const char* text = actions_.exit_text()) return text;
   return script_->exit_message.empty() ? nullptr : script_->exit_message.c_str();
+}
+
+void ScriptPort::seed_random(std::uint32_t seed) { actions_.seed_random(seed); }
+
+void ScriptPort::release_all_objects(unsigned mask) {
+  // The compiled programs point into the script's objects: they go first.
+  if (mask & script::kReleaseWorld) actions_.stop();
+  script_->release(mask);
 }
 
 Engine::Engine() = default;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "script/resource_files.h"
+#include "app/action_runner.h"
 #include "app/video_port.h"
 #include "app/world_render_ports.h"
 #include "core/core.h"
@@ -36,6 +37,12 @@ class ScriptPort final : public core::ScriptPort {
   void drop_object_names() override;
   void release_all_objects(unsigned mask) override;
   const char* exit_message() override;
+  void seed_random(std::uint32_t seed) override;
+  void run_if_start() override { actions_.run_if_start(); }
+  void run_scheduler() override { actions_.run_scheduler(); }
+  void run_if_load() override { actions_.run_if_load(); }
+  bool text_input_active() override { return actions_.text_input_active(); }
+  void end_text_input() override { actions_.end_text_input(); }
 
  private:
   // The command line's words for the script reader, taken when a read begins (the settings file
@@ -48,6 +55,7 @@ class ScriptPort final : public core::ScriptPort {
   script::ResourceFiles files_;
   script::ResourcePictures pictures_;
   std::unique_ptr<script::ScriptState> script_;
+  ActionRunner actions_;
 };
 
 struct Engine {
