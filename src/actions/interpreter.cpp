@@ -217,6 +217,17 @@ void clamp(const Place& p) {
   skill.value = std::clamp(skill.value, skill.min, std::max(skill.min, skill.max));
 }
 
+inline void clamp_skill(const OperandCell& c) {
+  script::Object* o = c.resolved.object;
+  if (!o || o->kind != Kind::skill) return;
+  auto& skill = static_cast<script::Skill&>(*o);
+  if (c.base != &skill.value) return;
+  if (skill.value < skill.min)
+    skill.value = skill.min;
+  else if (skill.value > skill.max)
+    skill.value = std::max(skill.min, skill.max);
+}
+
 // The rounded and truncated 64-bit products of ACCEL.
 Fixed round_product(std::int64_t p) { return static_cast<Fixed>((p >> 10) + ((p >> 9) & 1)); }
 Fixed trunc_product(std::int64_t p) {
@@ -227,6 +238,97 @@ Fixed trunc_product(std::int64_t p) {
 std::string_view text_of(script::Object* o) {
   if (!o || o->kind != Kind::string) return {};
   return static_cast<script::String*>(o)->text;
+}
+
+// Operands that are a direct fixed cell or the record's own constant, read without the general
+// resolution: the common case of counters, comparisons and loops.
+inline bool read_direct(const OperandCell& c, std::int64_t& v) {
+  if (c.base == &c.extra) {
+    v = c.extra;
+    return true;
+  }
+  if (c.resolved.type == OperandType::value && c.base) {
+    v = *static_cast<const Fixed*>(c.base);
+    return true;
+  }
+  return false;
+}
+
+// A node that needs no walk: a literal or a direct cell, read-only or not.
+[[gnu::always_inline]] inline bool leaf_value(const ExprNode* nodes, std::int32_t count, std::int32_t i, Fixed& out) {
+  if (i < 0 || i >= count) return false;
+  const ExprNode* n = &nodes[i];
+  if (n->type == kNodeReadOnly) {
+    if (n->left < 0 || n->left >= count) return false;
+    n = &nodes[n->left];
+  }
+  if (n->type == kNodeLiteral) {
+    out = n->constant;
+    return true;
+  }
+  if (n->type == kNodeCell && n->pointer) {
+    out = *static_cast<const Fixed*>(n->pointer);
+    return true;
+  }
+  return false;
+}
+
+// The shapes most scripts run in their loops, evaluated without the general walk and with its
+// results: a comparison of two leaves, and a direct cell given a leaf, or the sum or difference of two
+// leaves (ADD and SUB and their RULE forms). False for every other block.
+[[gnu::always_inline]] inline bool evaluate_simple(const ExprBlock* block, Fixed& out) {
+  const ExprNode* nodes = block->nodes();
+  const std::int32_t count = block->count;
+  const std::int32_t root = block->root;
+  if (block->tag != kExprTag || root < 0 || root >= count) return false;
+  const ExprNode& n = nodes[root];
+  Fixed l = 0, r = 0;
+  const auto leaves = [&] { return leaf_value(nodes, count, n.left, l) && leaf_value(nodes, count, n.right, r); };
+  switch (n.type) {
+    case kNodeLess:
+      if (!leaves()) return false;
+      out = l < r ? kFixedOne : 0;
+      return true;
+    case kNodeGreater:
+      if (!leaves()) return false;
+      out = l > r ? kFixedOne : 0;
+      return true;
+    case kNodeLessEqual:
+      if (!leaves()) return false;
+      out = l <= r ? kFixedOne : 0;
+      return true;
+    case kNodeGreaterEqual:
+      if (!leaves()) return false;
+      out = l >= r ? kFixedOne : 0;
+      return true;
+    case kNodeEqual:
+      if (!leaves()) return false;
+      out = l == r ? kFixedOne : 0;
+      return true;
+    case kNodeNotEqual:
+      if (!leaves()) return false;
+      out = l != r ? kFixedOne : 0;
+      return true;
+    case kNodeAssign: {
+      if (n.left < 0 || n.left >= count || n.right < 0 || n.right >= count) return false;
+      const ExprNode& target = nodes[n.left];
+      if (target.type != kNodeCell || !target.pointer) return false;
+      const ExprNode& v = nodes[n.right];
+      Fixed value = 0;
+      if (v.type == kNodeAdd || v.type == kNodeSubtract) {
+        if (!leaf_value(nodes, count, v.left, l) || !leaf_value(nodes, count, v.right, r)) return false;
+        const auto a = static_cast<std::uint32_t>(l), b = static_cast<std::uint32_t>(r);
+        value = static_cast<Fixed>(v.type == kNodeAdd ? a + b : a - b);
+      } else if (!leaf_value(nodes, count, n.right, value)) {
+        return false;
+      }
+      *static_cast<Fixed*>(target.pointer) = value;
+      out = value;
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -356,6 +458,15 @@ RunEnd Interpreter::execute(script::Action* action) {
     const auto jump_if = [&](bool taken) {
       if (taken) next = r.jump;
     };
+    // Two plain operands compared: no places needed.
+    const auto compare_direct = [&](auto compare) {
+      std::int64_t x, y;
+      if (r.access & (kAccessAThroughVariable | kAccessASubRecord | kAccessBThroughVariable | kAccessBSubRecord) ||
+          !read_direct(r.a, x) || !read_direct(r.b, y))
+        return false;
+      if (compare(x, y)) next = r.jump;
+      return true;
+    };
 
     switch (r.opcode) {
       case op::kSet: {
@@ -408,22 +519,28 @@ RunEnd Interpreter::execute(script::Action* action) {
         break;
       }
       case op::kIfAbove:
-        jump_if(read(place_a()) > read(place_b()));
+        if (!compare_direct([](std::int64_t x, std::int64_t y) { return x > y; }))
+          jump_if(read(place_a()) > read(place_b()));
         break;
       case op::kIfBelow:
-        jump_if(read(place_a()) < read(place_b()));
+        if (!compare_direct([](std::int64_t x, std::int64_t y) { return x < y; }))
+          jump_if(read(place_a()) < read(place_b()));
         break;
       case op::kIfEqual:
-        jump_if(read(place_a()) == read(place_b()));
+        if (!compare_direct([](std::int64_t x, std::int64_t y) { return x == y; }))
+          jump_if(read(place_a()) == read(place_b()));
         break;
       case op::kIfNotEqual:
-        jump_if(read(place_a()) != read(place_b()));
+        if (!compare_direct([](std::int64_t x, std::int64_t y) { return x != y; }))
+          jump_if(read(place_a()) != read(place_b()));
         break;
       case op::kIfMin:
-        jump_if(read(place_a()) <= read(place_b()));
+        if (!compare_direct([](std::int64_t x, std::int64_t y) { return x <= y; }))
+          jump_if(read(place_a()) <= read(place_b()));
         break;
       case op::kIfMax:
-        jump_if(read(place_a()) >= read(place_b()));
+        if (!compare_direct([](std::int64_t x, std::int64_t y) { return x >= y; }))
+          jump_if(read(place_a()) >= read(place_b()));
         break;
       case op::kIfFlagSet:
         jump_if((static_cast<std::uint32_t>(read(place_a())) & r.aux) != 0);
@@ -432,6 +549,15 @@ RunEnd Interpreter::execute(script::Action* action) {
         jump_if((static_cast<std::uint32_t>(read(place_a())) & r.aux) == 0);
         break;
       case op::kRule: {
+        // A counter or an assignment of the simple shapes into a plain SKILL or engine variable.
+        Fixed simple = 0;
+        if (r.expr && !(r.access & (kAccessAThroughVariable | kAccessASubRecord)) &&
+            r.a.resolved.type == OperandType::value && !options_.look_owns_view &&
+            r.a.base != static_cast<const void*>(move_mode) && evaluate_simple(r.expr, simple)) {
+          *static_cast<Fixed*>(r.a.base) = simple;
+          if (r.marks & kMarkClampSkill) clamp_skill(r.a);
+          break;
+        }
         const Place a = place_a();
         if (guarded(a)) break;
         const bool into_move_mode = a.form == Place::Form::fixed && a.cell && a.cell == move_mode;
@@ -443,10 +569,13 @@ RunEnd Interpreter::execute(script::Action* action) {
         if (r.marks & kMarkClampSkill) clamp(a);
         break;
       }
-      case op::kIf:
+      case op::kIf: {
         if (!r.expr) return RunEnd::finished;
-        if (evaluate(r.expr, Evaluation{math_, log_, time_corr, false}) == 0) next = r.jump;
+        Fixed truth = 0;
+        if (!evaluate_simple(r.expr, truth)) truth = evaluate(r.expr, Evaluation{math_, log_, time_corr, false});
+        if (truth == 0) next = r.jump;
         break;
+      }
       case op::kWhile:
       case op::kBreak:
         break;
