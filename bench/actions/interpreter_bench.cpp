@@ -32,7 +32,7 @@ struct Runtime {
     script::create_predefined_synonyms(state);
     script::create_engine_variables(state);
     ok = script::parse_text(state, script, "bench.wdl") == 0 && log.count() == 0 &&
-         actions::compile_actions(state, programs) == result::done;
+         actions::compile_actions(state, programs) == Result::done;
     interpreter = std::make_unique<actions::Interpreter>(actions::action_world(state), programs, log, math, host);
     scheduler = std::make_unique<actions::Scheduler>(*interpreter, input);
   }

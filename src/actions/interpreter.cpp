@@ -25,27 +25,6 @@ ActionWorld action_world(script::ScriptState& s) {
 
 namespace {
 
-// Opcodes the interpreter runs that the compiler writes straight from the instruction table's rows.
-namespace run_op {
-inline constexpr std::int32_t kInport = 33;
-inline constexpr std::int32_t kOutport = 34;
-inline constexpr std::int32_t kPlaceSelected = 36;
-inline constexpr std::int32_t kShift = 37;
-inline constexpr std::int32_t kInkey = 38;
-inline constexpr std::int32_t kMidiCom = 39;
-inline constexpr std::int32_t kSetMidi = 40;
-inline constexpr std::int32_t kGetMidi = 41;
-inline constexpr std::int32_t kLoadBank = 42;
-inline constexpr std::int32_t kFloadVoice = 43;
-inline constexpr std::int32_t kDelVoice = 44;
-inline constexpr std::int32_t kScreenshot = 46;
-inline constexpr std::int32_t kFindWay = 47;
-inline constexpr std::int32_t kExclusive = 48;
-inline constexpr std::int32_t kGfxString = 49;
-inline constexpr std::int32_t kToMap = 50;
-inline constexpr std::int32_t kFunction = 56;
-}  // namespace run_op
-
 // Where an operand lives at run time.
 struct Place {
   enum class Form : std::uint8_t {
@@ -363,7 +342,7 @@ bool Interpreter::current_instruction(int& number, int& opcode) const {
   for (const Instruction* r = program_->head(); r && n <= 100000; r = r->next, ++n) {
     if (r == instruction_) {
       number = n;
-      opcode = r->opcode;
+      opcode = static_cast<int>(r->opcode);
       return true;
     }
   }
@@ -469,7 +448,7 @@ RunEnd Interpreter::execute(script::Action* action) {
     };
 
     switch (r.opcode) {
-      case op::kSet: {
+      case Opcode::set: {
         const Place a = place_a();
         if (guarded(a)) break;
         const Place b = place_b();
@@ -480,23 +459,23 @@ RunEnd Interpreter::execute(script::Action* action) {
         if (r.marks & kMarkClampSkill) clamp(a);
         break;
       }
-      case op::kSetTexture: {
+      case Opcode::set_texture: {
         const Place a = place_a();
         if (a.form == Place::Form::scratch || !a.object) break;
         auto* texture = read_as<script::Texture>(place_b(), Kind::texture);
         host_.set_texture(r.texture_setter, *a.object, texture);
         break;
       }
-      case op::kSetTextIndex:
-      case op::kSetTextString:
+      case Opcode::set_text_index:
+      case Opcode::set_text_string:
         break;  // TEXT records have no string table yet
-      case op::kAnd: {
+      case Opcode::and_op: {
         const Place a = place_a();
         if (guarded(a)) break;
         write_fixed(a, read_fixed(a) & read_fixed(place_b()));
         break;
       }
-      case op::kAccel: {
+      case Opcode::accel: {
         const Place a = place_a();
         if (guarded(a)) break;
         const std::int64_t friction = variable(script::var::FRICTION);
@@ -518,37 +497,37 @@ RunEnd Interpreter::execute(script::Action* action) {
         write_fixed(a, v);
         break;
       }
-      case op::kIfAbove:
+      case Opcode::if_above:
         if (!compare_direct([](std::int64_t x, std::int64_t y) { return x > y; }))
           jump_if(read(place_a()) > read(place_b()));
         break;
-      case op::kIfBelow:
+      case Opcode::if_below:
         if (!compare_direct([](std::int64_t x, std::int64_t y) { return x < y; }))
           jump_if(read(place_a()) < read(place_b()));
         break;
-      case op::kIfEqual:
+      case Opcode::if_equal:
         if (!compare_direct([](std::int64_t x, std::int64_t y) { return x == y; }))
           jump_if(read(place_a()) == read(place_b()));
         break;
-      case op::kIfNotEqual:
+      case Opcode::if_not_equal:
         if (!compare_direct([](std::int64_t x, std::int64_t y) { return x != y; }))
           jump_if(read(place_a()) != read(place_b()));
         break;
-      case op::kIfMin:
+      case Opcode::if_min:
         if (!compare_direct([](std::int64_t x, std::int64_t y) { return x <= y; }))
           jump_if(read(place_a()) <= read(place_b()));
         break;
-      case op::kIfMax:
+      case Opcode::if_max:
         if (!compare_direct([](std::int64_t x, std::int64_t y) { return x >= y; }))
           jump_if(read(place_a()) >= read(place_b()));
         break;
-      case op::kIfFlagSet:
+      case Opcode::if_flag_set:
         jump_if((static_cast<std::uint32_t>(read(place_a())) & r.aux) != 0);
         break;
-      case op::kIfFlagClear:
+      case Opcode::if_flag_clear:
         jump_if((static_cast<std::uint32_t>(read(place_a())) & r.aux) == 0);
         break;
-      case op::kRule: {
+      case Opcode::rule: {
         // A counter or an assignment of the simple shapes into a plain SKILL or engine variable.
         Fixed simple = 0;
         if (r.expr && !(r.access & (kAccessAThroughVariable | kAccessASubRecord)) &&
@@ -569,21 +548,21 @@ RunEnd Interpreter::execute(script::Action* action) {
         if (r.marks & kMarkClampSkill) clamp(a);
         break;
       }
-      case op::kIf: {
+      case Opcode::if_op: {
         if (!r.expr) return RunEnd::finished;
         Fixed truth = 0;
         if (!evaluate_simple(r.expr, truth)) truth = evaluate(r.expr, Evaluation{math_, log_, time_corr, false});
         if (truth == 0) next = r.jump;
         break;
       }
-      case op::kWhile:
-      case op::kBreak:
+      case Opcode::while_op:
+      case Opcode::break_op:
         break;
-      case op::kElse:
-      case op::kGoto:
+      case Opcode::else_op:
+      case Opcode::goto_op:
         next = r.jump;
         break;
-      case op::kBranch: {
+      case Opcode::branch: {
         auto* target = read_as<script::Action>(place_a(), Kind::action);
         if (!target) break;
         Program* program = program_of(target);
@@ -595,16 +574,16 @@ RunEnd Interpreter::execute(script::Action* action) {
         program->resume = program->head();
         break;
       }
-      case op::kCall: {
+      case Opcode::call: {
         auto* target = read_as<script::Action>(place_a(), Kind::action);
         if (target && run_nested(target) == RunEnd::exited) return RunEnd::exited;
         break;
       }
-      case op::kSetAllObjects:
-      case op::kSetAllRegions:
+      case Opcode::set_all_objects:
+      case Opcode::set_all_regions:
         set_all(r);
         break;
-      case op::kPlaySound: {
+      case Opcode::play_sound: {
         auto* sound = read_as<script::Sound>(place_a(), Kind::sound);
         const Fixed volume = read_fixed(place_b());
         if (r.access & kAccessSoundAtObject) {
@@ -617,49 +596,49 @@ RunEnd Interpreter::execute(script::Action* action) {
         }
         break;
       }
-      case op::kPlaySoundFile:
+      case Opcode::play_sound_file:
         host_.play_sound_file(text_of(read_object(place_a())), read_fixed(place_b()), read_fixed(place_c()));
         break;
-      case op::kPlaySong:
+      case Opcode::play_song:
         host_.play_song(read_as<script::Sound>(place_a(), Kind::sound), read_fixed(place_b()),
                         static_cast<Fixed>(r.aux));
         break;
-      case op::kPlayFlicFile:
+      case Opcode::play_flic_file:
         host_.play_flic_file(text_of(read_object(place_a())));
         break;
-      case op::kFlagSet:
-      case op::kFlagClear: {
+      case Opcode::flag_set:
+      case Opcode::flag_clear: {
         const Place a = place_a();
-        if (a.form == Place::Form::fixed) set_flag(a.cell, a.object, r.aux, r.opcode == op::kFlagSet);
+        if (a.form == Place::Form::fixed) set_flag(a.cell, a.object, r.aux, r.opcode == Opcode::flag_set);
         break;
       }
-      case op::kWait:
-      case op::kWaitTicks: {
+      case Opcode::wait:
+      case Opcode::wait_ticks: {
         const WaitOutcome w = wait(const_cast<Instruction&>(r), read_fixed(place_a()), time_corr);
         if (w == WaitOutcome::suspend) return RunEnd::finished;
         break;
       }
-      case run_op::kInport: {
+      case Opcode::inport: {
         const Place a = place_a();
         write_fixed(a, 0);  // there are no ports: the port reads 0
         if (r.marks & kMarkClampSkill) clamp(a);
         break;
       }
-      case run_op::kOutport:
-      case run_op::kMidiCom:
-      case run_op::kLoadBank:
-      case run_op::kFloadVoice:
-      case run_op::kDelVoice:
-      case run_op::kGfxString:
+      case Opcode::outport:
+      case Opcode::midi_com:
+      case Opcode::loadbank:
+      case Opcode::floadvoice:
+      case Opcode::delvoice:
+      case Opcode::gfx_string:
         break;
-      case op::kSelect: {
+      case Opcode::select: {
         auto* view = read_as<script::Dataview>(place_a(), Kind::dataview);
         script::Object* s = read_object(place_b());
         if (view && s && s->kind == Kind::string)
           host_.select(r.aux, view, static_cast<int>(r.target), text_of(s));
         break;
       }
-      case run_op::kPlaceSelected: {
+      case Opcode::place_sel: {
         auto* view = read_as<script::Dataview>(place_a(), Kind::dataview);
         script::Object* o = read_object(place_b());
         const Fixed result =
@@ -667,11 +646,11 @@ RunEnd Interpreter::execute(script::Action* action) {
         set_variable(script::var::RESULT, result);
         break;
       }
-      case run_op::kShift:
+      case Opcode::shift:
         host_.shift_region(read_as<script::Region>(place_a(), Kind::region), read_fixed(place_b()),
                            read_fixed(place_c()));
         break;
-      case run_op::kInkey: {
+      case Opcode::inkey: {
         script::Object* s = read_object(place_a());
         if (s && s->kind == Kind::string && !text_input_ && scheduler_) {
           auto* string = static_cast<script::String*>(s);
@@ -682,28 +661,28 @@ RunEnd Interpreter::execute(script::Action* action) {
         }
         return RunEnd::finished;
       }
-      case run_op::kSetMidi: {
+      case Opcode::setmidi: {
         const Fixed n = read_fixed(place_b()) / kFixedOne;
         exchange_ = n == 0 ? 1 : n == 1 ? 2 : n == 2 ? 4 : n;
         break;
       }
-      case run_op::kGetMidi:
+      case Opcode::getmidi:
         write_fixed(place_b(), -kFixedOne);
         break;
-      case op::kRequest:
+      case Opcode::request:
         leave_request(r, read_object(place_a()), read_object(place_b()), read_fixed(place_b()));
         break;
-      case run_op::kScreenshot:
+      case Opcode::screenshot:
         host_.screenshot(text_of(read_object(place_a())), read_fixed(place_b()));
         break;
-      case run_op::kFindWay:
+      case Opcode::find_way:
         set_variable(script::var::RESULT, host_.find_way(read_as<script::Way>(place_a(), Kind::way),
                                                          static_cast<script::MapObject*>(read_object(place_b()))));
         break;
-      case run_op::kExclusive:
+      case Opcode::exclusive:
         if (scheduler_) scheduler_->exclusive(action_);
         break;
-      case run_op::kToMap: {
+      case Opcode::to_map: {
         const Place a = place_a();
         const Place b = place_b();
         Fixed x = read_fixed(a), y = read_fixed(b);
@@ -712,36 +691,36 @@ RunEnd Interpreter::execute(script::Action* action) {
         write_fixed(b, y);
         break;
       }
-      case op::kTargetWay:
-      case op::kTargetObject:
-      case op::kTargetBehaviour:
-      case op::kTargetVertex: {
+      case Opcode::target_way:
+      case Opcode::target_object:
+      case Opcode::target_behaviour:
+      case Opcode::target_vertex: {
         const Place a = place_a();
         if (a.object && (a.object->kind == Kind::thing || a.object->kind == Kind::wall))
           set_target(r.opcode, static_cast<script::MapObject&>(*a.object), read_object(place_b()), r.aux);
         break;
       }
-      case op::kFreeze: {
+      case Opcode::freeze: {
         const Fixed factor = read_fixed(place_a());
         host_.freeze(r.target_object, std::max<Fixed>(factor, kFixedOne));
         break;
       }
-      case run_op::kFunction:
+      case Opcode::function:
         set_variable(script::var::RESULT, read_fixed(place_a()) / kFixedOne == 1 ? kFixedOne : 0);
         break;
-      case op::kHandler0:
-      case op::kHandlerA:
-      case op::kHandlerIntoA:
-      case op::kHandlerIntoAB:
-      case op::kHandlerAB:
+      case Opcode::handler0:
+      case Opcode::handler_a:
+      case Opcode::handler_into_a:
+      case Opcode::handler_into_ab:
+      case Opcode::handler_ab:
         call_builtin(r);
         break;
-      case op::kExit:
+      case Opcode::exit:
         request_.flags |= kRequestExit;
         request_.has_exit_text = r.target_object != nullptr;
         request_.exit_text = r.target_object ? static_cast<const char*>(r.target_object) : "";
         return RunEnd::exited;
-      case op::kEnd:
+      case Opcode::end:
         return RunEnd::finished;
       default:
         break;  // no operation
@@ -754,7 +733,7 @@ RunEnd Interpreter::execute(script::Action* action) {
 // WAIT, WAIT_TICKS and WAITT. An EACH_TICK action is started again every tick, so its WAIT counts down
 // in the record itself and the action comes back to it; anywhere else the action is queued.
 Interpreter::WaitOutcome Interpreter::wait(Instruction& rec, Fixed n, const Fixed* time_corr) {
-  const Fixed step = rec.opcode == op::kWait ? kFixedOne : (time_corr ? *time_corr : kFixedOne);
+  const Fixed step = rec.opcode == Opcode::wait ? kFixedOne : (time_corr ? *time_corr : kFixedOne);
   const bool in_place = options_.v308 || (scheduler_ && scheduler_->in_tick());
   if (in_place) {
     Instruction* head = program_ ? program_->head() : nullptr;
@@ -791,23 +770,23 @@ void Interpreter::set_flag(Fixed* word, script::Object* owner, std::uint32_t mas
   if (!on && was_set) host_.place_object(object);
 }
 
-void Interpreter::set_target(std::int32_t opcode, script::MapObject& object, script::Object* b, std::uint32_t aux) {
+void Interpreter::set_target(Opcode opcode, script::MapObject& object, script::Object* b, std::uint32_t aux) {
   switch (opcode) {
-    case op::kTargetWay:
+    case Opcode::target_way:
       object.target_kind = script::TargetKind::way;
       object.target = b;
       object.waypoint = kFixedOne;
       break;
-    case op::kTargetObject:
+    case Opcode::target_object:
       object.target_kind = script::TargetKind::object;
       object.target = b;
       object.flags2 |= script::kObj2Followed;
       break;
-    case op::kTargetVertex:
+    case Opcode::target_vertex:
       object.target_kind = static_cast<script::TargetKind>(11);
       object.flags2 |= script::kObj2Followed;
       break;
-    case op::kTargetBehaviour:
+    case Opcode::target_behaviour:
       host_.target_behaviour(static_cast<script::TargetWord>(aux), object);
       break;
     default:
@@ -820,24 +799,24 @@ void Interpreter::set_all(const Instruction& rec) {
   const script::Object* named = rec.a.resolved.object;
   const script::Member* member = rec.a.resolved.member;
   if (!named || !member || !world_.world) return;
-  const auto store_opcode = static_cast<std::int32_t>(rec.target);
+  const auto store_opcode = static_cast<Opcode>(rec.target);
   const Place b = resolve(rec.b, rec.access & (kAccessBThroughVariable | kAccessBSubRecord));
   const std::int64_t value = read(b);
   const auto apply = [&](script::Object& o) {
     const Place p = member_place(*member, o);
     switch (store_opcode) {
-      case op::kSet:
+      case Opcode::set:
         if (rec.wide & 0x01)
           write_object(p, reinterpret_cast<script::Object*>(static_cast<std::intptr_t>(value)));
         else
           write_fixed(p, static_cast<Fixed>(value));
         break;
-      case op::kSetTexture:
+      case Opcode::set_texture:
         host_.set_texture(rec.texture_setter, o, read_as<script::Texture>(b, Kind::texture));
         break;
-      case op::kFlagSet:
-      case op::kFlagClear:
-        if (p.form == Place::Form::fixed) set_flag(p.cell, &o, rec.aux, store_opcode == op::kFlagSet);
+      case Opcode::flag_set:
+      case Opcode::flag_clear:
+        if (p.form == Place::Form::fixed) set_flag(p.cell, &o, rec.aux, store_opcode == Opcode::flag_set);
         break;
       default:
         if (o.kind == Kind::thing || o.kind == Kind::wall)
@@ -854,7 +833,7 @@ void Interpreter::set_all(const Instruction& rec) {
     }
     return false;
   };
-  const bool regions = rec.opcode == op::kSetAllRegions;
+  const bool regions = rec.opcode == Opcode::set_all_regions;
   const bool found = regions ? apply_all(world_.world->regions_by_name) : apply_all(world_.world->objects_by_name);
   if (!found) apply(const_cast<script::Object&>(*named));
 }
@@ -878,32 +857,26 @@ void Interpreter::leave_request(const Instruction& rec, script::Object* name, sc
   }
 }
 
-void Interpreter::call_builtin(const Instruction& rec) {
-  if (rec.row < 0 || static_cast<std::size_t>(rec.row) >= builtins_.size()) return;
-  const BuiltinHandler handler = builtins_[static_cast<std::size_t>(rec.row)];
-  if (!handler) return;  // a built-in that its subsystem has not installed: nothing happens
+std::int64_t Interpreter::operand_value(const Instruction& rec, int which) const {
+  const OperandCell& c = which == 0 ? rec.a : rec.b;
+  const std::uint8_t through = which == 0 ? (kAccessAThroughVariable | kAccessASubRecord)
+                                          : (kAccessBThroughVariable | kAccessBSubRecord);
+  return read(resolve(c, rec.access & through));
+}
+
+void Interpreter::store_into_a(const Instruction& rec, Fixed value) const {
   const Place a = resolve(rec.a, rec.access & (kAccessAThroughVariable | kAccessASubRecord));
-  const Place b = resolve(rec.b, rec.access & (kAccessBThroughVariable | kAccessBSubRecord));
-  BuiltinCall call{*this};
-  switch (rec.opcode) {
-    case op::kHandlerA:
-      call.a = read(a);
-      break;
-    case op::kHandlerAB:
-      call.a = read(a);
-      call.b = read(b);
-      break;
-    case op::kHandlerIntoAB:
-      call.b = read(b);
-      break;
-    default:
-      break;
-  }
-  const std::int64_t result = handler(call);
-  if (rec.opcode == op::kHandlerIntoA || rec.opcode == op::kHandlerIntoAB) {
-    write_fixed(a, static_cast<Fixed>(result));
-    if (rec.marks & kMarkClampSkill) clamp(a);
-  }
+  write_fixed(a, value);
+  if (rec.marks & kMarkClampSkill) clamp(a);
+}
+
+// The row's own handler, else one installed at run time; without either the built-in is a seam that
+// does nothing.
+void Interpreter::call_builtin(const Instruction& rec) {
+  if (rec.row < 0 || static_cast<std::size_t>(rec.row) >= kInstructionTable.size()) return;
+  const auto row = static_cast<std::size_t>(rec.row);
+  const Handler handler = kInstructionTable[row].handler ? kInstructionTable[row].handler : builtins_[row];
+  if (handler) (void)handler(*this, rec);
 }
 
 }  // namespace orbek::actions

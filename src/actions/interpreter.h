@@ -79,19 +79,10 @@ class ActionHost {
   virtual void text_input_mode(bool on) {}
 };
 
-// A built-in instruction's call: the operand values (fixed values sign-extended, or object pointers
-// for wide operands) and what the handler may reach.
-struct BuiltinCall {
-  class Interpreter& interpreter;
-  std::int64_t a = 0;
-  std::int64_t b = 0;
-};
-// Returns the value stored into operand A for the rows that store (ignored otherwise).
-using BuiltinHandler = std::int64_t (*)(BuiltinCall& call);
-
-// The built-ins by instruction-table row. Every row starts as an empty seam: the instruction runs and
-// does nothing until its subsystem installs a handler.
-using BuiltinTable = std::array<BuiltinHandler, kInstructionTable.size()>;
+// Built-ins installed at run time, by instruction-table row, for rows whose table entry carries no
+// handler. Every row starts as an empty seam: the instruction runs and does nothing until its
+// subsystem installs a handler.
+using BuiltinTable = std::array<Handler, kInstructionTable.size()>;
 
 struct InterpreterOptions {
   bool look_owns_view = false;  // -ML or -JL: scripts cannot assign PLAYER_ANGLE or PLAYER_TILT
@@ -123,6 +114,11 @@ class Interpreter final : public core::ActionProbe {
   ActionHost& host() { return host_; }
   MathState& math() { return math_; }
   BuiltinTable& builtins() { return builtins_; }
+  // For handlers: an operand (0 A, 1 B) as handlers receive it, the 32-bit fixed value sign-extended,
+  // or the pointer for an object operand or a constant held in the record; and the store into A of the
+  // rows that store their result, with the SKILL's clamping.
+  std::int64_t operand_value(const Instruction& rec, int which) const;
+  void store_into_a(const Instruction& rec, Fixed value) const;
   PendingRequest& request() { return request_; }
   Program* program_of(const script::Action* action);
   void set_scheduler(Scheduler* scheduler) { scheduler_ = scheduler; }
@@ -161,7 +157,7 @@ class Interpreter final : public core::ActionProbe {
   WaitOutcome wait(Instruction& rec, Fixed n, const Fixed* time_corr);
   void set_all(const Instruction& rec);
   void set_flag(Fixed* word, script::Object* owner, std::uint32_t mask, bool on);
-  void set_target(std::int32_t opcode, script::MapObject& object, script::Object* b, std::uint32_t aux);
+  void set_target(Opcode opcode, script::MapObject& object, script::Object* b, std::uint32_t aux);
   void leave_request(const Instruction& rec, script::Object* name, script::Object* second, Fixed number);
   void call_builtin(const Instruction& rec);
   const char* name_of(const script::Action* action) const;

@@ -25,7 +25,7 @@ constexpr int kKeyDown = 80;
 constexpr int kKeyPageDown = 81;
 constexpr int kKeyDelete = 83;
 
-bool is_inkey(const Instruction* r) { return r && r->opcode == 38; }
+bool is_inkey(const Instruction* r) { return r && r->opcode == Opcode::inkey; }
 
 }  // namespace
 
@@ -203,7 +203,7 @@ void Scheduler::run_queue() {
     const bool inkey = is_inkey(e.wait);
     const bool due = inkey ? text_input_step(e) : e.counter < kFixedOne;
     if (!due) {
-      if (!inkey) e.counter -= e.wait && e.wait->opcode == op::kWaitTicks ? time_corr : kFixedOne;
+      if (!inkey) e.counter -= e.wait && e.wait->opcode == Opcode::wait_ticks ? time_corr : kFixedOne;
       QueueEntry& kept = slot_for(e.action, e.my);
       kept = std::move(e);
       e.action = nullptr;

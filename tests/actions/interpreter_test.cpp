@@ -61,7 +61,7 @@ class Actions : public script::testing::DefsFixture {
     make();
     ASSERT_TRUE(parse(std::string(kSkills) + script)) << script;
     extra_world();
-    ASSERT_EQ(compile_actions(*state, programs, CompileOptions{"test.wdl", keys.data()}), result::done) << script;
+    ASSERT_EQ(compile_actions(*state, programs, CompileOptions{"test.wdl", keys.data()}), Result::done) << script;
     interpreter = std::make_unique<Interpreter>(action_world(*state), programs, log, math, host, options);
     scheduler = std::make_unique<Scheduler>(*interpreter, input);
   }
