@@ -149,6 +149,8 @@ class Interpreter final : public core::ActionProbe {
   // core::ActionProbe: the error log asks who is running.
   const char* action_name() const override;
   bool current_instruction(int& number, int& opcode) const override;
+  // One division notice per action, not per interpreter.
+  const void* identity() const override { return reporting_ ? reporting_ : action_; }
 
  private:
   enum class WaitOutcome : std::uint8_t { go_on, suspend };

@@ -166,6 +166,20 @@ TEST_F(Actions, RequestsAreLeftForTheFrameLoopOrCarriedOutAtOnce) {
   EXPECT_EQ(interpreter->request().name, "next.wdl");
 }
 
+TEST_F(Actions, DivisionNoticesNameEachActionOnce) {
+  load("ACTION T { RULE a = 1 / c; } ACTION U { RULE b = 2 / c; }");
+  ::testing::internal::CaptureStderr();
+  (void)run();
+  (void)run();
+  (void)run("U");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string t = "division by zero in action T ", u = "division by zero in action U ";
+  ASSERT_NE(err.find(t), std::string::npos) << err;
+  EXPECT_EQ(err.find(t), err.rfind(t));
+  EXPECT_NE(err.find(u), std::string::npos) << err;
+  EXPECT_EQ(value("a"), 0);
+}
+
 TEST_F(Actions, AccelFollowsFrictionAndInertia) {
   load("ACTION T { ACCEL a, b; }");
   // No friction: B x TIME_CORR / INERTIA is added on every run.
