@@ -41,6 +41,7 @@ struct Place {
   void** slot = nullptr;
   const script::Member* member = nullptr;
   script::Object* object = nullptr;  // the record that holds the place, when known
+  bool holds_object = false;         // an inline value that is an object's address, not a number
 };
 
 Place member_place(const script::Member& m, script::Object& object) {
@@ -92,6 +93,7 @@ Place resolve(const OperandCell& c, bool through_variable) {
   if (c.base == &c.extra) {
     p.form = Place::Form::inline_value;
     p.value = &c.extra;
+    p.holds_object = c.resolved.type == OperandType::object;
     return p;
   }
   if (!c.base) return p;
@@ -148,6 +150,8 @@ Fixed read_fixed(const Place& p) { return static_cast<Fixed>(read(p)); }
 script::Object* read_object(const Place& p) {
   switch (p.form) {
     case Place::Form::inline_value:
+      // A number written where an object belongs names no object.
+      return p.holds_object ? reinterpret_cast<script::Object*>(static_cast<std::intptr_t>(*p.value)) : nullptr;
     case Place::Form::pointer_slot:
     case Place::Form::link:
       return reinterpret_cast<script::Object*>(static_cast<std::intptr_t>(read(p)));
@@ -756,8 +760,9 @@ Interpreter::WaitOutcome Interpreter::wait(Instruction& rec, Fixed n, const Fixe
   return WaitOutcome::suspend;
 }
 
-// Flags: only the bits change, except GROUND of a THING or ACTOR, which hands the object between its
-// own height and the floor it stands on.
+// Flags: only the bits change, except GROUND of a THING or ACTOR: an object taken off the ground is
+// placed again by the world. (The base height that GROUND moves into HEIGHT has no field in the
+// object records yet; the world build keeps it when it has one.)
 void Interpreter::set_flag(Fixed* word, script::Object* owner, std::uint32_t mask, bool on) {
   auto& bits = *reinterpret_cast<std::uint32_t*>(word);
   const bool was_set = (bits & mask) != 0;
@@ -807,7 +812,7 @@ void Interpreter::set_all(const Instruction& rec) {
     switch (store_opcode) {
       case Opcode::set:
         if (rec.wide & 0x01)
-          write_object(p, reinterpret_cast<script::Object*>(static_cast<std::intptr_t>(value)));
+          write_object(p, read_object(b));
         else
           write_fixed(p, static_cast<Fixed>(value));
         break;

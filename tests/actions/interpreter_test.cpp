@@ -144,6 +144,16 @@ TEST_F(Actions, OpcodesAsCases) {
   }
 }
 
+// Found by fuzzing: a number where an ACTION belongs named an object at the number's address.
+TEST_F(Actions, NumbersWhereObjectsBelongNameNoObject) {
+  make();
+  ASSERT_TRUE(parse(std::string(kSkills) + "ACTION T { DO 1; CALL 2; SET c, 7; }"));
+  (void)compile_actions(*state, programs, CompileOptions{"test.wdl", keys.data()});
+  interpreter = std::make_unique<Interpreter>(action_world(*state), programs, log, math, host);
+  (void)run();
+  EXPECT_EQ(value("c"), 7 * U);
+}
+
 TEST_F(Actions, ExitEndsTheRunAndLeavesItsText) {
   load("ACTION T { CALL inner; SET c, 1; } ACTION inner { EXIT \"bye now\"; }");
   EXPECT_EQ(run(), RunEnd::exited);
