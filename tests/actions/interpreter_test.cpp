@@ -154,6 +154,20 @@ TEST_F(Actions, NumbersWhereObjectsBelongNameNoObject) {
   EXPECT_EQ(value("c"), 7 * U);
 }
 
+TEST_F(Actions, BuiltinsAreSeamsUntilAHandlerIsInstalled) {
+  load("STRING s \"42\"; ACTION T { BEEP; SET_STRING s, s; SET_SKILL c, s; ADD a, 1; }");
+  (void)run();
+  EXPECT_EQ(value("c"), 0);  // nothing happens, and the action goes on
+  EXPECT_EQ(value("a"), 2 * U);
+  interpreter->builtins()[row_index("SET_SKILL")] = [](Interpreter& in, const Instruction& rec) {
+    auto* text = reinterpret_cast<script::String*>(static_cast<std::intptr_t>(in.operand_value(rec, 1)));
+    in.store_into_a(rec, std::stoi(text->text) * kFixedOne);
+    return Result::done;
+  };
+  (void)run();
+  EXPECT_EQ(value("c"), 42 * U);
+}
+
 TEST_F(Actions, ExitEndsTheRunAndLeavesItsText) {
   load("ACTION T { CALL inner; SET c, 1; } ACTION inner { EXIT \"bye now\"; }");
   EXPECT_EQ(run(), RunEnd::exited);
