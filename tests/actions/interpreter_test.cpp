@@ -94,6 +94,7 @@ TEST_F(Actions, OpcodesAsCases) {
       {"SET lim, 12;", "lim", 10},  // clamped to MAX
       {"SET lim, -3;", "lim", 0},   // clamped to MIN
       {"SET a, b;", "a", 2},
+      {"SET a, 5555555555555555555;", "a", 2097151.9999},  // saturates (found by fuzzing)
       {"RULE a = b * 3 + 0.5;", "a", 6.5},
       {"RULE lim = 40;", "lim", 10},
       {"ADD a, 2;", "a", 3},
