@@ -178,7 +178,7 @@ struct Label {
 
 class Compiler {
  public:
-  Compiler(script::ScriptState& s, const script::Action& action, Program& out, const CompileOptions& options)
+  Compiler(script::ObjectModel& s, const script::Action& action, Program& out, const CompileOptions& options)
       : s_(s), action_(action), out_(out), options_(options) {}
 
   int run() {
@@ -192,7 +192,7 @@ class Compiler {
   }
 
  private:
-  script::ScriptState& s_;
+  script::ObjectModel& s_;
   const script::Action& action_;
   Program& out_;
   const CompileOptions& options_;
@@ -708,7 +708,7 @@ class Compiler {
       const Word word =
           use_default ? Word{std::string(defaults[static_cast<std::size_t>(k)])} : w[static_cast<std::size_t>(k + 1)];
       if (k == 0 && (row->flags & kRowFileName)) {
-        const bool plain = s_.options.v368 && !word.quoted && !word.angle && word.text.find('.') == std::string::npos &&
+        const bool plain = s_.rules.v368 && !word.quoted && !word.angle && word.text.find('.') == std::string::npos &&
                            is_v368_file_row(row->name) && !s_.lookup(word.text, Kind::none);
         if (file_or_string(rec, 0, word, plain) != result::done) return result::failed;
         continue;
@@ -854,7 +854,7 @@ class Compiler {
 
   // LEVEL f [, m] and MAP [f]: literal names up to 12 characters, or STRINGs.
   bool v308_literal(const Word& w) const {
-    if (!s_.options.v308 || w.quoted || w.angle) return false;
+    if (!s_.rules.v308 || w.quoted || w.angle) return false;
     const auto dot = w.text.find('.');
     if (dot == std::string::npos) return false;
     std::string upper = w.text;
@@ -980,11 +980,11 @@ class Compiler {
 
 }  // namespace
 
-int compile_action(script::ScriptState& s, const script::Action& action, Program& out, const CompileOptions& options) {
+int compile_action(script::ObjectModel& s, const script::Action& action, Program& out, const CompileOptions& options) {
   return Compiler(s, action, out, options).run();
 }
 
-int compile_actions(script::ScriptState& s, ActionPrograms& out, const CompileOptions& options) {
+int compile_actions(script::ObjectModel& s, ActionPrograms& out, const CompileOptions& options) {
   int r = result::done;
   out.programs.clear();
   for (const auto& object : s.list(Kind::action)) {

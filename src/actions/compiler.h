@@ -307,10 +307,10 @@ struct ActionPrograms {
 
 // Compiles one body into `out` (its old records are dropped). Every bad statement reports one error at
 // its line and is dropped. 1 done; -1 when errors were reported.
-int compile_action(script::ScriptState& s, const script::Action& action, Program& out,
+int compile_action(script::ObjectModel& s, const script::Action& action, Program& out,
                    const CompileOptions& options = {});
 // Every defined ACTION of the script, after `read_script`. 1 when all compiled; -1 when errors were
 // reported.
-int compile_actions(script::ScriptState& s, ActionPrograms& out, const CompileOptions& options = {});
+int compile_actions(script::ObjectModel& s, ActionPrograms& out, const CompileOptions& options = {});
 
 }  // namespace orbek::actions

@@ -108,7 +108,7 @@ inline constexpr unsigned kReleaseWorldNames = 0x08;
 class ScriptPort {
  public:
   virtual ~ScriptPort() = default;
-  virtual void reset() {}  // tokenizer delimiter sets and script state
+  virtual void reset() {}  // empties the object model for a new game (never replaces it)
   virtual void seed_random(std::uint32_t seed) {}
   virtual int read_first_pass(const char* script_name) { return 1; }
   virtual void create_predefined_objects() {}

@@ -12,7 +12,8 @@
 
 namespace orbek::script {
 
-class ScriptState;
+class ObjectModel;
+struct ParseOptions;
 
 // Variable numbers, in table order: `slots[var::TIME_CORR]`.
 namespace var {
@@ -536,6 +537,6 @@ int engine_variable_index(std::string_view name);
 // Declares every engine variable as a SKILL (marked referenced) and fills its slot: the default value
 // and the table's flags, unless a level change keeps the variables, or keeps LOCAL skills and the SKILL
 // is LOCAL. NODE then takes the "-NODE" value. 0, or the failure of a declaration.
-int create_engine_variables(ScriptState& s);
+int create_engine_variables(ObjectModel& model, const ParseOptions& options);
 
 }  // namespace orbek::script

@@ -51,8 +51,8 @@ Fixed side_offset(Fixed a, std::uint32_t flags, std::uint32_t ascend, std::uint3
 
 }  // namespace
 
-WorldState::WorldState(script::ScriptState& script_state, LevelHooks* level_hooks)
-    : script(script_state), hooks(level_hooks ? level_hooks : &null_hooks_) {}
+WorldState::WorldState(script::ObjectModel& model, script::ReadSetup& read_setup, LevelHooks* level_hooks)
+    : script(model), setup(read_setup), hooks(level_hooks ? level_hooks : &null_hooks_) {}
 
 void bind_vars(WorldState& w) {
   using namespace script::var;
@@ -90,7 +90,7 @@ Fixed fixed_length(std::int64_t dx, std::int64_t dy) {
 int build_world(WorldState& w) {
   if (w.map_failed) return result::failed;
   if (!w.map_read) return result::nothing;
-  script::ScriptState& s = w.script;
+  script::ObjectModel& s = w.script;
   script::WorldLists& lists = s.world;
   bind_vars(w);
 
@@ -120,15 +120,13 @@ int build_world(WorldState& w) {
       s.log.report();
       break;
     }
-    auto copy = std::make_unique<Region>(*b);
-    Region* c = copy.get();
+    Region* c = s.adopt(std::make_unique<Region>(*b));
     c->number = lists.region_count++;
     c->next = r->next;
     r->next = c;
     lists.region_table[static_cast<std::size_t>(c->number)] = c;
     // A copy is a region of its original's name: a reload's REGION definition reaches it too.
     if (!c->name.empty()) lists.regions_by_name[folded(c->name)].push_back(c);
-    s.lists[static_cast<int>(script::Kind::region)].push_back(std::move(copy));
     --namers[b];
     namers[c] = 1;
     if (c->below) ++namers[c->below];
