@@ -47,14 +47,11 @@ int ScriptPort::read_first_pass(const char* script_name) {
 
 void ScriptPort::create_predefined_objects() { script::create_predefined_synonyms(model_); }
 
-int ScriptPort::create_engine_variables(core::EngineSlots& slots) {
+int ScriptPort::create_engine_variables(const core::VariableSlots*& variables) {
   const int result = script::create_engine_variables(model_, setup_.options);
+  // The core and the input layer reach the engine variables through the model's one set of slots.
   input_.state().bind_variables(&model_.variables);
-  // The core reads and writes its variables through the same slots as every other subsystem.
-  for (const core::SlotName& name : core::kSlotNames) {
-    const int index = script::engine_variable_index(name.name);
-    slots.*name.slot = index < 0 ? nullptr : model_.variables[static_cast<script::var::Id>(index)];
-  }
+  variables = &model_.variables;
   return result;
 }
 

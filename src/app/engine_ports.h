@@ -32,7 +32,7 @@ class ScriptPort final : public core::ScriptPort {
   void reset() override;
   int read_first_pass(const char* script_name) override;
   void create_predefined_objects() override;
-  int create_engine_variables(core::EngineSlots& slots) override;
+  int create_engine_variables(const core::VariableSlots*& variables) override;
   int read_script(const char* script_name) override;
   void drop_script_defines() override;
   void drop_object_names() override;
