@@ -22,7 +22,6 @@ void WorldPort::reset() {
 }
 
 int WorldPort::read_map(const char* map_name) {
-  world::bind_vars(*world_);
   // Without a map on the command line, the script's MAPFILE names it (the first pass found it).
   const std::string& name = map_name ? std::string(map_name) : script_.model().settings.map_name;
   return world::read_map(*world_, name);
@@ -33,7 +32,6 @@ void WorldPort::link_world() {
 }
 
 int WorldPort::build_level() {
-  world::bind_vars(*world_);
   const int built = world::build_world(*world_);
   walls_ = world::wall_list(*world_);
   return built < 0 ? built : 1;

@@ -74,10 +74,10 @@ int finish_load(WorldState& w) {
 }  // namespace
 
 void record_player_start(WorldState& w) {
-  bind_vars(w);
   w.previous_region = w.script.world.player_region;
-  if (w.vars.player_last_x && w.vars.player_x) *w.vars.player_last_x = *w.vars.player_x;
-  if (w.vars.player_last_y && w.vars.player_y) *w.vars.player_last_y = *w.vars.player_y;
+  const core::VariableSlots& v = w.script.variables;
+  if (v.cell(var::PLAYER_X)) v.set(var::PLAYER_LAST_X, v.get(var::PLAYER_X));
+  if (v.cell(var::PLAYER_Y)) v.set(var::PLAYER_LAST_Y, v.get(var::PLAYER_Y));
 }
 
 void LevelHooks::release_game(script::ObjectModel& s, int flags) {
@@ -173,7 +173,6 @@ int load_game(WorldState& w, std::string_view script, std::string_view map, std:
   // The map is read before the script's declarations: its names enter the name table first, and the
   // script's definitions of the same names complete them.
   if (script::create_predefined_synonyms(s) < 0 || script::create_engine_variables(s, w.setup.options) < 0) return fail(w, -5);
-  bind_vars(w);
   if (read_map(w, w.map_name) == result::fatal || errors(w)) return fail(w, -5);
   if (read_scripts(w) < 0) return fail(w, -5);
   if (verify_world(w) < 0) return fail(w, -5);
@@ -194,12 +193,10 @@ int load_level(WorldState& w, std::string_view map) {
   w.hooks->release_game(s, 0);
   reset_world(w);
   if (script::create_predefined_synonyms(s) < 0) return fail(w, -5);
-  bind_vars(w);
   if (read_map(w, w.map_name) == result::fatal || errors(w)) return fail(w, -5);
   if (read_scripts(w) < 0) return fail(w, -5);
   if (verify_world(w) < 0) return fail(w, -5);
   w.hooks->restore_level_snapshot();
-  bind_vars(w);
   w.hooks->detach_screen_links(s);
   if (w.hooks->allocate_render_buffers() < 0) return fail(w, -5);
   build_world(w);

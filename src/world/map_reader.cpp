@@ -712,7 +712,6 @@ bool is_compact_map_name(std::string_view name) {
 int read_map_bytes(WorldState& w, std::span<const std::uint8_t> bytes, std::string_view name) {
   script::ObjectModel& s = w.script;
   if (bytes.empty()) return result::failed;
-  bind_vars(w);
   const std::string file_name(name);
   int r = 0;
   try {

@@ -109,30 +109,6 @@ struct ReaderContext {
   bool build_mode = false;  // PLAYER_START is inert; names may exist already
 };
 
-// The engine variables the world reads and writes: their value slots, taken from the script's table
-// when a read or build begins. An empty slot is skipped.
-struct WorldVars {
-  Fixed* player_x = nullptr;
-  Fixed* player_y = nullptr;
-  Fixed* player_angle = nullptr;
-  Fixed* player_last_x = nullptr;
-  Fixed* player_last_y = nullptr;
-  Fixed* player_sin = nullptr;
-  Fixed* player_cos = nullptr;
-  Fixed* map_minx = nullptr;
-  Fixed* map_miny = nullptr;
-  Fixed* map_maxx = nullptr;
-  Fixed* map_maxy = nullptr;
-  Fixed* wdist_maxx = nullptr;
-  Fixed* wdist_minx = nullptr;
-  Fixed* wdist_maxy = nullptr;
-  Fixed* wdist_miny = nullptr;
-  Fixed* slope_x = nullptr;
-  Fixed* slope_y = nullptr;
-  Fixed* slope_ahead = nullptr;
-  Fixed* slope_side = nullptr;
-};
-
 struct MapBounds {
   Fixed min_x = 10000 * kFixedOne, min_y = 10000 * kFixedOne;
   Fixed max_x = -10000 * kFixedOne, max_y = -10000 * kFixedOne;
@@ -157,7 +133,6 @@ struct WorldState {
   Phase phase = Phase::unloaded;
   bool map_read = false;    // a map was read for this level
   bool map_failed = false;  // the last read failed: the build refuses to start
-  WorldVars vars;
   MapBounds bounds;
   std::vector<MapObject*> actors;     // at most 1023, in object-list order, then one empty slot
   std::vector<Vertex*> vertex_index;  // the map's vertices by number, as the reader made them
@@ -174,9 +149,6 @@ struct WorldState {
   LevelHooks null_hooks_;
 };
 
-// Takes `vars` from the script's engine-variable slots. The world calls it before each read and build;
-// a caller that creates the variables later calls it again.
-void bind_vars(WorldState& w);
 
 // ---------------------------------------------------------------------------------------------------
 // Map reader
