@@ -19,7 +19,8 @@ constexpr int kLoopCount = 1000;
 
 struct Runtime {
   core::ErrorLog log;
-  script::ScriptState state{log};
+  script::ObjectModel state{log};
+  script::ReadSetup setup;
   actions::MathState math;
   actions::ActionPrograms programs;
   actions::ActionHost host;
@@ -30,8 +31,9 @@ struct Runtime {
 
   explicit Runtime(const std::string& script) {
     script::create_predefined_synonyms(state);
-    script::create_engine_variables(state);
-    ok = script::parse_text(state, script, "bench.wdl") == 0 && log.count() == 0 &&
+    script::create_engine_variables(state, setup.options);
+    script::ScriptReader reader(state, setup);
+    ok = script::parse_text(reader, script, "bench.wdl") == 0 && log.count() == 0 &&
          actions::compile_actions(state, programs) == Result::done;
     interpreter = std::make_unique<actions::Interpreter>(actions::action_world(state), programs, log, math, host);
     scheduler = std::make_unique<actions::Scheduler>(*interpreter, input);

@@ -29,16 +29,18 @@ class TypingInput : public actions::TriggerInput {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4000) return 0;
   core::ErrorLog log;
-  script::ScriptState state(log);
+  script::ObjectModel state(log);
+  script::ReadSetup setup;
+  script::ScriptReader reader(state, setup);
   script::create_predefined_synonyms(state);
-  script::create_engine_variables(state);
+  script::create_engine_variables(state, setup.options);
   const std::string body(reinterpret_cast<const char*>(data), size);
-  script::parse_text(state,
+  script::parse_text(reader,
                      "SKILL a { VAL 1; } SKILL b { MIN 0; MAX 10; } STRING s \"text   \";"
                      "ACTION helper { ADD a, 1; }",
                      "fuzz.wdl");
   log.reset();
-  script::parse_text(state, "ACTION T {\n" + body + "\n}", "fuzz.wdl");
+  script::parse_text(reader, "ACTION T {\n" + body + "\n}", "fuzz.wdl");
   script::Region* room = script::new_region(state, "room");
   script::MapObject* things[2] = {};
   for (auto*& t : things) {

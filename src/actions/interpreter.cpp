@@ -12,7 +12,7 @@ namespace orbek::actions {
 using script::Kind;
 using script::OperandType;
 
-ActionWorld action_world(script::ScriptState& s) {
+ActionWorld action_world(script::ObjectModel& s) {
   ActionWorld w;
   w.variables = &s.variables;
   w.slots = &s.slots;

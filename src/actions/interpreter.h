@@ -32,7 +32,7 @@ struct ActionWorld {
 };
 
 // The same surface taken from a read script.
-ActionWorld action_world(script::ScriptState& s);
+ActionWorld action_world(script::ObjectModel& model);
 
 // The waiting mark of an EACH_TICK action that counts a WAIT down in place: in its first record.
 inline constexpr std::uint8_t kAccessWaiting = 0x40;

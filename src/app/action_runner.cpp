@@ -48,7 +48,7 @@ void ActionHostPort::text_input_mode(bool on) {
 ActionRunner::ActionRunner(core::CoreState& core, platform::PlatformInput& input)
     : core_(core), triggers_(input), host_(input) {}
 
-void ActionRunner::start(script::ScriptState& script) {
+void ActionRunner::start(script::ObjectModel& script) {
   stop();
   actions::CompileOptions compile;
   compile.key_states = triggers_.key_cells();

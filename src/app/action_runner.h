@@ -41,7 +41,7 @@ class ActionRunner {
   ActionRunner(core::CoreState& core, platform::PlatformInput& input);
   // Compiles every ACTION of the read script and makes the interpreter and the scheduler over it.
   // Errors are counted in the core's log.
-  void start(script::ScriptState& script);
+  void start(script::ObjectModel& model);
   void stop();
 
   void seed_random(std::uint32_t seed) { actions::set_random_seed(math_, seed); }

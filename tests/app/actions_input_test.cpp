@@ -40,11 +40,13 @@ TEST(ActionsThroughSdl, PushedKeysRunTheirTriggersAndTypeText) {
   video->set_input(&input.state());
 
   core::CoreState core;
-  script::ScriptState script(core.errors);
+  script::ObjectModel script(core.errors);
+  script::ReadSetup setup;
+  script::ScriptReader reader(script, setup);
   ASSERT_EQ(script::create_predefined_synonyms(script), result::done);
-  ASSERT_EQ(script::create_engine_variables(script), 0);
+  ASSERT_EQ(script::create_engine_variables(script, setup.options), 0);
   input.state().bind_variables(&script.variables);
-  ASSERT_EQ(script::parse_text(script,
+  ASSERT_EQ(script::parse_text(reader,
                                "SKILL hits { } STRING name \"      \";"
                                "ACTION on_f1 { ADD hits, 1; }"
                                "ACTION ask { INKEY name; SET hits, 10; }"
