@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -136,6 +137,26 @@ TEST_F(WrsTool, PackingTheArchivesOwnFolderLeavesTheArchiveOut) {
     const ToolRun list = run_tool("list game/GAME.WRS");
     EXPECT_NE(list.output.find("2 member(s)"), std::string::npos) << "round " << round << "\n" << list.output;
     EXPECT_EQ(list.output.find("GAME.WRS"), std::string::npos) << "round " << round << "\n" << list.output;
+  }
+}
+
+// What pack and extract write reaches the disk before it takes its name, so that a crash or a power
+// cut right after leaves either the old file or the whole new one. Watched with strace, when it can
+// trace here.
+TEST_F(WrsTool, FilesReachTheDiskBeforeTheyTakeTheirName) {
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+  write_file("WALL.PCX", testing::picture_bytes(1000));
+  for (const char* arguments : {"pack GAME.WRS WALL.PCX", "extract GAME.WRS out"}) {
+    const std::string traced = std::string("strace -f -e trace=fsync,rename,renameat,renameat2 -o trace.log ") +
+                               ORBEK_BINARY_DIR "/tools/wrs/orbek-wrs " + arguments + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(traced.c_str()), 0) << arguments;
+    const Bytes log = file_bytes("trace.log");
+    const std::string trace(log.begin(), log.end());
+    const std::size_t sync = trace.find("fsync(");
+    const std::size_t rename = trace.find("rename");
+    EXPECT_NE(sync, std::string::npos) << arguments << "\n" << trace;
+    EXPECT_NE(rename, std::string::npos) << arguments << "\n" << trace;
+    EXPECT_LT(sync, rename) << arguments << "\n" << trace;
   }
 }
 
