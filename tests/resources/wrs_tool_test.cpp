@@ -142,12 +142,14 @@ TEST_F(WrsTool, PackingTheArchivesOwnFolderLeavesTheArchiveOut) {
 
 // What pack and extract write reaches the disk before it takes its name, so that a crash or a power
 // cut right after leaves either the old file or the whole new one. Watched with strace, when it can
-// trace here.
+// trace here (LeakSanitizer cannot work in a traced process: the sanitizer build's leak check is off
+// for these runs).
 TEST_F(WrsTool, FilesReachTheDiskBeforeTheyTakeTheirName) {
   if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
   write_file("WALL.PCX", testing::picture_bytes(1000));
   for (const char* arguments : {"pack GAME.WRS WALL.PCX", "extract GAME.WRS out"}) {
-    const std::string traced = std::string("strace -f -e trace=fsync,rename,renameat,renameat2 -o trace.log ") +
+    const std::string traced = std::string("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+                                           "strace -f -e trace=fsync,rename,renameat,renameat2 -o trace.log ") +
                                ORBEK_BINARY_DIR "/tools/wrs/orbek-wrs " + arguments + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(traced.c_str()), 0) << arguments;
     const Bytes log = file_bytes("trace.log");
