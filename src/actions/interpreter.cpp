@@ -353,7 +353,7 @@ bool Interpreter::current_instruction(int& number, int& opcode) const {
   return false;
 }
 
-RunEnd Interpreter::run_nested(script::Action* action) {
+RunEnd Interpreter::run_nested(script::Action* action, Program* program) {
   if (depth_ >= kNestingLimit) {
     if (!nesting_reported_) {
       nesting_reported_ = true;
@@ -366,7 +366,7 @@ RunEnd Interpreter::run_nested(script::Action* action) {
   const Instruction* const saved_instruction = instruction_;
   const script::Action* const saved_reporting = reporting_;
   ++depth_;
-  const RunEnd end = run(action);
+  const RunEnd end = run(action, program);
   --depth_;
   action_ = saved_action;
   program_ = saved_program;
@@ -375,7 +375,7 @@ RunEnd Interpreter::run_nested(script::Action* action) {
   return end;
 }
 
-RunEnd Interpreter::run(script::Action* action) {
+RunEnd Interpreter::run(script::Action* action, Program* program) {
   if (!action) return RunEnd::finished;
   const bool outermost = !running_;
   if (outermost) {
@@ -385,7 +385,7 @@ RunEnd Interpreter::run(script::Action* action) {
   const core::ActionProbe* const saved_probe = log_.running_action();
   log_.set_running_action(this);
   running_ = true;
-  const RunEnd end = execute(action);
+  const RunEnd end = execute(action, program);
   if (outermost) running_ = false;
   log_.set_running_action(saved_probe);
   return end;
@@ -402,10 +402,10 @@ void Interpreter::runaway(const Instruction& rec) {
   log_.report();
 }
 
-RunEnd Interpreter::execute(script::Action* action) {
+RunEnd Interpreter::execute(script::Action* action, Program* program) {
   action_ = action;
   reporting_ = action;
-  program_ = program_of(action);
+  program_ = program ? program : program_of(action);
   if (!program_) return RunEnd::finished;
   const Instruction* rec = program_->resume;
   program_->resume = program_->head();
@@ -756,7 +756,8 @@ Interpreter::WaitOutcome Interpreter::wait(Instruction& rec, Fixed n, const Fixe
     return WaitOutcome::go_on;
   }
   if (n < kFixedOne) return WaitOutcome::go_on;
-  if (scheduler_) scheduler_->queue(action_, &rec, rec.next, static_cast<std::int64_t>(n) - step, my(), there());
+  if (scheduler_)
+    scheduler_->queue(action_, &rec, rec.next, static_cast<std::int64_t>(n) - step, my(), there(), program_);
   return WaitOutcome::suspend;
 }
 

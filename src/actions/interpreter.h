@@ -104,10 +104,11 @@ class Interpreter final : public core::ActionProbe {
               ActionHost& host, const InterpreterOptions& options = {});
 
   // Runs the ACTION from its resume record. Nothing without an ACTION or without a compiled body.
-  RunEnd run(script::Action* action);
+  // `program`, when the caller has it, saves looking the body up.
+  RunEnd run(script::Action* action, Program* program = nullptr);
   // The runner: a run that keeps the current action, instruction and report context of the caller.
   // Past 256 nested runs it says so once per program run and does not run.
-  RunEnd run_nested(script::Action* action);
+  RunEnd run_nested(script::Action* action, Program* program = nullptr);
 
   // --- state that the scheduler and built-ins share -------------------------------------------------
   const ActionWorld& world() const { return world_; }
@@ -121,6 +122,7 @@ class Interpreter final : public core::ActionProbe {
   void store_into_a(const Instruction& rec, Fixed value) const;
   PendingRequest& request() { return request_; }
   Program* program_of(const script::Action* action);
+  Program* current_program() const { return program_; }
   void set_scheduler(Scheduler* scheduler) { scheduler_ = scheduler; }
   script::Action* current_action() const { return action_; }
   const Instruction* current_instruction() const { return instruction_; }
@@ -154,7 +156,7 @@ class Interpreter final : public core::ActionProbe {
 
  private:
   enum class WaitOutcome : std::uint8_t { go_on, suspend };
-  RunEnd execute(script::Action* action);
+  RunEnd execute(script::Action* action, Program* program);
   void runaway(const Instruction& rec);
   WaitOutcome wait(Instruction& rec, Fixed n, const Fixed* time_corr);
   void set_all(const Instruction& rec);

@@ -59,21 +59,24 @@ QueueEntry& Scheduler::slot_for(const script::Action* action, const script::Obje
 }
 
 void Scheduler::queue(script::Action* action, const Instruction* wait, Instruction* resume, std::int64_t counter,
-                      script::Object* my, script::Object* there) {
+                      script::Object* my, script::Object* there, Program* program) {
   if (!action) return;
   QueueEntry& e = slot_for(action, my);
-  e = QueueEntry{};
   e.action = action;
+  e.program = program;
   e.wait = wait;
   e.resume = resume;
   e.counter = counter;
+  e.typing = nullptr;
+  e.old_text.clear();
+  e.cursor = 0;
   e.my = my;
   e.there = there;
 }
 
 void Scheduler::start_action(script::Action* action) {
   Program* program = interpreter_.program_of(action);
-  queue(action, program ? program->resume : nullptr, program ? program->resume : nullptr, 0, nullptr, nullptr);
+  queue(action, program ? program->resume : nullptr, program ? program->resume : nullptr, 0, nullptr, nullptr, program);
 }
 
 void Scheduler::begin_text_input(script::Action* action, const Instruction& inkey, script::String* string) {
@@ -81,6 +84,7 @@ void Scheduler::begin_text_input(script::Action* action, const Instruction& inke
   QueueEntry& e = slot_for(action, interpreter_.my());
   e = QueueEntry{};
   e.action = action;
+  e.program = interpreter_.current_program();
   e.wait = &inkey;
   e.resume = inkey.next;
   e.my = interpreter_.my();
@@ -211,10 +215,11 @@ void Scheduler::run_queue() {
     }
     script::Action* action = e.action;
     e.action = nullptr;
-    if (Program* program = interpreter_.program_of(action)) program->resume = e.resume;
+    Program* program = e.program ? e.program : interpreter_.program_of(action);
+    if (program) program->resume = e.resume;
     interpreter_.set_my(e.my);
     interpreter_.set_there(e.there);
-    (void)interpreter_.run_nested(action);
+    (void)interpreter_.run_nested(action, program);
     interpreter_.set_my(nullptr);
     interpreter_.set_there(nullptr);
   }

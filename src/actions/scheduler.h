@@ -26,6 +26,7 @@ class TriggerInput {
 
 struct QueueEntry {
   script::Action* action = nullptr;  // none: an empty entry
+  Program* program = nullptr;        // the action's body, when known at queueing
   const Instruction* wait = nullptr;  // the WAIT or INKEY record that suspended it
   Instruction* resume = nullptr;
   std::int64_t counter = 0;  // ticks left in 1024 units
@@ -46,7 +47,7 @@ class Scheduler {
   // Appends to the filling buffer; a full buffer reports the overflow and replaces its last entry.
   // Refused without an ACTION.
   void queue(script::Action* action, const Instruction* wait, Instruction* resume, std::int64_t counter,
-             script::Object* my, script::Object* there);
+             script::Object* my, script::Object* there, Program* program = nullptr);
   // Queued at its resume record for the next tick, without context (panel buttons, click areas).
   void start_action(script::Action* action);
   // Runs the ACTION at once: with an object, MY becomes the object and THERE its REGION; with only a
