@@ -155,6 +155,16 @@ TEST_F(Actions, NumbersWhereObjectsBelongNameNoObject) {
   EXPECT_EQ(value("c"), 7 * U);
 }
 
+// Found by fuzzing: compiling a body that names an undeclared ACTION adds to the list being compiled.
+TEST_F(Actions, BodiesThatNameNewActionsCompile) {
+  make();
+  std::string script = kSkills;
+  for (int i = 0; i < 40; ++i) script += "ACTION T" + std::to_string(i) + " { CALL new" + std::to_string(i) + "; }";
+  ASSERT_TRUE(parse(script));
+  EXPECT_EQ(compile_actions(*model, programs, CompileOptions{"test.wdl", keys.data()}), Result::done);
+  EXPECT_EQ(programs.programs.size(), 41u);  // the forty and "other"; the new ones have no body
+}
+
 TEST_F(Actions, BuiltinsAreSeamsUntilAHandlerIsInstalled) {
   load("STRING s \"42\"; ACTION T { BEEP; SET_STRING s, s; SET_SKILL c, s; ADD a, 1; }");
   (void)run();
