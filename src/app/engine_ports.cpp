@@ -36,9 +36,9 @@ void ScriptPort::take_options() {
   core_.errors.set_print_errors(o.print_errors);
 }
 
-int ScriptPort::read_first_pass(const char* script_name) {
+Result ScriptPort::read_first_pass(const char* script_name) {
   take_options();
-  const int result = script::first_pass(*script_, script_name);
+  const Result result = to_result(script::first_pass(*script_, script_name));
   // The script's MAPFILE is the level's map unless the command line named one.
   if (core_.options.map_name.empty() && !script_->settings.map_name.empty())
     core_.options.map_name.assign(script_->settings.map_name);
@@ -47,8 +47,8 @@ int ScriptPort::read_first_pass(const char* script_name) {
 
 void ScriptPort::create_predefined_objects() { script::create_predefined_synonyms(*script_); }
 
-int ScriptPort::create_engine_variables(core::EngineSlots& slots) {
-  const int result = script::create_engine_variables(*script_);
+Result ScriptPort::create_engine_variables(core::EngineSlots& slots) {
+  const Result result = to_result(script::create_engine_variables(*script_));
   input_.state().bind_variables(&script_->variables);
   // The core reads and writes its variables through the same slots as every other subsystem.
   for (const core::SlotName& name : core::kSlotNames) {
@@ -58,7 +58,9 @@ int ScriptPort::create_engine_variables(core::EngineSlots& slots) {
   return result;
 }
 
-int ScriptPort::read_script(const char* script_name) { return script::read_script(*script_, script_name); }
+Result ScriptPort::read_script(const char* script_name) {
+  return to_result(script::read_script(*script_, script_name));
+}
 
 void ScriptPort::drop_script_defines() { script_->lexer.defines().drop(script::Defines::Drop::keep_command_line); }
 

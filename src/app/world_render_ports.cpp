@@ -21,22 +21,22 @@ void WorldPort::reset() {
   walls_.clear();
 }
 
-int WorldPort::read_map(const char* map_name) {
+Result WorldPort::read_map(const char* map_name) {
   world::bind_vars(*world_);
   // Without a map on the command line, the script's MAPFILE names it (the first pass found it).
   const std::string& name = map_name ? std::string(map_name) : script_.state().settings.map_name;
-  return world::read_map(*world_, name);
+  return to_result(world::read_map(*world_, name));
 }
 
 void WorldPort::link_world() {
   world::verify_world(*world_);
 }
 
-int WorldPort::build_level() {
+Result WorldPort::build_level() {
   world::bind_vars(*world_);
-  const int built = world::build_world(*world_);
+  const Result built = to_result(world::build_world(*world_));
   walls_ = world::wall_list(*world_);
-  return built < 0 ? built : 1;
+  return result_code(built) < 0 ? built : Result::done;
 }
 
 void WorldPort::record_player_start() {
@@ -75,8 +75,9 @@ bool RenderPort::open_game_screen() {
   platform::VideoDevice* device = video_.device();
   if (!device) return false;
   const script::VideoMode& mode = script_.state().settings.video;
-  if (device->set_video_mode(mode.width, mode.height) < 0) return false;
-  if (render::allocate_view_buffers(view_, mode.width, mode.height, script_.state().settings.nexus) < 0) return false;
+  if (failed(device->set_video_mode(mode.width, mode.height))) return false;
+  if (failed(render::allocate_view_buffers(view_, mode.width, mode.height, script_.state().settings.nexus)))
+    return false;
   view_vars_ = render::bind_view_vars(script_.state());
   screen_open_ = true;
   return true;
