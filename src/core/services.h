@@ -10,8 +10,8 @@
 
 #include "core/fixed.h"
 #include "core/options.h"
+#include "core/engine_variables.h"
 #include "core/result.h"
-#include "core/slots.h"
 
 namespace orbek::core {
 
@@ -109,12 +109,12 @@ inline constexpr unsigned kReleaseWorldNames = 0x08;
 class ScriptPort {
  public:
   virtual ~ScriptPort() = default;
-  virtual void reset() {}  // tokenizer delimiter sets and script state
+  virtual void reset() {}  // empties the object model for a new game (never replaces it)
   virtual void seed_random(std::uint32_t seed) {}
   virtual Result read_first_pass(const char* script_name) { return Result::done; }
   virtual void create_predefined_objects() {}
-  // Creates the engine variables and binds the core's slots to them.
-  virtual Result create_engine_variables(EngineSlots& slots) { return Result::done; }
+  // Creates the engine variables and points `variables` at their slots.
+  virtual Result create_engine_variables(const VariableSlots*& variables) { return Result::done; }
   virtual Result read_internal_script() { return Result::done; }
   virtual Result read_script(const char* script_name) { return Result::done; }
   virtual void drop_script_defines() {}
