@@ -990,7 +990,10 @@ int compile_actions(script::ScriptState& s, ActionPrograms& out, const CompileOp
   for (const auto& object : s.list(Kind::action)) {
     const auto& action = static_cast<const script::Action&>(*object);
     if (!action.defined) continue;
-    if (compile_action(s, action, out.programs[&action], options) != result::done) r = result::failed;
+    // Bodies come from several files (the internal script, INCLUDEs): each reports under its own.
+    CompileOptions own = options;
+    if (!action.file.empty()) own.file = action.file.c_str();
+    if (compile_action(s, action, out.programs[&action], own) != result::done) r = result::failed;
   }
   return r;
 }

@@ -1,6 +1,7 @@
 #include "app/engine_ports.h"
 
 #include "script/engine_vars.h"
+#include "script/internal_script.h"
 
 namespace orbek::app {
 
@@ -9,12 +10,14 @@ int ResourcePort::open_archive(const char* archive_name) {
   return members > 0 ? members : 0;
 }
 
-ScriptPort::ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input)
-    : core_(core), resources_(resources), input_(input), files_(resources), pictures_(resources) {
+ScriptPort::ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input,
+                       actions::ActionPrograms& programs)
+    : core_(core), resources_(resources), input_(input), programs_(programs), files_(resources), pictures_(resources) {
   reset();
 }
 
 void ScriptPort::reset() {
+  programs_.programs.clear();  // they point into the script state that is dropped here
   script_ = std::make_unique<script::ScriptState>(core_.errors);
   script_->files = &files_;
   script_->pictures = &pictures_;
@@ -58,13 +61,27 @@ int ScriptPort::create_engine_variables(core::EngineSlots& slots) {
   return result;
 }
 
+int ScriptPort::read_internal_script() { return result_code(script::read_internal_script(*script_)); }
+
 int ScriptPort::read_script(const char* script_name) { return script::read_script(*script_, script_name); }
+
+Result ScriptPort::compile_actions() {
+  actions::CompileOptions options;
+  options.key_states = input_.state().key_cells();
+  options.sound_off = core_.options.sound_request == core::kSoundRequestOff;
+  return actions::compile_actions(*script_, programs_, options) == result::done ? Result::done : Result::failed;
+}
+
+bool ScriptPort::script_exists(const char* script_name) { return files_.read(script_name).has_value(); }
 
 void ScriptPort::drop_script_defines() { script_->lexer.defines().drop(script::Defines::Drop::keep_command_line); }
 
 void ScriptPort::drop_object_names() { script_->drop_world_names(); }
 
-void ScriptPort::release_all_objects(unsigned mask) { script_->release(mask); }
+void ScriptPort::release_all_objects(unsigned mask) {
+  if (mask & script::kReleaseWorld) programs_.programs.clear();  // the actions go with the world group
+  script_->release(mask);
+}
 
 const char* ScriptPort::exit_message() {
   return script_->exit_message.empty() ? nullptr : script_->exit_message.c_str();

@@ -4,11 +4,12 @@
 
 #include <memory>
 
-#include "script/resource_files.h"
+#include "actions/compiler.h"
 #include "app/video_port.h"
 #include "app/world_render_ports.h"
 #include "core/core.h"
 #include "resources/resources.h"
+#include "script/resource_files.h"
 #include "script/script.h"
 
 namespace orbek::app {
@@ -24,14 +25,18 @@ class ResourcePort final : public core::ResourcePort {
 
 class ScriptPort final : public core::ScriptPort {
  public:
-  ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input);
+  ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input,
+             actions::ActionPrograms& programs);
   script::ScriptState& state() { return *script_; }
 
   void reset() override;
   int read_first_pass(const char* script_name) override;
   void create_predefined_objects() override;
   int create_engine_variables(core::EngineSlots& slots) override;
+  int read_internal_script() override;
   int read_script(const char* script_name) override;
+  Result compile_actions() override;
+  bool script_exists(const char* script_name) override;
   void drop_script_defines() override;
   void drop_object_names() override;
   void release_all_objects(unsigned mask) override;
@@ -45,6 +50,7 @@ class ScriptPort final : public core::ScriptPort {
   core::CoreState& core_;
   resources::ResourceState& resources_;
   platform::PlatformInput& input_;
+  actions::ActionPrograms& programs_;
   script::ResourceFiles files_;
   script::ResourcePictures pictures_;
   std::unique_ptr<script::ScriptState> script_;
@@ -58,8 +64,10 @@ struct Engine {
   resources::ResourceState resources{core.errors};
   platform::PlatformInput input;
   VideoPort video{input};
+  // The compiled actions of the script being run; they point into its objects and go with them.
+  actions::ActionPrograms actions;
   ResourcePort resource_port{resources};
-  ScriptPort script_port{core, resources, input};
+  ScriptPort script_port{core, resources, input, actions};
   WorldPort world_port{script_port};
   RenderPort render_port{video, script_port, world_port};
 };

@@ -10,6 +10,7 @@
 
 #include "core/fixed.h"
 #include "core/options.h"
+#include "core/result.h"
 #include "core/slots.h"
 
 namespace orbek::core {
@@ -116,6 +117,10 @@ class ScriptPort {
   virtual int create_engine_variables(EngineSlots& slots) { return 1; }
   virtual int read_internal_script() { return 1; }
   virtual int read_script(const char* script_name) { return 1; }
+  // Compiles the body of every ACTION read so far; each bad statement counts one error.
+  virtual Result compile_actions() { return Result::done; }
+  // Whether the script file can be found (in the archive or the game's folders).
+  virtual bool script_exists(const char* script_name) { return true; }
   virtual void drop_script_defines() {}
   // Releases the names of group 0x08 and unlinks the names that pointed into them.
   virtual void drop_object_names() {}
