@@ -69,7 +69,7 @@ Result ScriptPort::compile_actions() {
   actions::CompileOptions options;
   options.key_states = input_.state().key_cells();
   options.sound_off = core_.options.sound_request == core::kSoundRequestOff;
-  return actions::compile_actions(*script_, programs_, options) == result::done ? Result::done : Result::failed;
+  return actions::compile_actions(*script_, programs_, options);
 }
 
 bool ScriptPort::script_exists(const char* script_name) { return files_.read(script_name).has_value(); }

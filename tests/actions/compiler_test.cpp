@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "actions/actions.h"
@@ -34,12 +35,12 @@ class Compile : public script::testing::DefsFixture {
     parse_text(*state, std::string(rules ? "RULES T { " : "ACTION T { ") + body + " }", "test.wdl");
     EXPECT_EQ(log.count(), before) << "the body itself must read: " << body;
     const auto* action = state->lookup_as<script::Action>("T", Kind::action);
-    compile_action(*state, *action, program, CompileOptions{"test.wdl", keys.data(), sound_off});
+    std::ignore = compile_action(*state, *action, program, CompileOptions{"test.wdl", keys.data(), sound_off});
     errors = log.count() - before;
     return program;
   }
-  std::vector<std::int32_t> opcodes() const {
-    std::vector<std::int32_t> out;
+  std::vector<Opcode> opcodes() const {
+    std::vector<Opcode> out;
     for (const Instruction* i = program.head(); i; i = i->next) out.push_back(i->opcode);
     return out;
   }
@@ -58,9 +59,32 @@ class Compile : public script::testing::DefsFixture {
   MathState math;
 };
 
+// The index of a row of the instruction table; `nth` picks among rows of the same name.
+int row(const char* name, std::size_t nth = 0) { return static_cast<int>(row_index(name, nth)); }
+
+TEST(InstructionTable, RowsAreFoundByNameAndOperandCount) {
+  EXPECT_EQ(row_index("ADD"), 0u);
+  EXPECT_EQ(row_index("add"), 0u);  // names are compared without regard to case
+  EXPECT_EQ(row_index("NO_SUCH_ROW"), kNoRow);
+  EXPECT_EQ(row_index("SHOOT", 2), kNoRow);
+  for (std::size_t n = 0; n < 3; ++n) EXPECT_EQ(operands_taken(row_named("MIDI_COM", n)), static_cast<int>(n) + 1);
+  EXPECT_EQ(operands_taken(row_named("LOCATE", 0)), 0);
+  EXPECT_EQ(row_named("LOCATE", 1).a, OperandKind::object);
+  // PRINTFILE takes a literal file name and has a native handler.
+  EXPECT_TRUE(has(row_named("PRINTFILE").flags, RowFlag::handler));
+  EXPECT_TRUE(has(row_named("PRINTFILE").flags, RowFlag::file_name));
+  EXPECT_EQ(row_named("SAVE_DEMO").request, kRequestSaveDemo);
+  EXPECT_EQ(row_named("FLOADVOICE").c, OperandKind::number);
+  // Object kinds keep their script numbering; the four others are no object.
+  EXPECT_EQ(OperandKind(script::Kind::dataview).object_kind(), script::Kind::dataview);
+  EXPECT_EQ(OperandKind(script::Kind::view).object_kind(), script::Kind::view);
+  EXPECT_EQ(OperandKind::number.object_kind(), script::Kind::none);
+  EXPECT_FALSE(OperandKind::any.is_object());
+}
+
 struct FormCase {
   const char* statement;
-  std::int32_t opcode;
+  Opcode opcode;
   std::uint8_t marks;
   std::uint8_t access;
   std::uint32_t aux;
@@ -69,43 +93,43 @@ struct FormCase {
 
 TEST_F(Compile, StatementForms) {
   const FormCase cases[] = {
-      {"SET a, 5;", op::kSet, kMarkClampSkill, 0, 0, -1},
-      {"SET MY.X, 3;", op::kSet, 0, kAccessAThroughVariable, 0, -1},
-      {"SET a, MY.Y;", op::kSet, kMarkClampSkill, kAccessBThroughVariable, 0, -1},
-      {"SET FLAG1, 1;", op::kFlagSet, 0, 0, 0x1000, -1},
-      {"SET FLAG3, 0;", op::kFlagClear, 0, 0, 0x4000, -1},
-      {"SET MY.TARGET, FOLLOW;", op::kSet, 0, kAccessAThroughVariable, 0, -1},
-      {"SET MY.TARGET, HIT;", op::kTargetObject, 0, kAccessAThroughVariable, 0, -1},
-      {"SET MY.TARGET, DROP;", op::kTargetBehaviour, 0, kAccessAThroughVariable,
+      {"SET a, 5;", Opcode::set, kMarkClampSkill, 0, 0, -1},
+      {"SET MY.X, 3;", Opcode::set, 0, kAccessAThroughVariable, 0, -1},
+      {"SET a, MY.Y;", Opcode::set, kMarkClampSkill, kAccessBThroughVariable, 0, -1},
+      {"SET FLAG1, 1;", Opcode::flag_set, 0, 0, 0x1000, -1},
+      {"SET FLAG3, 0;", Opcode::flag_clear, 0, 0, 0x4000, -1},
+      {"SET MY.TARGET, FOLLOW;", Opcode::set, 0, kAccessAThroughVariable, 0, -1},
+      {"SET MY.TARGET, HIT;", Opcode::target_object, 0, kAccessAThroughVariable, 0, -1},
+      {"SET MY.TARGET, DROP;", Opcode::target_behaviour, 0, kAccessAThroughVariable,
        static_cast<std::uint32_t>(script::TargetWord::drop), -1},
-      {"SET MY.TARGET, VERTEX;", op::kTargetVertex, 0, kAccessAThroughVariable, 0, -1},
-      {"ADD a, b;", op::kRule, kMarkClampSkill, 0, 0, 0},
-      {"RANDOMIZE a, 4;", op::kRule, kMarkClampSkill, 0, 0, 8},
-      {"RULE a = b * 2;", op::kRule, kMarkClampSkill, 0, 0, -1},
-      {"CALL other;", op::kCall, 0, 0, 0, 15},
-      {"BRANCH other;", op::kBranch, 0, 0, 0, 14},
-      {"ACCEL a, b;", op::kAccel, kMarkClampSkill, 0, 0, 16},
-      {"MIDI_COM 1;", 39, 0, 0, 0, 83},
-      {"MIDI_COM 1, 2;", 39, 0, 0, 0, 84},
-      {"MIDI_COM 1, 2, 3;", 39, 0, 0, 0, 85},
-      {"BEEP;", op::kHandler0, 0, 0, 0, 54},
-      {"PUSH a;", op::kHandlerA, kMarkClampSkill, 0, 0, 33},
-      {"SET_SKILL a, s;", op::kHandlerIntoAB, kMarkClampSkill, 0, 0, 81},
-      {"TO_STRING s, a;", op::kHandlerAB, 0, 0, 0, 22},
-      {"SHOOT;", op::kHandler0, 0, 0, 0, 67},
-      {"SHOOT MY;", op::kHandlerA, 0, 0, 0, 68},
-      {"SAVE \"game\", 1;", op::kRequest, 0, 0, kRequestSave, 27},
-      {"LOAD s, 1;", op::kRequest, 0, 0, kRequestLoad, 26},
-      {"PRINT_STRING <out.txt>;", op::kHandlerA, 0, 0, 0, 45},
-      {"LEVEL \"abcdefgh.wdl\";", op::kRequest, 0, 0, kRequestLevel, -1},
-      {"MAP;", op::kRequest, 0, 0, kRequestMap, -1},
-      {"WAIT 3;", op::kWait, 0, 0, 0, -1},
-      {"WAITT 1;", op::kWaitTicks, 0, 0, 0, -1},
-      {"PLAY_SONG OFF;", op::kPlaySong, 0, 0, 0, -1},
-      {"EXIT \"bye\";", op::kExit, 0, 0, 0, -1},
-      {"NOP;", op::kNop, 0, 0, 0, 51},
-      {"END;", op::kEnd, 0, 0, 0, 52},
-      {"EXCLUSIVE;", 48, 0, 0, 0, 53},
+      {"SET MY.TARGET, VERTEX;", Opcode::target_vertex, 0, kAccessAThroughVariable, 0, -1},
+      {"ADD a, b;", Opcode::rule, kMarkClampSkill, 0, 0, row("ADD")},
+      {"RANDOMIZE a, 4;", Opcode::rule, kMarkClampSkill, 0, 0, row("RANDOMIZE")},
+      {"RULE a = b * 2;", Opcode::rule, kMarkClampSkill, 0, 0, -1},
+      {"CALL other;", Opcode::call, 0, 0, 0, row("CALL")},
+      {"BRANCH other;", Opcode::branch, 0, 0, 0, row("BRANCH")},
+      {"ACCEL a, b;", Opcode::accel, kMarkClampSkill, 0, 0, row("ACCEL")},
+      {"MIDI_COM 1;", Opcode::midi_com, 0, 0, 0, row("MIDI_COM", 0)},
+      {"MIDI_COM 1, 2;", Opcode::midi_com, 0, 0, 0, row("MIDI_COM", 1)},
+      {"MIDI_COM 1, 2, 3;", Opcode::midi_com, 0, 0, 0, row("MIDI_COM", 2)},
+      {"BEEP;", Opcode::handler0, 0, 0, 0, row("BEEP")},
+      {"PUSH a;", Opcode::handler_a, kMarkClampSkill, 0, 0, row("PUSH")},
+      {"SET_SKILL a, s;", Opcode::handler_into_ab, kMarkClampSkill, 0, 0, row("SET_SKILL")},
+      {"TO_STRING s, a;", Opcode::handler_ab, 0, 0, 0, row("TO_STRING")},
+      {"SHOOT;", Opcode::handler0, 0, 0, 0, row("SHOOT", 0)},
+      {"SHOOT MY;", Opcode::handler_a, 0, 0, 0, row("SHOOT", 1)},
+      {"SAVE \"game\", 1;", Opcode::request, 0, 0, kRequestSave, row("SAVE")},
+      {"LOAD s, 1;", Opcode::request, 0, 0, kRequestLoad, row("LOAD")},
+      {"PRINT_STRING <out.txt>;", Opcode::handler_a, 0, 0, 0, row("PRINT_STRING")},
+      {"LEVEL \"abcdefgh.wdl\";", Opcode::request, 0, 0, kRequestLevel, -1},
+      {"MAP;", Opcode::request, 0, 0, kRequestMap, -1},
+      {"WAIT 3;", Opcode::wait, 0, 0, 0, -1},
+      {"WAITT 1;", Opcode::wait_ticks, 0, 0, 0, -1},
+      {"PLAY_SONG OFF;", Opcode::play_song, 0, 0, 0, -1},
+      {"EXIT \"bye\";", Opcode::exit, 0, 0, 0, -1},
+      {"NOP;", Opcode::nop, 0, 0, 0, row("NOP")},
+      {"END;", Opcode::end, 0, 0, 0, row("END")},
+      {"EXCLUSIVE;", Opcode::exclusive, 0, 0, 0, row("EXCLUSIVE")},
   };
   for (const FormCase& c : cases) {
     compile(c.statement);
@@ -132,7 +156,7 @@ TEST_F(Compile, OperandCells) {
   EXPECT_EQ(r[2]->a.extra, reinterpret_cast<std::intptr_t>(state->lookup("other", Kind::action)));
   EXPECT_EQ(r[2]->a.base, &r[2]->a.extra);
   EXPECT_EQ(r[3]->target, 2 * U + U / 2);  // the WAIT counter starts from the operand
-  EXPECT_EQ(r[4]->opcode, op::kNop);
+  EXPECT_EQ(r[4]->opcode, Opcode::nop);
   EXPECT_EQ(r[5]->a.base, &state->lookup_as<script::Synonym>("MY", Kind::synonym)->target);
   EXPECT_EQ(r[5]->wide & 1, 1);  // pointer copy
   EXPECT_EQ(r[6]->a.base, &state->slots.each_tick[2]);
@@ -143,14 +167,14 @@ TEST_F(Compile, InflateAlwaysReceivesOne) {
   compile("INFLATE tex, 0;");
   ASSERT_EQ(errors, 0);
   const Instruction& i = *program.head();
-  EXPECT_EQ(i.opcode, op::kHandlerAB);
+  EXPECT_EQ(i.opcode, Opcode::handler_ab);
   EXPECT_EQ(i.b.extra, U);
   EXPECT_EQ(i.wide & 1, 1);  // the handler receives the texture pointer
 
   compile("FREEZE bm, 2;");
   ASSERT_EQ(errors, 0);
   const auto* bm = state->lookup_as<script::Bmap>("bm", Kind::bmap);
-  EXPECT_EQ(program.head()->opcode, op::kFreeze);
+  EXPECT_EQ(program.head()->opcode, Opcode::freeze);
   EXPECT_EQ(program.head()->target_object, bm);
   EXPECT_TRUE(bm->frozen);
   EXPECT_EQ(program.head()->a.extra, 2 * U);
@@ -162,13 +186,13 @@ TEST_F(Compile, SetAllAndFlagMembers) {
   compile("SET_ALL lamp.X, 3; SET_ALL hall.FLOOR_HGT, 1; SET MY.INVISIBLE, 1; IF_EQUAL MY.PASSABLE, 0, x; x: END;");
   ASSERT_EQ(errors, 0);
   const auto& r = program.records;
-  EXPECT_EQ(r[0]->opcode, op::kSetAllObjects);
-  EXPECT_EQ(r[0]->target, op::kSet);  // the store applied to every object of that name
-  EXPECT_EQ(r[1]->opcode, op::kSetAllRegions);
-  EXPECT_EQ(r[2]->opcode, op::kFlagSet);
+  EXPECT_EQ(r[0]->opcode, Opcode::set_all_objects);
+  EXPECT_EQ(r[0]->target, static_cast<std::int64_t>(Opcode::set));  // the store applied to every object of that name
+  EXPECT_EQ(r[1]->opcode, Opcode::set_all_regions);
+  EXPECT_EQ(r[2]->opcode, Opcode::flag_set);
   EXPECT_EQ(r[2]->access, kAccessAThroughVariable);
   EXPECT_NE(r[2]->aux, 0u);
-  EXPECT_EQ(r[3]->opcode, op::kIfFlagClear);
+  EXPECT_EQ(r[3]->opcode, Opcode::if_flag_clear);
   EXPECT_EQ(r[3]->aux, script::find_member(Kind::any, "PASSABLE")->bit);
   compile("SET_ALL MY.X, 1; END;");  // only named objects
   EXPECT_EQ(errors, 1);
@@ -179,22 +203,22 @@ TEST_F(Compile, SoundsAndSongs) {
   compile("PLAY_SOUND snd, 1; PLAY_SOUND snd, 0.5, MY; PLAY_SOUNDFILE \"boom.wav\", 1; PLAY_SONG_ONCE tune, 1;");
   ASSERT_EQ(errors, 0);
   const auto& r = program.records;
-  EXPECT_EQ(r[0]->opcode, op::kPlaySound);
+  EXPECT_EQ(r[0]->opcode, Opcode::play_sound);
   EXPECT_EQ(r[0]->access, 0);
   EXPECT_EQ(r[0]->c.extra, 0);  // the position defaults to 0
   EXPECT_EQ(r[1]->access, kAccessSoundAtObject);
   EXPECT_EQ(r[1]->c.base, &state->lookup_as<script::Synonym>("MY", Kind::synonym)->target);
   EXPECT_EQ(r[1]->wide & 4, 4);
-  EXPECT_EQ(r[2]->opcode, op::kPlaySoundFile);
+  EXPECT_EQ(r[2]->opcode, Opcode::play_sound_file);
   EXPECT_EQ(reinterpret_cast<const script::String*>(static_cast<std::intptr_t>(r[2]->a.extra))->text, "boom.wav");
-  EXPECT_EQ(r[3]->opcode, op::kPlaySong);
+  EXPECT_EQ(r[3]->opcode, Opcode::play_song);
   EXPECT_EQ(r[3]->aux, static_cast<std::uint32_t>(U));
   compile("PLAY_SOUND a, 1; END;");  // a SKILL is no SOUND
   EXPECT_EQ(errors, 1);
   sound_off = true;  // without sound output a missing sound is reported but not counted
   compile("PLAY_SOUND nothing, 1; END;");
   EXPECT_EQ(errors, 0);
-  EXPECT_EQ(opcodes(), (std::vector<std::int32_t>{op::kNop, op::kEnd}));
+  EXPECT_EQ(opcodes(), (std::vector<Opcode>{Opcode::nop, Opcode::end}));
 }
 
 TEST_F(Compile, TextMembersAndTextureSetters) {
@@ -205,13 +229,13 @@ TEST_F(Compile, TextMembersAndTextureSetters) {
       "x; x: END;");
   ASSERT_EQ(errors, 0);
   const auto& r = program.records;
-  EXPECT_EQ(r[0]->opcode, op::kSetTextIndex);
-  EXPECT_EQ(r[1]->opcode, op::kSetTextString);
-  EXPECT_EQ(r[2]->opcode, op::kSetTexture);
+  EXPECT_EQ(r[0]->opcode, Opcode::set_text_index);
+  EXPECT_EQ(r[1]->opcode, Opcode::set_text_string);
+  EXPECT_EQ(r[2]->opcode, Opcode::set_texture);
   EXPECT_EQ(r[2]->texture_setter, 1);
-  EXPECT_EQ(r[3]->opcode, op::kSetTexture);
+  EXPECT_EQ(r[3]->opcode, Opcode::set_texture);
   EXPECT_EQ(r[3]->texture_setter, 3);
-  EXPECT_EQ(r[4]->opcode, op::kIfEqual);
+  EXPECT_EQ(r[4]->opcode, Opcode::if_equal);
   (void)hall;
   compile("SET hall.FLOOR_TEX, a; END;");  // a SKILL is no TEXTURE
   EXPECT_EQ(errors, 1);
@@ -229,7 +253,7 @@ TEST_F(Compile, MathFormsAndRulesEvaluate) {
   ASSERT_EQ(errors, 0);
   ASSERT_EQ(program.records.size(), 2u);
   for (const auto& r : program.records) {
-    EXPECT_EQ(r->opcode, op::kRule);
+    EXPECT_EQ(r->opcode, Opcode::rule);
     evaluate(r->expr, Evaluation{math, log});
   }
   EXPECT_EQ(skill("a")->value, 13 * U);
@@ -281,7 +305,8 @@ TEST_F(Compile, PlainFileNamesInCompatibilityModes) {
 TEST_F(Compile, ComparisonsGuardOneInstructionOrJumpToALabel) {
   compile("IF_ABOVE a, b; SET c, 1; SET c, 2; IF_EQUAL a, b, done; SET c, 3; done: END;");
   ASSERT_EQ(errors, 0);
-  EXPECT_EQ(opcodes(), (std::vector<std::int32_t>{op::kIfMin, op::kSet, op::kSet, op::kIfEqual, op::kSet, op::kEnd}));
+  EXPECT_EQ(opcodes(), (std::vector<Opcode>{Opcode::if_min, Opcode::set, Opcode::set, Opcode::if_equal, Opcode::set,
+                                            Opcode::end}));
   EXPECT_EQ(jump(0), 2);  // inverted: skips exactly the guarded SET
   EXPECT_EQ(jump(3), 5);
   for (const auto& r : program.records) EXPECT_EQ(r->marks & kMarkResolve, 0);
@@ -290,12 +315,12 @@ TEST_F(Compile, ComparisonsGuardOneInstructionOrJumpToALabel) {
 TEST_F(Compile, FlagComparisons) {
   struct Case {
     const char* statement;
-    std::int32_t opcode;  // as written with a label (no inversion)
+    Opcode opcode;  // as written with a label (no inversion)
   };
   const Case cases[] = {
-      {"IF_ABOVE FLAG2, 0, x;", op::kIfFlagSet},    {"IF_BELOW FLAG2, 1, x;", op::kIfFlagClear},
-      {"IF_EQUAL FLAG2, 1, x;", op::kIfFlagSet},    {"IF_EQUAL FLAG2, 0, x;", op::kIfFlagClear},
-      {"IF_NEQUAL FLAG2, 1, x;", op::kIfFlagClear}, {"IF_NEQUAL FLAG2, 0, x;", op::kIfFlagSet},
+      {"IF_ABOVE FLAG2, 0, x;", Opcode::if_flag_set},    {"IF_BELOW FLAG2, 1, x;", Opcode::if_flag_clear},
+      {"IF_EQUAL FLAG2, 1, x;", Opcode::if_flag_set},    {"IF_EQUAL FLAG2, 0, x;", Opcode::if_flag_clear},
+      {"IF_NEQUAL FLAG2, 1, x;", Opcode::if_flag_clear}, {"IF_NEQUAL FLAG2, 0, x;", Opcode::if_flag_set},
   };
   for (const Case& c : cases) {
     compile(std::string(c.statement) + " x: END;");
@@ -305,7 +330,7 @@ TEST_F(Compile, FlagComparisons) {
     EXPECT_EQ(jump(0), 1) << c.statement;
   }
   compile("IF_EQUAL FLAG2, 1; NOP; END;");
-  EXPECT_EQ(program.head()->opcode, op::kIfFlagClear);  // inverted
+  EXPECT_EQ(program.head()->opcode, Opcode::if_flag_clear);  // inverted
   EXPECT_EQ(jump(0), 2);
 }
 
@@ -320,7 +345,7 @@ TEST_F(Compile, NumericSkips) {
   for (const Case& c : cases) {
     compile(std::string("NOP; NOP; ") + c.skip + " NOP; NOP; END;");
     ASSERT_EQ(errors, 0) << c.skip;
-    EXPECT_EQ(program.records[2]->opcode, op::kGoto);
+    EXPECT_EQ(program.records[2]->opcode, Opcode::goto_op);
     EXPECT_EQ(jump(2), c.target) << c.skip;
   }
 }
@@ -330,7 +355,7 @@ TEST_F(Compile, LabelsResolveToTheFollowingInstruction) {
   ASSERT_EQ(errors, 0);
   EXPECT_EQ(jump(1), 4);
   EXPECT_EQ(jump(2), 0);
-  EXPECT_EQ(program.records[3]->opcode, op::kIfMin);
+  EXPECT_EQ(program.records[3]->opcode, Opcode::if_min);
   EXPECT_EQ(program.records[3]->b.base, &skill("lim")->min);
   EXPECT_EQ(jump(3), 0);
   compile("GOTO tail; NOP; tail:");  // a label at the end: the jump leaves the action
@@ -347,8 +372,8 @@ TEST_F(Compile, NestedBlocks) {
       "END;");
   ASSERT_EQ(errors, 0);
   // 0 WHILE (now IF), 1 IF, 2 BREAK (now GOTO), 3 ELSE, 4 CONTINUE, 5 RULE, 6 GOTO back, 7 END.
-  EXPECT_EQ(opcodes(), (std::vector<std::int32_t>{op::kIf, op::kIf, op::kGoto, op::kElse, op::kGoto, op::kRule,
-                                                  op::kGoto, op::kEnd}));
+  EXPECT_EQ(opcodes(), (std::vector<Opcode>{Opcode::if_op, Opcode::if_op, Opcode::goto_op, Opcode::else_op,
+                                            Opcode::goto_op, Opcode::rule, Opcode::goto_op, Opcode::end}));
   EXPECT_EQ(jump(0), 7);  // the loop's exit
   EXPECT_EQ(jump(1), 4);  // past the ELSE record into its block
   EXPECT_EQ(jump(2), 7);  // BREAK leaves the loop
@@ -380,37 +405,37 @@ TEST_F(Compile, TooManyOpenBlocksAreReported) {
 
 struct ErrorCase {
   const char* body;
-  std::vector<std::int32_t> left;  // the records that remain
+  std::vector<Opcode> left;  // the records that remain
 };
 
 TEST_F(Compile, EveryBadStatementIsOneErrorAndIsDropped) {
   const ErrorCase cases[] = {
-      {"FOO 1; END;", {op::kEnd}},
-      {"SET FLAG1, 2; END;", {op::kNop, op::kEnd}},
-      {"SET 5, a; END;", {op::kNop, op::kEnd}},
-      {"SET TIME_CORR, 1; END;", {op::kNop, op::kEnd}},
-      {"SET MY.TARGET, a; END;", {op::kNop, op::kEnd}},
-      {"SET_ALL a, 1; END;", {op::kNop, op::kEnd}},
-      {"IF_BELOW FLAG1, 0; END;", {op::kNop, op::kEnd}},
-      {"IF_ABOVE FLAG1, 1; END;", {op::kNop, op::kEnd}},
-      {"IF_MIN MY.X; END;", {op::kNop, op::kEnd}},
-      {"GOTO nowhere; END;", {op::kGoto, op::kEnd}},
-      {"SKIP; END;", {op::kNop, op::kEnd}},
-      {"l: NOP; l: END;", {op::kNop, op::kEnd}},
-      {"BREAK; END;", {op::kEnd}},
-      {"CONTINUE; END;", {op::kEnd}},
-      {"ELSE { NOP; } END;", {op::kNop, op::kEnd}},
-      {"WAIT -1; END;", {op::kNop, op::kEnd}},
-      {"LEVEL \"abcdefghijklm\"; END;", {op::kNop, op::kEnd}},
-      {"IF (a = 1) { NOP; } END;", {op::kNop, op::kEnd}},
-      {"IF (a > 1); END;", {op::kEnd}},
-      {"RULE TIME_CORR = 1; END;", {op::kEnd}},
-      {"ADD 5, a; END;", {op::kEnd}},
-      {"ADD a; END;", {op::kEnd}},
-      {"MIDI_COM 1, 2, 3, 4; END;", {op::kEnd}},
-      {"CALL a; END;", {op::kNop, op::kEnd}},
-      {"PLAY_SONG; END;", {op::kNop, op::kEnd}},
-      {"EXIT nothing_here; END;", {op::kNop, op::kEnd}},
+      {"FOO 1; END;", {Opcode::end}},
+      {"SET FLAG1, 2; END;", {Opcode::nop, Opcode::end}},
+      {"SET 5, a; END;", {Opcode::nop, Opcode::end}},
+      {"SET TIME_CORR, 1; END;", {Opcode::nop, Opcode::end}},
+      {"SET MY.TARGET, a; END;", {Opcode::nop, Opcode::end}},
+      {"SET_ALL a, 1; END;", {Opcode::nop, Opcode::end}},
+      {"IF_BELOW FLAG1, 0; END;", {Opcode::nop, Opcode::end}},
+      {"IF_ABOVE FLAG1, 1; END;", {Opcode::nop, Opcode::end}},
+      {"IF_MIN MY.X; END;", {Opcode::nop, Opcode::end}},
+      {"GOTO nowhere; END;", {Opcode::goto_op, Opcode::end}},
+      {"SKIP; END;", {Opcode::nop, Opcode::end}},
+      {"l: NOP; l: END;", {Opcode::nop, Opcode::end}},
+      {"BREAK; END;", {Opcode::end}},
+      {"CONTINUE; END;", {Opcode::end}},
+      {"ELSE { NOP; } END;", {Opcode::nop, Opcode::end}},
+      {"WAIT -1; END;", {Opcode::nop, Opcode::end}},
+      {"LEVEL \"abcdefghijklm\"; END;", {Opcode::nop, Opcode::end}},
+      {"IF (a = 1) { NOP; } END;", {Opcode::nop, Opcode::end}},
+      {"IF (a > 1); END;", {Opcode::end}},
+      {"RULE TIME_CORR = 1; END;", {Opcode::end}},
+      {"ADD 5, a; END;", {Opcode::end}},
+      {"ADD a; END;", {Opcode::end}},
+      {"MIDI_COM 1, 2, 3, 4; END;", {Opcode::end}},
+      {"CALL a; END;", {Opcode::nop, Opcode::end}},
+      {"PLAY_SONG; END;", {Opcode::nop, Opcode::end}},
+      {"EXIT nothing_here; END;", {Opcode::nop, Opcode::end}},
       {"", {}},
   };
   for (const ErrorCase& c : cases) {
@@ -433,13 +458,13 @@ TEST_F(Compile, RulesBodiesTakeEveryStatementAsARule) {
   EXPECT_EQ(errors, 3);  // IF and NOP are not rules, and the body compiled to nothing
   compile("lbl: a = 1;", true);
   EXPECT_EQ(errors, 0);
-  EXPECT_EQ(opcodes(), (std::vector<std::int32_t>{op::kRule}));
+  EXPECT_EQ(opcodes(), (std::vector<Opcode>{Opcode::rule}));
 }
 
 TEST_F(Compile, EveryDefinedActionIsCompiled) {
   ASSERT_TRUE(parse("ACTION first { CALL later; SET a, 2; } ACTION later { END; } ACTION broken { FOO; NOP; }"));
   ActionPrograms programs;
-  EXPECT_EQ(compile_actions(*state, programs), result::failed);
+  EXPECT_EQ(compile_actions(*state, programs), Result::failed);
   EXPECT_EQ(log.count(), 1);
   const auto* first = programs.find(state->lookup_as<script::Action>("first", Kind::action));
   ASSERT_NE(first, nullptr);

@@ -78,7 +78,7 @@ TEST_F(InternalScript, EveryActionCompilesWithoutAReport) {
   ASSERT_EQ(script::read_internal_script(*state), Result::done);
   ActionPrograms programs;
   // SAVE, LOAD and SCREENSHOT among them compile quietly.
-  EXPECT_EQ(compile_actions(*state, programs, CompileOptions{"unused", keys.data(), false}), result::done);
+  EXPECT_EQ(compile_actions(*state, programs, CompileOptions{"unused", keys.data(), false}), Result::done);
   EXPECT_EQ(log.count(), 0);
   EXPECT_EQ(programs.programs.size(), 11u);
   for (const auto& [a, program] : programs.programs) EXPECT_NE(program.head(), nullptr) << a->name;
@@ -94,7 +94,7 @@ TEST_F(InternalScript, AnActionErrorIsReportedUnderTheFileOfItsBody) {
   ASSERT_EQ(script::read_internal_script(*state), Result::done);
   ASSERT_TRUE(parse("SKILL x { VAL 1; }\nACTION bad {\n  ADD x, 1;\n  FOO x;\n}"));
   ActionPrograms programs;
-  EXPECT_EQ(compile_actions(*state, programs, CompileOptions{"unused", keys.data(), false}), result::failed);
+  EXPECT_EQ(compile_actions(*state, programs, CompileOptions{"unused", keys.data(), false}), Result::failed);
   ASSERT_EQ(log.count(), 1);
   EXPECT_STREQ(log.slot(1).file, "test.wdl");
   EXPECT_EQ(log.slot(1).line, 4);
