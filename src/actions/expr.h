@@ -16,7 +16,7 @@
 #include "core/fixed.h"
 
 namespace orbek::script {
-class ScriptState;
+class ObjectModel;
 }
 
 namespace orbek::actions {
@@ -134,6 +134,9 @@ inline constexpr std::uint32_t kExprTag = 0x45585052;  // "EXPR"
 inline constexpr std::size_t kExprTextMax = 7999;
 inline constexpr std::size_t kTargetNameMax = 64;
 inline constexpr std::size_t kNodeGrowth = 128;
+// Parentheses, function calls and prefix operators nest at most this deep: the compiler descends once
+// per level, and a statement of 7999 "(" must end in a script error rather than off the stack.
+inline constexpr int kNestingMax = 256;
 
 // The stored block: header, then `count` nodes. Lives 8-byte aligned in the record's inline area.
 struct ExprBlock {
@@ -151,7 +154,7 @@ inline constexpr int kKeyStateCount = 133;
 
 // What a compile needs from the engine.
 struct ExprSources {
-  script::ScriptState& script;
+  script::ObjectModel& script;
   // The key state cells (kKeyStateCount of them), owned by the input code; none: KEY_ names are errors.
   Fixed* key_states = nullptr;
 };

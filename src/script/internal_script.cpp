@@ -73,9 +73,9 @@ constexpr std::string_view kText =
 
 std::string_view internal_script_text() { return kText; }
 
-Result read_internal_script(ScriptState& state) {
+Result read_internal_script(ScriptReader& reader) {
   // The parser takes its own copy of the text and restores the caller's cursor and file name.
-  return parse_text(state, kText, kInternalScriptName) == 0 ? Result::done : Result::fatal;
+  return parse_text(reader, kText, kInternalScriptName) == 0 ? Result::done : Result::fatal;
 }
 
 }  // namespace orbek::script

@@ -10,7 +10,7 @@
 
 namespace orbek::script {
 
-class ScriptState;
+class ScriptReader;
 
 // The name the internal script goes by in error reports while it is read.
 inline constexpr std::string_view kInternalScriptName = "internal WDL";
@@ -20,6 +20,6 @@ std::string_view internal_script_text();
 
 // Parses the internal script under its own name: done when read to its end, fatal when the parse
 // stopped on an error (counted).
-Result read_internal_script(ScriptState& state);
+Result read_internal_script(ScriptReader& reader);
 
 }  // namespace orbek::script

@@ -17,7 +17,7 @@ using script::Kind;
 
 class InternalScript : public script::testing::DefsFixture {
  protected:
-  script::Action* action(const char* name) { return state->lookup_as<script::Action>(name, Kind::action); }
+  script::Action* action(const char* name) { return model->lookup_as<script::Action>(name, Kind::action); }
   std::array<Fixed, kKeyStateCount> keys{};
 };
 
@@ -43,16 +43,16 @@ TEST_F(InternalScript, ReadsCleanAndBindsTheDefaultKeys) {
   for (const Binding& b : bindings) {
     const int code = core::key_code(b.key);
     ASSERT_GT(code, 0) << b.key;
-    EXPECT_EQ(state->triggers.keys[static_cast<std::size_t>(code)], action(b.action)) << "IF_" << b.key;
+    EXPECT_EQ(model->triggers.keys[static_cast<std::size_t>(code)], action(b.action)) << "IF_" << b.key;
     ASSERT_NE(action(b.action), nullptr) << b.action;
     EXPECT_TRUE(action(b.action)->defined) << b.action;
     EXPECT_EQ(action(b.action)->file, "internal WDL") << b.action;
   }
   // Nothing else is bound: the other keys are the game's.
   int bound = 0;
-  for (const script::Action* a : state->triggers.keys) bound += a != nullptr;
+  for (const script::Action* a : model->triggers.keys) bound += a != nullptr;
   EXPECT_EQ(bound, 11);
-  EXPECT_EQ(state->triggers.start, nullptr);
+  EXPECT_EQ(model->triggers.start, nullptr);
 
   struct SkillValue {
     const char* name;
@@ -60,11 +60,11 @@ TEST_F(InternalScript, ReadsCleanAndBindsTheDefaultKeys) {
   };
   for (const SkillValue& k : {SkillValue{"_shot_no", 0}, SkillValue{"_mvol_old", kFixedOne / 2},
                               SkillValue{"_svol_old", kFixedOne / 2}, SkillValue{"_force", 0}}) {
-    const auto* skill = state->lookup_as<script::Skill>(k.name, Kind::skill);
+    const auto* skill = model->lookup_as<script::Skill>(k.name, Kind::skill);
     ASSERT_NE(skill, nullptr) << k.name;
     EXPECT_EQ(skill->value, k.value) << k.name;
   }
-  const auto* moving = state->lookup_as<script::Synonym>("_moving", Kind::synonym);
+  const auto* moving = model->lookup_as<script::Synonym>("_moving", Kind::synonym);
   ASSERT_NE(moving, nullptr);
   EXPECT_EQ(moving->type, Kind::action);
   EXPECT_EQ(moving->target, nullptr);
@@ -78,7 +78,7 @@ TEST_F(InternalScript, EveryActionCompilesWithoutAReport) {
   ASSERT_EQ(script::read_internal_script(*state), Result::done);
   ActionPrograms programs;
   // SAVE, LOAD and SCREENSHOT among them compile quietly.
-  EXPECT_EQ(compile_actions(*state, programs, CompileOptions{"unused", keys.data(), false}), Result::done);
+  EXPECT_EQ(compile_actions(*model, programs, CompileOptions{"unused", keys.data(), false}), Result::done);
   EXPECT_EQ(log.count(), 0);
   EXPECT_EQ(programs.programs.size(), 11u);
   for (const auto& [a, program] : programs.programs) EXPECT_NE(program.head(), nullptr) << a->name;
@@ -87,14 +87,14 @@ TEST_F(InternalScript, EveryActionCompilesWithoutAReport) {
 TEST_F(InternalScript, AGameThatBindsTheSameKeyWins) {
   ASSERT_EQ(script::read_internal_script(*state), Result::done);
   ASSERT_TRUE(parse("ACTION stay { END; } IF_F10 stay;"));
-  EXPECT_EQ(state->triggers.keys[static_cast<std::size_t>(core::key_code("F10"))], action("stay"));
+  EXPECT_EQ(model->triggers.keys[static_cast<std::size_t>(core::key_code("F10"))], action("stay"));
 }
 
 TEST_F(InternalScript, AnActionErrorIsReportedUnderTheFileOfItsBody) {
   ASSERT_EQ(script::read_internal_script(*state), Result::done);
   ASSERT_TRUE(parse("SKILL x { VAL 1; }\nACTION bad {\n  ADD x, 1;\n  FOO x;\n}"));
   ActionPrograms programs;
-  EXPECT_EQ(compile_actions(*state, programs, CompileOptions{"unused", keys.data(), false}), Result::failed);
+  EXPECT_EQ(compile_actions(*model, programs, CompileOptions{"unused", keys.data(), false}), Result::failed);
   ASSERT_EQ(log.count(), 1);
   EXPECT_STREQ(log.slot(1).file, "test.wdl");
   EXPECT_EQ(log.slot(1).line, 4);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "resources/file_io.h"
 #include "resources/resources.h"
 #include "script/resource_files.h"
 #include "script/script.h"
@@ -121,10 +122,11 @@ int main(int argc, char** argv) {
   }
 
   core::ErrorLog log;
-  script::ScriptState s(log);
-  world::WorldState w(s);
+  script::ObjectModel s(log);
+  script::ReadSetup setup;
+  world::WorldState w(s, setup);
   script::create_predefined_synonyms(s);
-  script::create_engine_variables(s);
+  script::create_engine_variables(s, setup.options);
   std::vector<world::MapRecord> records;
   w.on_record = [&records](const world::MapRecord& r) { records.push_back(r); };
   const std::string name = fs::path(input).filename().string();
@@ -141,8 +143,9 @@ int main(int argc, char** argv) {
   if (!script_file.empty()) {
     const fs::path folder = fs::path(script_file).parent_path();
     resources::add_search_path(game_files, folder.empty() ? "." : folder.string().c_str());
-    s.files = &files;
-    if (script::read_script(s, fs::path(script_file).filename().string()) != 0 || log.count() != 0) {
+    setup.files = &files;
+    script::ScriptReader reader(s, setup);
+    if (script::read_script(reader, fs::path(script_file).filename().string()) != 0 || log.count() != 0) {
       print_errors(log);
       std::fprintf(stderr, "orbek-map: %s: the script has errors\n", script_file.c_str());
       return 1;
@@ -158,17 +161,17 @@ int main(int argc, char** argv) {
 
   if (!output.empty()) {
     std::vector<std::string> warnings;
-    std::ofstream out(output, std::ios::binary);
+    std::vector<std::uint8_t> data;
     if (world::is_compact_map_name(output)) {
-      const std::vector<std::uint8_t> data = world::write_compact_map(records, &warnings);
-      out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+      data = world::write_compact_map(records, &warnings);
     } else {
       const std::string text = world::write_text_map(records, &warnings);
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      data.assign(text.begin(), text.end());
     }
     for (const std::string& warning : warnings) std::fprintf(stderr, "orbek-map: warning: %s\n", warning.c_str());
-    if (!out) {
-      std::fprintf(stderr, "orbek-map: %s: cannot be written\n", output.c_str());
+    // Written whole or not at all: on a full disk the old map stays as it was.
+    if (const std::error_code error = resources::replace_file(output, data)) {
+      std::fprintf(stderr, "orbek-map: %s: cannot be written: %s\n", output.c_str(), error.message().c_str());
       return 1;
     }
     std::printf("wrote %s (%s form)\n", output.c_str(), world::is_compact_map_name(output) ? "compact" : "text");
