@@ -25,12 +25,13 @@ function(orbek_test name)
   target_compile_definitions(${name} PRIVATE
     ORBEK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     ORBEK_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(environment ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  # The discovered tests' properties are written out one list element at a time, so each variable goes
+  # in a property of its own: a list of two in ENVIRONMENT would lose its second half.
+  set(environment ENVIRONMENT "SDL_VIDEODRIVER=dummy" ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy")
   if(A_FAULTING)
     gtest_discover_tests(${name} TEST_FILTER "-${A_FAULTING}"
       PROPERTIES ${environment}
       DISCOVERY_TIMEOUT 60)
-    # The label goes first: the environment's list is spread over the arguments after it.
     gtest_discover_tests(${name} TEST_FILTER "${A_FAULTING}"
       PROPERTIES LABELS deliberate_fault ${environment}
       DISCOVERY_TIMEOUT 60)
