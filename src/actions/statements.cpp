@@ -21,6 +21,21 @@ bool is_v368_file_row(std::string_view name) {
   return name == "LOAD" || name == "SAVE" || name == "SAVE_INFO" || name == "LOAD_INFO" || name == "SCREENSHOT";
 }
 
+// A DATABASE field as a script names it: the object columns by their own names, the others by their
+// keyword.
+std::string_view field_name(const script::DatabaseColumn& c) {
+  switch (c.type) {
+    case script::ColumnType::building:
+      return "BUILDING";
+    case script::ColumnType::pos_x:
+      return "POS_X";
+    case script::ColumnType::pos_y:
+      return "POS_Y";
+    default:
+      return c.name;
+  }
+}
+
 }  // namespace
 
 Result Compiler::store_expr(Instruction& rec, CompiledExpr& ce) {
@@ -101,7 +116,9 @@ Result Compiler::set(const std::vector<Word>& w, bool all) {
   if (a.kind == OperandKind::flag) rec.b = OperandCell{};
   if (all) {
     const script::Object* object = a.op.object;
-    if (!object || a.op.type == OperandType::member || a.op.type == OperandType::synonym) return fail();
+    // Only an object named directly has a definition to share; a member reached through a SYNONYM
+    // names no object until the action runs.
+    if (!object || a.op.synonym || a.op.type == OperandType::synonym) return fail();
     if (object->kind == Kind::wall || object->kind == Kind::thing) {
       rec.target = static_cast<std::int64_t>(rec.opcode);
       rec.opcode = Opcode::set_all_objects;
@@ -331,7 +348,7 @@ Result Compiler::select(const std::vector<Word>& w, std::uint32_t routine) {
   if (!view || !view->database) return fail();
   const auto& columns = view->database->columns;
   auto it = std::find_if(columns.begin(), columns.end(),
-                         [&](const script::DatabaseColumn& c) { return equal_no_case(c.name, w[2].text); });
+                         [&](const script::DatabaseColumn& c) { return equal_no_case(field_name(c), w[2].text); });
   if (it == columns.end()) return fail();
   rec.target = it - columns.begin();
   return operand(rec, 1, w[3].text, Kind::string, d);
