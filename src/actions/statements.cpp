@@ -38,12 +38,14 @@ std::string_view field_name(const script::DatabaseColumn& c) {
 
 }  // namespace
 
+// Copies the compiled expression into the record's tail.
 Result Compiler::store_expr(Instruction& rec, CompiledExpr& ce) {
   rec.inline_area.resize(ce.block_size() + 8);
   rec.expr = store_block(ce, rec.inline_area);
   return rec.expr ? Result::done : fail();
 }
 
+// RULE text (and every statement of a RULES body): the value goes into the target named first.
 Result Compiler::rule(const std::string& text) {
   CompiledExpr ce;
   if (compile_rule(ExprSources{s_, options_.key_states}, text, ce) != result::done) return failed_lookup();
@@ -58,6 +60,7 @@ Result Compiler::rule(const std::string& text) {
   return store_expr(rec, ce);
 }
 
+// SET A, B and SET_ALL A, B: the store is chosen by what A is (a TARGET, a flag, a texture, a TEXT).
 Result Compiler::set(const std::vector<Word>& w, bool all) {
   Instruction& rec = append(Opcode::set);
   if (w.size() < 3) return fail();
@@ -132,6 +135,7 @@ Result Compiler::set(const std::vector<Word>& w, bool all) {
   return Result::done;
 }
 
+// A statement named in the instruction table.
 Result Compiler::table_row(const std::vector<Word>& w, std::size_t index) {
   const int supplied = static_cast<int>(w.size()) - 1;
   const InstructionRow* row = &kInstructionTable[index];
@@ -184,6 +188,7 @@ Result Compiler::table_row(const std::vector<Word>& w, std::size_t index) {
   return Result::done;
 }
 
+// ADD, SUB, SIN and the other math rows: formatted into expression text and compiled as a RULE.
 Result Compiler::math_form(const std::vector<Word>& w, const InstructionRow& row) {
   if (w.size() != 3) return fail();
   std::string text;
@@ -200,6 +205,7 @@ Result Compiler::math_form(const std::vector<Word>& w, const InstructionRow& row
   return r;
 }
 
+// IF_ABOVE, IF_BELOW, IF_EQUAL and IF_NEQUAL; on a flag they become a bit test.
 Result Compiler::comparison(Instruction& rec, const std::vector<Word>& w) {
   rec.marks |= kMarkResolve;
   if (w.size() < 3 || w.size() > 4) return fail();
@@ -236,6 +242,7 @@ Result Compiler::comparison(Instruction& rec, const std::vector<Word>& w) {
   return Result::done;
 }
 
+// IF_MIN and IF_MAX compare a SKILL with its own MIN or MAX.
 Result Compiler::if_limit(const std::vector<Word>& w, bool max) {
   Instruction& rec = append(max ? Opcode::if_max : Opcode::if_min);
   rec.marks |= kMarkResolve;
@@ -249,6 +256,7 @@ Result Compiler::if_limit(const std::vector<Word>& w, bool max) {
   return Result::done;
 }
 
+// WAIT, WAIT_TICKS and WAITT: the counter starts from the operand's value when compiled.
 Result Compiler::wait(const std::vector<Word>& w, Opcode opcode) {
   Instruction& rec = append(opcode);
   if (w.size() != 2) return fail();
@@ -262,6 +270,7 @@ Result Compiler::wait(const std::vector<Word>& w, Opcode opcode) {
   return Result::done;
 }
 
+// PLAY_SOUND s, v [, x]: x is a balance, or a map object for positional sound.
 Result Compiler::play_sound(const std::vector<Word>& w) {
   Instruction& rec = append(Opcode::play_sound);
   if (w.size() < 3 || w.size() > 4) return fail();
@@ -281,6 +290,7 @@ Result Compiler::play_sound(const std::vector<Word>& w) {
   return fill(rec, 2, d);
 }
 
+// PLAY_SOUNDFILE f, v [, x].
 Result Compiler::play_soundfile(const std::vector<Word>& w) {
   Instruction& rec = append(Opcode::play_sound_file);
   if (w.size() < 3 || w.size() > 4) return fail();
@@ -290,6 +300,7 @@ Result Compiler::play_soundfile(const std::vector<Word>& w) {
   return operand(rec, 2, w.size() == 4 ? w[3].text : "0", OperandKind::number, d);
 }
 
+// PLAY_SONG m, v, PLAY_SONG OFF and PLAY_SONG_ONCE m, v.
 Result Compiler::play_song(const std::vector<Word>& w, bool once) {
   Instruction& rec = append(Opcode::play_song);
   if (once) rec.aux = static_cast<std::uint32_t>(kFixedOne);
@@ -300,6 +311,7 @@ Result Compiler::play_song(const std::vector<Word>& w, bool once) {
   return operand(rec, 1, w[2].text, OperandKind::number, d);
 }
 
+// In the 3.08 mode a plain word with a point may be a file name for LEVEL and MAP.
 bool Compiler::v308_literal(const Word& w) const {
   if (!s_.options.v308 || w.quoted || w.angle) return false;
   const auto dot = w.text.find('.');
@@ -316,6 +328,7 @@ bool Compiler::v308_literal(const Word& w) const {
   return s_.lookup(head, Kind::none) == nullptr;
 }
 
+// LEVEL f [, m] and MAP [f]: literal names up to 12 characters, or STRINGs.
 Result Compiler::level(const std::vector<Word>& w, std::uint32_t request) {
   Instruction& rec = append(Opcode::request);
   rec.aux = request;
@@ -327,6 +340,7 @@ Result Compiler::level(const std::vector<Word>& w, std::uint32_t request) {
   return Result::done;
 }
 
+// FREEZE b, n: the BMAP receives a copy of the next frame.
 Result Compiler::freeze(const std::vector<Word>& w) {
   Instruction& rec = append(Opcode::freeze);
   if (w.size() != 3) return fail();
@@ -338,6 +352,7 @@ Result Compiler::freeze(const std::vector<Word>& w) {
   return operand(rec, 0, w[2].text, OperandKind::number, d);
 }
 
+// SELECT, OR_SELECT, AND_SELECT and UNSELECT d, field, s.
 Result Compiler::select(const std::vector<Word>& w, std::uint32_t routine) {
   Instruction& rec = append(Opcode::select);
   rec.aux = routine;
@@ -354,6 +369,7 @@ Result Compiler::select(const std::vector<Word>& w, std::uint32_t routine) {
   return operand(rec, 1, w[3].text, Kind::string, d);
 }
 
+// EXIT [text]: a quoted text or a STRING's text goes with the exit request.
 Result Compiler::exit(const std::vector<Word>& w) {
   Instruction& rec = append(Opcode::exit);
   if (w.size() > 2) return fail();
