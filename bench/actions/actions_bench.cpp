@@ -23,7 +23,7 @@ struct RuleSetup {
     script::create_engine_variables(state);
     script::parse_text(state, "SKILL pos { VAL 1; } SKILL speed { VAL 0.25; } SKILL limit { VAL 100; }", "bench.wdl");
     actions::CompiledExpr e;
-    if (actions::compile_rule({state}, rule, e) == 1) block = actions::store_block(e, area);
+    if (actions::compile_rule({state}, rule, e) == Result::done) block = actions::store_block(e, area);
   }
 };
 

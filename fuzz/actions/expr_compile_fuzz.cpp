@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const actions::ExprSources sources{*state, keys.data()};
   for (int rule = 0; rule < 2; ++rule) {
     actions::CompiledExpr e;
-    const int r = rule ? actions::compile_rule(sources, text, e) : actions::compile_condition(sources, text, e);
-    if (r != 1) continue;
+    const Result r = rule ? actions::compile_rule(sources, text, e) : actions::compile_condition(sources, text, e);
+    if (r != Result::done) continue;
     actions::ExprBlock* block = actions::store_block(e, area);
     if (!block) continue;
     for (auto mode : {actions::MathMode::precise, actions::MathMode::deterministic}) {

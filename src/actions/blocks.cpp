@@ -82,7 +82,7 @@ Result Compiler::skip(const std::vector<Word>& w) {
 Result Compiler::condition(const script::StoredStatement& st, Opcode opcode) {
   if (!st.opens_block) return fail();
   CompiledExpr ce;
-  if (compile_condition(ExprSources{s_, options_.key_states}, joined(st, 1), ce) != result::done)
+  if (compile_condition(ExprSources{s_, options_.key_states}, joined(st, 1), ce) != Result::done)
     return failed_lookup();
   Instruction& rec = append(opcode);
   rec.marks |= kMarkResolve;

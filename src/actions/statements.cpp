@@ -48,7 +48,7 @@ Result Compiler::store_expr(Instruction& rec, CompiledExpr& ce) {
 // RULE text (and every statement of a RULES body): the value goes into the target named first.
 Result Compiler::rule(const std::string& text) {
   CompiledExpr ce;
-  if (compile_rule(ExprSources{s_, options_.key_states}, text, ce) != result::done) return failed_lookup();
+  if (compile_rule(ExprSources{s_, options_.key_states}, text, ce) != Result::done) return failed_lookup();
   Instruction& rec = append(Opcode::rule);
   if (!ce.target.empty()) {
     Descriptor d;
