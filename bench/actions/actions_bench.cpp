@@ -14,14 +14,16 @@ using namespace orbek;
 
 struct RuleSetup {
   core::ErrorLog log;
-  script::ScriptState state{log};
+  script::ObjectModel state{log};
   actions::MathState math;
   alignas(8) std::array<std::byte, 4096> area{};
   actions::ExprBlock* block = nullptr;
 
   explicit RuleSetup(const char* rule) {
-    script::create_engine_variables(state);
-    script::parse_text(state, "SKILL pos { VAL 1; } SKILL speed { VAL 0.25; } SKILL limit { VAL 100; }", "bench.wdl");
+    const script::ReadSetup setup;
+    script::create_engine_variables(state, setup.options);
+    script::ScriptReader reader(state, setup);
+    script::parse_text(reader, "SKILL pos { VAL 1; } SKILL speed { VAL 0.25; } SKILL limit { VAL 100; }", "bench.wdl");
     actions::CompiledExpr e;
     if (actions::compile_rule({state}, rule, e) == Result::done) block = actions::store_block(e, area);
   }

@@ -51,10 +51,12 @@ void BM_ParseScript(benchmark::State& st) {
   const std::string text = generate_script(static_cast<int>(st.range(0)));
   for (auto _ : st) {
     orbek::core::ErrorLog log;
-    ScriptState state(log);
-    const int r = parse_text(state, text, "big.wdl");
+    ObjectModel model(log);
+    const ReadSetup setup;
+    ScriptReader reader(model, setup);
+    const int r = parse_text(reader, text, "big.wdl");
     if (r != 0 || log.count() != 0) st.SkipWithError("the generated script did not parse");
-    benchmark::DoNotOptimize(state.symbols.size());
+    benchmark::DoNotOptimize(model.symbols.size());
   }
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(text.size()));
   st.counters["script_bytes"] = static_cast<double>(text.size());
@@ -67,10 +69,12 @@ void BM_FirstPass(benchmark::State& st) {
   files.add("big.wdl", text);
   for (auto _ : st) {
     orbek::core::ErrorLog log;
-    ScriptState state(log);
-    state.files = &files;
-    first_pass(state, "big.wdl");
-    benchmark::DoNotOptimize(state.settings.map_name);
+    ObjectModel model(log);
+    ReadSetup setup;
+    setup.files = &files;
+    ScriptReader reader(model, setup);
+    first_pass(reader, "big.wdl");
+    benchmark::DoNotOptimize(model.settings.map_name);
   }
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(text.size()));
 }

@@ -69,8 +69,9 @@ const std::string& text_map() {
 const std::vector<std::uint8_t>& compact_map() {
   static const std::vector<std::uint8_t> bytes = [] {
     core::ErrorLog log;
-    script::ScriptState s(log);
-    world::WorldState w(s);
+    script::ObjectModel s(log);
+    script::ReadSetup setup;
+    world::WorldState w(s, setup);
     std::vector<world::MapRecord> records;
     w.on_record = [&records](const world::MapRecord& r) { records.push_back(r); };
     const auto& t = text_map();
@@ -82,8 +83,9 @@ const std::vector<std::uint8_t>& compact_map() {
 
 struct Level {
   core::ErrorLog log;
-  script::ScriptState s{log};
-  world::WorldState w{s};
+  script::ObjectModel s{log};
+  script::ReadSetup setup;
+  world::WorldState w{s, setup};
 };
 
 void read(Level& l, bool compact) {

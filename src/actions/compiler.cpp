@@ -164,12 +164,12 @@ Result Compiler::dispatch(const script::StoredStatement& st, int closed_if) {
 
 namespace orbek::actions {
 
-Result compile_action(script::ScriptState& s, const script::Action& action, Program& out,
+Result compile_action(script::ObjectModel& s, const script::Action& action, Program& out,
                       const CompileOptions& options) {
   return detail::Compiler(s, action, out, options).run();
 }
 
-Result compile_actions(script::ScriptState& s, ActionPrograms& out, const CompileOptions& options) {
+Result compile_actions(script::ObjectModel& s, ActionPrograms& out, const CompileOptions& options) {
   Result r = Result::done;
   out.programs.clear();
   for (const auto& object : s.list(script::Kind::action)) {

@@ -39,9 +39,9 @@ struct ActionPrograms {
 
 // Compiles one body into `out` (its old records are dropped). Every bad statement reports one error at
 // its line and is dropped. Failed when errors were reported.
-Result compile_action(script::ScriptState& s, const script::Action& action, Program& out,
+Result compile_action(script::ObjectModel& s, const script::Action& action, Program& out,
                       const CompileOptions& options = {});
 // Every defined ACTION of the script, after `read_script`. Failed when errors were reported.
-Result compile_actions(script::ScriptState& s, ActionPrograms& out, const CompileOptions& options = {});
+Result compile_actions(script::ObjectModel& s, ActionPrograms& out, const CompileOptions& options = {});
 
 }  // namespace orbek::actions

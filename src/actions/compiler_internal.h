@@ -56,13 +56,13 @@ bool object_valued(OperandKind k);
 
 class Compiler {
  public:
-  Compiler(script::ScriptState& s, const script::Action& action, Program& out, const CompileOptions& options)
+  Compiler(script::ObjectModel& s, const script::Action& action, Program& out, const CompileOptions& options)
       : s_(s), action_(action), out_(out), options_(options) {}
 
   Result run();
 
  private:
-  script::ScriptState& s_;
+  script::ObjectModel& s_;
   const script::Action& action_;
   Program& out_;
   const CompileOptions& options_;

@@ -17,7 +17,7 @@
 #include "core/result.h"
 
 namespace orbek::script {
-class ScriptState;
+class ObjectModel;
 }
 
 namespace orbek::actions {
@@ -152,7 +152,7 @@ inline constexpr int kKeyStateCount = 133;
 
 // What a compile needs from the engine.
 struct ExprSources {
-  script::ScriptState& script;
+  script::ObjectModel& script;
   // The key state cells (kKeyStateCount of them), owned by the input code; none: KEY_ names are errors.
   Fixed* key_states = nullptr;
 };

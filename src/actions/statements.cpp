@@ -170,7 +170,7 @@ Result Compiler::table_row(const std::vector<Word>& w, std::size_t index) {
     const Word word =
         use_default ? Word{std::string(defaults[static_cast<std::size_t>(k)])} : w[static_cast<std::size_t>(k + 1)];
     if (k == 0 && has(row->flags, RowFlag::file_name)) {
-      const bool plain = s_.options.v368 && !word.quoted && !word.angle && word.text.find('.') == std::string::npos &&
+      const bool plain = s_.rules.v368 && !word.quoted && !word.angle && word.text.find('.') == std::string::npos &&
                          is_v368_file_row(row->name) && !s_.lookup(word.text, Kind::none);
       if (file_or_string(rec, 0, word, plain) != Result::done) return Result::failed;
       continue;
@@ -313,7 +313,7 @@ Result Compiler::play_song(const std::vector<Word>& w, bool once) {
 
 // In the 3.08 mode a plain word with a point may be a file name for LEVEL and MAP.
 bool Compiler::v308_literal(const Word& w) const {
-  if (!s_.options.v308 || w.quoted || w.angle) return false;
+  if (!s_.rules.v308 || w.quoted || w.angle) return false;
   const auto dot = w.text.find('.');
   if (dot == std::string::npos) return false;
   std::string upper = w.text;

@@ -10,19 +10,19 @@ int ResourcePort::open_archive(const char* archive_name) {
 }
 
 ScriptPort::ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input)
-    : core_(core), resources_(resources), input_(input), files_(resources), pictures_(resources) {
-  reset();
+    : core_(core), resources_(resources), input_(input), files_(resources), pictures_(resources), model_(core.errors) {
+  setup_.files = &files_;
+  setup_.pictures = &pictures_;
 }
 
 void ScriptPort::reset() {
-  script_ = std::make_unique<script::ScriptState>(core_.errors);
-  script_->files = &files_;
-  script_->pictures = &pictures_;
+  model_.clear();
+  setup_.options = script::ParseOptions{};
 }
 
 void ScriptPort::take_options() {
   const core::Options& o = core_.options;
-  script::ParseOptions& p = script_->options;
+  script::ParseOptions& p = setup_.options;
   p.print_errors = o.print_errors;
   p.v308 = o.v308;
   p.v356 = o.v356;
@@ -31,43 +31,43 @@ void ScriptPort::take_options() {
   p.fcd = o.fcd;
   p.node = o.node;
   p.node_given = o.node >= 0;
-  p.defines.clear();
-  for (const core::Define& d : o.defines) p.defines.emplace_back(d.name, d.value);
+  for (const core::Define& d : o.defines) model_.define_command_line(d.name, d.value);
   core_.errors.set_print_errors(o.print_errors);
 }
 
 int ScriptPort::read_first_pass(const char* script_name) {
   take_options();
-  const int result = script::first_pass(*script_, script_name);
+  script::ScriptReader reader(model_, setup_);
+  const int result = script::first_pass(reader, script_name);
   // The script's MAPFILE is the level's map unless the command line named one.
-  if (core_.options.map_name.empty() && !script_->settings.map_name.empty())
-    core_.options.map_name.assign(script_->settings.map_name);
+  if (core_.options.map_name.empty() && !model_.settings.map_name.empty())
+    core_.options.map_name.assign(model_.settings.map_name);
   return result;
 }
 
-void ScriptPort::create_predefined_objects() { script::create_predefined_synonyms(*script_); }
+void ScriptPort::create_predefined_objects() { script::create_predefined_synonyms(model_); }
 
-int ScriptPort::create_engine_variables(core::EngineSlots& slots) {
-  const int result = script::create_engine_variables(*script_);
-  input_.state().bind_variables(&script_->variables);
-  // The core reads and writes its variables through the same slots as every other subsystem.
-  for (const core::SlotName& name : core::kSlotNames) {
-    const int index = script::engine_variable_index(name.name);
-    slots.*name.slot = index < 0 ? nullptr : script_->variables[static_cast<script::var::Id>(index)];
-  }
+int ScriptPort::create_engine_variables(const core::VariableSlots*& variables) {
+  const int result = script::create_engine_variables(model_, setup_.options);
+  // The core and the input layer reach the engine variables through the model's one set of slots.
+  input_.state().bind_variables(&model_.variables);
+  variables = &model_.variables;
   return result;
 }
 
-int ScriptPort::read_script(const char* script_name) { return script::read_script(*script_, script_name); }
+int ScriptPort::read_script(const char* script_name) {
+  script::ScriptReader reader(model_, setup_);
+  return script::read_script(reader, script_name);
+}
 
-void ScriptPort::drop_script_defines() { script_->lexer.defines().drop(script::Defines::Drop::keep_command_line); }
+void ScriptPort::drop_script_defines() { model_.defines.drop(script::Defines::Drop::keep_command_line); }
 
-void ScriptPort::drop_object_names() { script_->drop_world_names(); }
+void ScriptPort::drop_object_names() { model_.drop_world_names(); }
 
-void ScriptPort::release_all_objects(unsigned mask) { script_->release(mask); }
+void ScriptPort::release_all_objects(unsigned mask) { model_.release(mask); }
 
 const char* ScriptPort::exit_message() {
-  return script_->exit_message.empty() ? nullptr : script_->exit_message.c_str();
+  return model_.exit_message.empty() ? nullptr : model_.exit_message.c_str();
 }
 
 Engine::Engine() = default;

@@ -2,8 +2,6 @@
 // state is one `Engine`: the core's state and one state per subsystem, made and dropped together.
 #pragma once
 
-#include <memory>
-
 #include "script/resource_files.h"
 #include "app/video_port.h"
 #include "app/world_render_ports.h"
@@ -25,12 +23,16 @@ class ResourcePort final : public core::ResourcePort {
 class ScriptPort final : public core::ScriptPort {
  public:
   ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input);
-  script::ScriptState& state() { return *script_; }
+  // The game's objects, made once for the run: a new game empties them, a level change releases
+  // and refills them, and whatever holds a reference keeps it.
+  script::ObjectModel& model() { return model_; }
+  // What each script or map read is made with (the options once taken, files, pictures).
+  script::ReadSetup& read_setup() { return setup_; }
 
   void reset() override;
   int read_first_pass(const char* script_name) override;
   void create_predefined_objects() override;
-  int create_engine_variables(core::EngineSlots& slots) override;
+  int create_engine_variables(const core::VariableSlots*& variables) override;
   int read_script(const char* script_name) override;
   void drop_script_defines() override;
   void drop_object_names() override;
@@ -38,8 +40,8 @@ class ScriptPort final : public core::ScriptPort {
   const char* exit_message() override;
 
  private:
-  // The command line's words for the script reader, taken when a read begins (the settings file
-  // and the command line are final by then).
+  // The command line's words for the script readers, taken when the first read begins (the settings
+  // file and the command line are final by then); its defines go into the model for the run.
   void take_options();
 
   core::CoreState& core_;
@@ -47,7 +49,8 @@ class ScriptPort final : public core::ScriptPort {
   platform::PlatformInput& input_;
   script::ResourceFiles files_;
   script::ResourcePictures pictures_;
-  std::unique_ptr<script::ScriptState> script_;
+  script::ObjectModel model_;
+  script::ReadSetup setup_;
 };
 
 struct Engine {

@@ -14,17 +14,16 @@ core::RegionRef region_ref(const script::Region* region) {
 }  // namespace
 
 void WorldPort::reset() {
-  // The script port made a fresh script state just before: the world is made anew around it.
-  world_ = std::make_unique<world::WorldState>(script_.state());
+  // The world's own state is made anew over the engine's one object model, which stays.
+  world_ = std::make_unique<world::WorldState>(script_.model(), script_.read_setup());
   hooks_ = std::make_unique<world::WorldScriptHooks>(*world_);
-  script_.state().hooks = hooks_.get();
+  script_.model().hooks = hooks_.get();
   walls_.clear();
 }
 
 int WorldPort::read_map(const char* map_name) {
-  world::bind_vars(*world_);
   // Without a map on the command line, the script's MAPFILE names it (the first pass found it).
-  const std::string& name = map_name ? std::string(map_name) : script_.state().settings.map_name;
+  const std::string& name = map_name ? std::string(map_name) : script_.model().settings.map_name;
   return world::read_map(*world_, name);
 }
 
@@ -33,7 +32,6 @@ void WorldPort::link_world() {
 }
 
 int WorldPort::build_level() {
-  world::bind_vars(*world_);
   const int built = world::build_world(*world_);
   walls_ = world::wall_list(*world_);
   return built < 0 ? built : 1;
@@ -43,7 +41,7 @@ void WorldPort::record_player_start() {
   world::record_player_start(*world_);
   // The player stands on the floor of the start region with the eye PLAYER_SIZE above it, as the
   // player's first tick after a load places it.
-  script::ScriptState& s = script_.state();
+  script::ObjectModel& s = script_.model();
   const script::Region* here = s.world.player_region;
   if (!here) return;
   s.variables.set(script::var::FLOOR_HGT, here->floor_hgt);
@@ -53,7 +51,7 @@ void WorldPort::record_player_start() {
 
 core::RegionRef WorldPort::region_at(Fixed x, Fixed y) { return region_ref(world::region_at(*world_, x, y)); }
 
-core::RegionRef WorldPort::here_region() { return region_ref(script_.state().world.player_region); }
+core::RegionRef WorldPort::here_region() { return region_ref(script_.model().world.player_region); }
 
 int WorldPort::wall_count() { return static_cast<int>(walls_.size()); }
 
@@ -74,10 +72,10 @@ bool WorldPort::wall(int index, core::WallInfo& out) {
 bool RenderPort::open_game_screen() {
   platform::VideoDevice* device = video_.device();
   if (!device) return false;
-  const script::VideoMode& mode = script_.state().settings.video;
+  const script::VideoMode& mode = script_.model().settings.video;
   if (device->set_video_mode(mode.width, mode.height) < 0) return false;
-  if (render::allocate_view_buffers(view_, mode.width, mode.height, script_.state().settings.nexus) < 0) return false;
-  view_vars_ = render::bind_view_vars(script_.state());
+  if (render::allocate_view_buffers(view_, mode.width, mode.height, script_.model().settings.nexus) < 0) return false;
+  view_vars_ = render::bind_view_vars(script_.model());
   screen_open_ = true;
   return true;
 }
@@ -89,7 +87,7 @@ const render::PaletteDef& RenderPort::palette_def(const script::Palette& palette
 }
 
 bool RenderPort::activate_first_palette() {
-  script::ScriptState& s = script_.state();
+  script::ObjectModel& s = script_.model();
   const auto& palettes = s.list(script::Kind::palette);
   if (palettes.empty()) {
     s.log.report();  // a game without a PALETTE cannot show anything
@@ -107,7 +105,7 @@ bool RenderPort::activate_first_palette() {
 void RenderPort::compose_views() {
   platform::VideoDevice* device = video_.device();
   if (!device || !screen_open_) return;
-  script::ScriptState& s = script_.state();
+  script::ObjectModel& s = script_.model();
   render::FrameInputs in;
   in.plane = &device->plane_buffer();
   in.palette = &palettes_;

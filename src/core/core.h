@@ -13,5 +13,5 @@
 #include "core/options.h"   // IWYU pragma: export
 #include "core/result.h"    // IWYU pragma: export
 #include "core/services.h"  // IWYU pragma: export
-#include "core/slots.h"     // IWYU pragma: export
+#include "core/engine_variables.h"  // IWYU pragma: export
 #include "core/state.h"     // IWYU pragma: export

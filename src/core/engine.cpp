@@ -373,8 +373,8 @@ bool device_start(CoreState& s, EngineServices& sv) {
   }
 
   sv.script->create_predefined_objects();
-  const int variables = sv.script->create_engine_variables(s.slots);
-  slot_set(s.slots.node, static_cast<Fixed>(static_cast<std::uint32_t>(o.node) << kFixedShift));
+  const int variables = sv.script->create_engine_variables(s.variables);
+  s.vars().set(var::NODE, static_cast<Fixed>(static_cast<std::uint32_t>(o.node) << kFixedShift));
   if (variables >= 0) {
     // A map named on the command line replaces the script's MAPFILE.
     if (sv.world->read_map(o.map_name.empty() ? nullptr : o.map_name.c_str()) == -2) s.errors.report();

@@ -19,8 +19,8 @@ void slot_add(Fixed* slot, Fixed amount) {
 // Deterministic mode, between ticks: the input step's presses are ORed into the latch, so a tick that
 // comes several frames later still sees every press and every motion.
 void latch_input(CoreState& s, InputPort& input) {
-  s.latch.mickey_x += slot_or(s.slots.mickey_x, 0);
-  s.latch.mickey_y += slot_or(s.slots.mickey_y, 0);
+  s.latch.mickey_x += s.vars().get(var::MICKEY_X);
+  s.latch.mickey_y += s.vars().get(var::MICKEY_Y);
   if (const LatchedInput* live = input.live_input()) {
     for (std::size_t k = 0; k < live->pressed.size(); ++k) s.latch.input.pressed[k] |= live->pressed[k];
     if (live->any_key) s.latch.input.any_key = true;
@@ -30,8 +30,8 @@ void latch_input(CoreState& s, InputPort& input) {
 }
 
 void release_latch(CoreState& s, InputPort& input) {
-  slot_set(s.slots.mickey_x, clamp_fixed(s.latch.mickey_x, INT32_MIN, INT32_MAX));
-  slot_set(s.slots.mickey_y, clamp_fixed(s.latch.mickey_y, INT32_MIN, INT32_MAX));
+  s.vars().set(var::MICKEY_X, clamp_fixed(s.latch.mickey_x, INT32_MIN, INT32_MAX));
+  s.vars().set(var::MICKEY_Y, clamp_fixed(s.latch.mickey_y, INT32_MIN, INT32_MAX));
   s.latch.mickey_x = s.latch.mickey_y = 0;
   if (LatchedInput* live = input.live_input()) *live = s.latch.input;
   s.latch.input = {};
@@ -65,7 +65,7 @@ int count_ticks(CoreState& s, EngineServices& sv, int length) {
       s.sim.last_ns = now;
     }
   }
-  if (units < 0) units = s.options.fuzzwalk && !replaying ? length : slot_or(s.slots.time_corr, length);
+  if (units < 0) units = s.options.fuzzwalk && !replaying ? length : s.vars().get(var::TIME_CORR, length);
   if (units < 0) units = 0;
   const std::int64_t total = std::min<std::int64_t>(std::int64_t{kMaxTicksPerFrame} * length, units + s.sim.tick_carry);
   s.sim.tick_carry = static_cast<int>(total % length);
@@ -73,12 +73,12 @@ int count_ticks(CoreState& s, EngineServices& sv, int length) {
 }
 
 void capture_player(CoreState& s) {
-  const EngineSlots& sl = s.slots;
-  s.interp.x = slot_or(sl.player_x, 0);
-  s.interp.y = slot_or(sl.player_y, 0);
-  s.interp.z = slot_or(sl.player_z, 0);
-  s.interp.angle = slot_or(sl.player_angle, 0);
-  s.interp.tilt = slot_or(sl.player_tilt, 0);
+  const VariableSlots& sl = s.vars();
+  s.interp.x = sl.get(var::PLAYER_X);
+  s.interp.y = sl.get(var::PLAYER_Y);
+  s.interp.z = sl.get(var::PLAYER_Z);
+  s.interp.angle = sl.get(var::PLAYER_ANGLE);
+  s.interp.tilt = sl.get(var::PLAYER_TILT);
   s.interp.valid = true;
 }
 
@@ -90,19 +90,19 @@ bool jumped(Fixed a, Fixed b) {
 // Shows the player (and the moving objects) between the last two ticks, by the time left in the carry.
 void show_interpolated(CoreState& s, EngineServices& sv, int length) {
   Interpolation& in = s.interp;
-  const EngineSlots& sl = s.slots;
+  const VariableSlots& sl = s.vars();
   const int f = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{s.sim.tick_carry} * 1024 / length, 0, 1024));
-  in.cur_x = slot_or(sl.player_x, 0);
-  in.cur_y = slot_or(sl.player_y, 0);
-  in.cur_z = slot_or(sl.player_z, 0);
-  in.cur_angle = slot_or(sl.player_angle, 0);
-  in.cur_tilt = slot_or(sl.player_tilt, 0);
+  in.cur_x = sl.get(var::PLAYER_X);
+  in.cur_y = sl.get(var::PLAYER_Y);
+  in.cur_z = sl.get(var::PLAYER_Z);
+  in.cur_angle = sl.get(var::PLAYER_ANGLE);
+  in.cur_tilt = sl.get(var::PLAYER_TILT);
   if (jumped(in.x, in.cur_x) || jumped(in.y, in.cur_y) || jumped(in.z, in.cur_z)) return;
-  slot_set(sl.player_x, interpolate(in.x, in.cur_x, f));
-  slot_set(sl.player_y, interpolate(in.y, in.cur_y, f));
-  slot_set(sl.player_z, interpolate(in.z, in.cur_z, f));
-  slot_set(sl.player_tilt, interpolate(in.tilt, in.cur_tilt, f));
-  slot_set(sl.player_angle, interpolate_angle(in.angle, in.cur_angle, f));
+  sl.set(var::PLAYER_X, interpolate(in.x, in.cur_x, f));
+  sl.set(var::PLAYER_Y, interpolate(in.y, in.cur_y, f));
+  sl.set(var::PLAYER_Z, interpolate(in.z, in.cur_z, f));
+  sl.set(var::PLAYER_TILT, interpolate(in.tilt, in.cur_tilt, f));
+  sl.set(var::PLAYER_ANGLE, interpolate_angle(in.angle, in.cur_angle, f));
   in.shown = true;
   sv.world->show_interpolated_objects(f);
 }
@@ -110,19 +110,19 @@ void show_interpolated(CoreState& s, EngineServices& sv, int length) {
 void restore_interpolated(CoreState& s, EngineServices& sv) {
   Interpolation& in = s.interp;
   if (!in.shown) return;
-  const EngineSlots& sl = s.slots;
-  slot_set(sl.player_x, in.cur_x);
-  slot_set(sl.player_y, in.cur_y);
-  slot_set(sl.player_z, in.cur_z);
-  slot_set(sl.player_angle, in.cur_angle);
-  slot_set(sl.player_tilt, in.cur_tilt);
+  const VariableSlots& sl = s.vars();
+  sl.set(var::PLAYER_X, in.cur_x);
+  sl.set(var::PLAYER_Y, in.cur_y);
+  sl.set(var::PLAYER_Z, in.cur_z);
+  sl.set(var::PLAYER_ANGLE, in.cur_angle);
+  sl.set(var::PLAYER_TILT, in.cur_tilt);
   in.shown = false;
   sv.world->restore_interpolated_objects();
 }
 
 // Frame-locked mode and after each frame: the frame's real time becomes TIME_CORR.
 void measure_frame_time(CoreState& s, EngineServices& sv) {
-  const EngineSlots& sl = s.slots;
+  const VariableSlots& sl = s.vars();
   Fixed time_total = 0;
   Fixed time_corr = kFixedOne;
   if (s.options.timer) {
@@ -132,8 +132,8 @@ void measure_frame_time(CoreState& s, EngineServices& sv) {
     sv.saves->demo_frame_time(time_total);
     time_corr = time_total / 64;
   }
-  slot_set(sl.time_total, time_total);
-  slot_set(sl.time_corr, std::clamp(time_corr, kTimeCorrMin, kTimeCorrMax));
+  sl.set(var::TIME_TOTAL, time_total);
+  sl.set(var::TIME_CORR, std::clamp(time_corr, kTimeCorrMin, kTimeCorrMax));
 }
 
 Fixed wrap_angle(std::int64_t angle) { return static_cast<Fixed>((angle + kAngleBias) % kFullTurn); }
@@ -164,8 +164,8 @@ void append_cut(std::string& out, const char* text) {
 
 std::string build_here_report(const CoreState& s, WorldPort& world, const RegionRef& geometric, const RegionRef& here) {
   const HereCheck& hc = s.herecheck;
-  const EngineSlots& sl = s.slots;
-  const Fixed x = slot_or(sl.player_x, 0), y = slot_or(sl.player_y, 0), z = slot_or(sl.player_z, 0);
+  const VariableSlots& sl = s.vars();
+  const Fixed x = sl.get(var::PLAYER_X, 0), y = sl.get(var::PLAYER_Y, 0), z = sl.get(var::PLAYER_Z);
   std::string out;
   char line[1024];
   format_into(line, sizeof line,
@@ -173,8 +173,8 @@ std::string build_here_report(const CoreState& s, WorldPort& world, const Region
               "(%d, %d)\n  HERE says %s, the map says %s\n",
               hc.steps, hc.from_x, hc.from_y, hc.from_z, region_text(hc.from_region).c_str(), x, y, z,
               static_cast<int>(static_cast<std::int64_t>(x) - hc.from_x),
-              static_cast<int>(static_cast<std::int64_t>(y) - hc.from_y), slot_or(sl.player_vx, 0),
-              slot_or(sl.player_vy, 0), region_text(here).c_str(), region_text(geometric).c_str());
+              static_cast<int>(static_cast<std::int64_t>(y) - hc.from_y), sl.get(var::PLAYER_VX),
+              sl.get(var::PLAYER_VY), region_text(here).c_str(), region_text(geometric).c_str());
   append_cut(out, line);
   const int walls = world.wall_count();
   for (int i = 0; i < walls && out.size() < kHereReportMax; ++i) {
@@ -201,42 +201,43 @@ int here_check_steps(const Options& o) {
 
 void mouse_look(CoreState& s) {
   if (!s.options.mouse_look) return;
-  const EngineSlots& sl = s.slots;
-  const Fixed mx = slot_or(sl.mickey_x, 0);
-  const Fixed my = slot_or(sl.mickey_y, 0);
-  if (mx != 0 && sl.player_angle)
-    *sl.player_angle = wrap_angle(*sl.player_angle - std::int64_t{s.options.mlx} * mx / 20480);
-  if (my != 0 && sl.player_tilt)
-    *sl.player_tilt = clamp_fixed(*sl.player_tilt + std::int64_t{s.options.mly} * my / 20480, -kTiltLimit, kTiltLimit);
+  const VariableSlots& sl = s.vars();
+  const Fixed mx = sl.get(var::MICKEY_X);
+  const Fixed my = sl.get(var::MICKEY_Y);
+  if (mx != 0)
+    sl.set(var::PLAYER_ANGLE, wrap_angle(sl.get(var::PLAYER_ANGLE) - std::int64_t{s.options.mlx} * mx / 20480));
+  if (my != 0)
+    sl.set(var::PLAYER_TILT,
+           clamp_fixed(sl.get(var::PLAYER_TILT) + std::int64_t{s.options.mly} * my / 20480, -kTiltLimit, kTiltLimit));
 }
 
 void gamepad_look(CoreState& s, InputPort& input) {
   if (!s.options.joy_look) return;
   const Options& o = s.options;
-  const EngineSlots& sl = s.slots;
+  const VariableSlots& sl = s.vars();
   std::int16_t axes[32] = {};
   const int count = std::clamp(input.read_gamepad_axes(axes, 32), 0, 32);
   const int rx = o.jlax < count ? axes[o.jlax] : 0;
   const int ry = o.jlay < count ? axes[o.jlay] : 0;
   const std::int64_t x = gamepad_axis_value(rx, o.jldz);
   const std::int64_t y = gamepad_axis_value(ry, o.jldz);
-  const std::int64_t t = sl.time_corr ? std::clamp<Fixed>(*sl.time_corr, 0, 8192) : kFixedOne;
-  if (sl.player_angle) *sl.player_angle = wrap_angle(*sl.player_angle - o.jlx * x * t / 262144);
-  if (sl.player_tilt) {
+  const std::int64_t t = sl.cell(var::TIME_CORR) ? std::clamp<Fixed>(sl.get(var::TIME_CORR), 0, 8192) : kFixedOne;
+  sl.set(var::PLAYER_ANGLE, wrap_angle(sl.get(var::PLAYER_ANGLE) - o.jlx * x * t / 262144));
+  if (sl.cell(var::PLAYER_TILT)) {
     const std::int64_t p = o.jly * y * t / 262144;
-    *sl.player_tilt = clamp_fixed(*sl.player_tilt + (o.joy_look_invert ? p : -p), -kTiltLimit, kTiltLimit);
+    sl.set(var::PLAYER_TILT, clamp_fixed(sl.get(var::PLAYER_TILT) + (o.joy_look_invert ? p : -p), -kTiltLimit, kTiltLimit));
   }
 }
 
 void pointer_lock(CoreState& s, VideoPort& video) {
   if (!s.options.cursor_lock) return;
-  const EngineSlots& sl = s.slots;
+  const VariableSlots& sl = s.vars();
   int plane_w = 0, plane_h = 0;
   video.plane_size(plane_w, plane_h);
-  const std::int64_t w = slot_or(sl.screen_width, 0) > 0 ? *sl.screen_width : std::int64_t{plane_w} * 1024;
-  const std::int64_t h = slot_or(sl.screen_hgt, 0) > 0 ? *sl.screen_hgt : std::int64_t{plane_h} * 1024;
-  slot_set(sl.mouse_x, static_cast<Fixed>(slot_or(sl.screen_x, 0) + w / 2));
-  slot_set(sl.mouse_y, static_cast<Fixed>(slot_or(sl.screen_y, 0) + h / 2));
+  const std::int64_t w = sl.get(var::SCREEN_WIDTH) > 0 ? sl.get(var::SCREEN_WIDTH) : std::int64_t{plane_w} * 1024;
+  const std::int64_t h = sl.get(var::SCREEN_HGT) > 0 ? sl.get(var::SCREEN_HGT) : std::int64_t{plane_h} * 1024;
+  sl.set(var::MOUSE_X, static_cast<Fixed>(sl.get(var::SCREEN_X) + w / 2));
+  sl.set(var::MOUSE_Y, static_cast<Fixed>(sl.get(var::SCREEN_Y) + h / 2));
 }
 
 void fuzz_walk(CoreState& s) {
@@ -255,9 +256,9 @@ void fuzz_walk(CoreState& s) {
     fw.turn = static_cast<Fixed>(xorshift(fw.state) % 401) - 200;
     fw.ticks_left = static_cast<int>(xorshift(fw.state) % 60) + 4;
   }
-  slot_set(s.slots.player_vx, fw.forward);
-  slot_set(s.slots.player_vy, fw.side);
-  slot_set(s.slots.player_vrot, fw.turn);
+  s.vars().set(var::PLAYER_VX, fw.forward);
+  s.vars().set(var::PLAYER_VY, fw.side);
+  s.vars().set(var::PLAYER_VROT, fw.turn);
   --fw.ticks_left;
 }
 
@@ -267,7 +268,7 @@ void here_check(CoreState& s, WorldPort& world) {
   if (limit <= 0 || hc.reported) return;
   hc.ran = true;
   ++hc.steps;
-  const Fixed x = slot_or(s.slots.player_x, 0), y = slot_or(s.slots.player_y, 0);
+  const Fixed x = s.vars().get(var::PLAYER_X), y = s.vars().get(var::PLAYER_Y);
   const RegionRef geometric = world.region_at(x, y);
   if (hc.have_last && !(geometric == hc.last_geometric)) ++hc.crossings;
   hc.last_geometric = geometric;
@@ -299,20 +300,20 @@ void here_check_summary(const CoreState& s) {
 }
 
 int request_step(CoreState& s, EngineServices& sv) {
-  Fixed* result = s.slots.result;
+  const VariableSlots& vars = s.vars();
   if (sv.script->text_input_active()) {
     s.request = {};
-    slot_set(result, -1024);
+    vars.set(var::RESULT, -1024);
     return 3;
   }
   if (s.request.kind == RequestKind::exit) return 4;
   if (sv.resources->flic_about_to_start()) {
     s.request = {};
-    slot_set(result, -1024);
+    vars.set(var::RESULT, -1024);
     return 3;
   }
   if (s.request.kind == RequestKind::none) return 0;
-  sv.render->palette_animation_step(slot_or(s.slots.time_corr, kFixedOne));
+  sv.render->palette_animation_step(s.vars().get(var::TIME_CORR, kFixedOne));
   sv.audio->stop_cd_and_music();
   const Request request = s.request;
   s.request = {};  // handled; the request may leave a new one
@@ -322,30 +323,30 @@ int request_step(CoreState& s, EngineServices& sv) {
     case 0:
       return 0;
     case 1:
-      slot_set(result, 1024);
+      vars.set(var::RESULT, 1024);
       return 3;
     case -2:
-      slot_set(result, -2048);
+      vars.set(var::RESULT, -2048);
       return 3;
     case -8:
-      slot_set(result, -8192);
+      vars.set(var::RESULT, -8192);
       return 3;
     case -1:
     case -3:
-      slot_set(result, -1024);
+      vars.set(var::RESULT, -1024);
       return 3;
     default:
-      slot_set(result, static_cast<Fixed>(static_cast<std::uint32_t>(outcome) << kFixedShift));
+      vars.set(var::RESULT, static_cast<Fixed>(static_cast<std::uint32_t>(outcome) << kFixedShift));
       return outcome;
   }
 }
 
 int run_frame(CoreState& s, EngineServices& sv) {
   const Options& o = s.options;
-  const EngineSlots& sl = s.slots;
+  const VariableSlots& sl = s.vars();
 
-  if (sl.eye_dist) {
-    const bool want = *sl.eye_dist != 0;
+  if (sl.cell(var::EYE_DIST)) {
+    const bool want = *sl.cell(var::EYE_DIST) != 0;
     if (want != s.stereo_on) {
       s.stereo_on = want;
       sv.video->set_stereo(want);
@@ -386,21 +387,21 @@ int run_frame(CoreState& s, EngineServices& sv) {
     if (interp_on || switched) sv.world->interpolation_snapshot(interp_on, switched);
 
     if (deterministic) {
-      slot_set(sl.time_corr, length);
-      slot_set(sl.time_total, length * 64);
-      slot_add(sl.total_frames, kFixedOne);
-      slot_add(sl.total_time, length);
-      slot_add(sl.ticks, length);
-      slot_set(sl.time_fac, 0x100000 / length);
+      sl.set(var::TIME_CORR, length);
+      sl.set(var::TIME_TOTAL, length * 64);
+      slot_add(sl.cell(var::TOTAL_FRAMES), kFixedOne);
+      slot_add(sl.cell(var::TOTAL_TIME), length);
+      slot_add(sl.cell(var::TICKS), length);
+      sl.set(var::TIME_FAC, 0x100000 / length);
       release_latch(s, *sv.input);
     }
 
     sv.script->run_scheduler();
-    slot_set(sl.time_actions, 0);
+    sl.set(var::TIME_ACTIONS, 0);
     if (!flic) {
-      slot_set(sl.time_targets, 0);
+      sl.set(var::TIME_TARGETS, 0);
       sv.world->move_objects();
-      slot_set(sl.time_objects, 0);
+      sl.set(var::TIME_OBJECTS, 0);
     }
     if (o.timer && !flic) sv.audio->follow_volume();
 
@@ -427,9 +428,9 @@ int run_frame(CoreState& s, EngineServices& sv) {
       gamepad_look(s, *sv.input);
       pointer_lock(s, *sv.video);
       fuzz_walk(s);
-      s.herecheck.from_x = slot_or(sl.player_x, 0);
-      s.herecheck.from_y = slot_or(sl.player_y, 0);
-      s.herecheck.from_z = slot_or(sl.player_z, 0);
+      s.herecheck.from_x = sl.get(var::PLAYER_X);
+      s.herecheck.from_y = sl.get(var::PLAYER_Y);
+      s.herecheck.from_z = sl.get(var::PLAYER_Z);
       if (here_check_steps(o) > 0 && !s.herecheck.reported) s.herecheck.from_region = sv.world->here_region();
       sv.world->move_player();
       here_check(s, *sv.world);
@@ -440,7 +441,7 @@ int run_frame(CoreState& s, EngineServices& sv) {
     if (deterministic && o.interp && s.interp.valid) show_interpolated(s, sv, length);
     sv.render->compose_views();
     sv.render->gl_world_pass();
-    if (sl.render_mode && *sl.render_mode > 512) *sl.render_mode = 512;
+    if (sl.cell(var::RENDER_MODE) && *sl.cell(var::RENDER_MODE) > 512) *sl.cell(var::RENDER_MODE) = 512;
     sv.render->end_of_view();
     restore_interpolated(s, sv);
     sv.render->draw_panels();
@@ -448,13 +449,13 @@ int run_frame(CoreState& s, EngineServices& sv) {
     sv.video->present();
   }
   sv.saves->network_exchange();
-  if (!deterministic) slot_add(sl.total_frames, kFixedOne);
+  if (!deterministic) slot_add(sl.cell(var::TOTAL_FRAMES), kFixedOne);
   measure_frame_time(s, sv);
-  if (!deterministic && sl.time_corr) {
-    const Fixed time_corr = *sl.time_corr;
-    slot_add(sl.total_time, time_corr);
-    slot_add(sl.ticks, time_corr);
-    slot_set(sl.time_fac, 0x100000 / time_corr);
+  if (!deterministic && sl.cell(var::TIME_CORR)) {
+    const Fixed time_corr = *sl.cell(var::TIME_CORR);
+    slot_add(sl.cell(var::TOTAL_TIME), time_corr);
+    slot_add(sl.cell(var::TICKS), time_corr);
+    sl.set(var::TIME_FAC, 0x100000 / time_corr);
   }
   sv.saves->demo_after_frame();
   return 0;

@@ -10,7 +10,7 @@
 
 #include "core/fixed.h"
 #include "core/options.h"
-#include "core/slots.h"
+#include "core/engine_variables.h"
 
 namespace orbek::core {
 
@@ -108,12 +108,12 @@ inline constexpr unsigned kReleaseWorldNames = 0x08;
 class ScriptPort {
  public:
   virtual ~ScriptPort() = default;
-  virtual void reset() {}  // tokenizer delimiter sets and script state
+  virtual void reset() {}  // empties the object model for a new game (never replaces it)
   virtual void seed_random(std::uint32_t seed) {}
   virtual int read_first_pass(const char* script_name) { return 1; }
   virtual void create_predefined_objects() {}
-  // Creates the engine variables and binds the core's slots to them.
-  virtual int create_engine_variables(EngineSlots& slots) { return 1; }
+  // Creates the engine variables and points `variables` at their slots.
+  virtual int create_engine_variables(const VariableSlots*& variables) { return 1; }
   virtual int read_internal_script() { return 1; }
   virtual int read_script(const char* script_name) { return 1; }
   virtual void drop_script_defines() {}

@@ -10,7 +10,7 @@
 #include "core/fixed.h"
 #include "core/options.h"
 #include "core/services.h"
-#include "core/slots.h"
+#include "core/engine_variables.h"
 
 namespace orbek::core {
 
@@ -95,7 +95,10 @@ struct FuzzWalk {
 struct CoreState {
   Options options;
   ErrorLog errors;
-  EngineSlots slots;
+  // The engine variables' slots (the object model's), set when the variables are created.
+  const VariableSlots* variables = nullptr;
+  // The slots, all empty before the variables exist.
+  const VariableSlots& vars() const { return variables ? *variables : kNoVariables; }
   Clock* clock = nullptr;  // the system clock unless a test or --headless chose another
 
   bool running = false;

@@ -7,8 +7,7 @@
 namespace orbek::platform {
 namespace {
 
-using script::var::Id;
-namespace var = script::var;
+using var::Id;
 
 constexpr std::array<std::uint8_t, kPlatformKeyCount> make_forward_table() {
   std::array<std::uint8_t, kPlatformKeyCount> t{};

@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/engine_variables.h"
 #include "core/fixed.h"
 #include "core/keys.h"
 #include "core/options.h"
 #include "core/state.h"
 #include "platform/video.h"
-#include "script/engine_vars.h"
 
 namespace orbek::platform {
 
@@ -135,7 +135,7 @@ class InputState : public InputSink {
   void configure(const InputSettings& settings) { settings_ = settings; }
   const InputSettings& settings() const { return settings_; }
   // The engine variables input writes (MICKEY_X, FORCE_AHEAD, ...) and reads (KEY_SENSE, ...); null: none.
-  void bind_variables(const script::VariableSlots* vars) { vars_ = vars; }
+  void bind_variables(const core::VariableSlots* vars) { vars_ = vars; }
   void set_tape(InputTape* tape) { tape_ = tape; }
   // Start-up: the mouse is present when video is up and -NM is not given; the joystick when one was
   // opened and -NJ is not given. The device stays owned by the caller.
@@ -178,7 +178,7 @@ class InputState : public InputSink {
   // KEY_ values and the other key states by code (1..127, kStateMouseLeft.., kStateJoy4, kStateAny).
   Fixed key_value(int code) const;
   // Mouse or joystick look own PLAYER_ANGLE and PLAYER_TILT: scripts cannot assign them.
-  bool look_owns_variable(script::var::Id id) const;
+  bool look_owns_variable(var::Id id) const;
   // Reads up to count axes of the joystick; the number read (0 without a joystick).
   int read_gamepad_axes(std::int16_t* axes, int count);
 
@@ -187,8 +187,8 @@ class InputState : public InputSink {
   bool tick_pressed(int code) const { return code > 0 && code < 128 && tick_pressed_[static_cast<std::size_t>(code)]; }
 
  private:
-  Fixed var(script::var::Id id, Fixed fallback) const;
-  void set_var(script::var::Id id, Fixed value) const;
+  Fixed var(var::Id id, Fixed fallback) const;
+  void set_var(var::Id id, Fixed value) const;
   void queue_put(std::uint32_t entry);
   void tick_mouse(std::uint8_t& clicked, Fixed& turn, Fixed& pitch);
   void tick_joystick(Fixed& x, Fixed& y);
@@ -198,7 +198,7 @@ class InputState : public InputSink {
   void key_forces_and_shift(Fixed joy_x, Fixed joy_y, Fixed mouse_turn, Fixed mouse_pitch);
 
   InputSettings settings_;
-  const script::VariableSlots* vars_ = nullptr;
+  const core::VariableSlots* vars_ = nullptr;
   InputTape* tape_ = nullptr;
   JoystickDevice* joystick_ = nullptr;
   core::InputDevices devices_;

@@ -50,7 +50,7 @@ ViewVars ViewVarValues::slots() {
   return v;
 }
 
-ViewVars bind_view_vars(script::ScriptState& script) {
+ViewVars bind_view_vars(script::ObjectModel& script) {
   ViewVars v;
   const script::VariableSlots& slots = script.variables;
 #define ORBEK_VIEW_SLOT_OF(field, NAME, def) v.field = slots[script::var::NAME];

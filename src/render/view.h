@@ -1,7 +1,7 @@
 // The 3-D view of the software renderer: frame composition, the per-view camera and projection set-up,
 // and the drawing of walls, floors and ceilings into the 8-bit frame buffer.
 //
-// Ownership: the frame buffer belongs to the video device; the world records to the script state. A
+// Ownership: the frame buffer belongs to the video device; the world records to the object model. A
 // `ViewState` keeps only pointers into both for the length of one `render_frame` call, plus its own
 // tables and pools, which live from `allocate_view_buffers` (the level's world build) to the next.
 #pragma once
@@ -79,7 +79,7 @@ struct ViewVars {
 };
 
 // The slots of a script's engine variables (and PLAYER_ANGLE's MIN and MAX from its SKILL).
-ViewVars bind_view_vars(script::ScriptState& script);
+ViewVars bind_view_vars(script::ObjectModel& script);
 
 // A set of variables with their defaults that the slots can point at: used where no script runs
 // (tests, benchmarks, tools).

@@ -13,23 +13,23 @@ namespace {
 using Status = DeclareResult::Status;
 
 // Keeps the statement in the open definition's body.
-int keep_statement(ScriptState& s) {
+int keep_statement(ScriptReader& s) {
   auto* b = static_cast<BlockObject*>(s.current);
   b->body.push_back(store_statement(s));
   return result::done;
 }
 
-int end_block(ScriptState& s) {
+int end_block(ScriptReader& s) {
   if (auto* b = static_cast<BlockObject*>(s.current)) b->defined = true;
   return result::done;
 }
 
 // Opens a block on a declared record. `redefinable` answers whether an existing record may be
 // declared again outside a reload.
-int open_block(ScriptState& s, Kind kind, BlockState state, bool (*redefinable)(ScriptState&, BlockObject&)) {
+int open_block(ScriptReader& s, Kind kind, BlockState state, bool (*redefinable)(ScriptReader&, BlockObject&)) {
   auto name = demand_text(s);
   if (!name) return result::failed;
-  DeclareResult r = s.declare(*name, kind);
+  DeclareResult r = s.model.declare(*name, kind);
   if (!r.ok()) return result::failed;
   auto* b = static_cast<BlockObject*>(r.object);
   s.block = state;
@@ -55,7 +55,7 @@ int open_block(ScriptState& s, Kind kind, BlockState state, bool (*redefinable)(
 
 // --- VIEW ---------------------------------------------------------------------------------------------------
 
-int block_view(ScriptState& s, std::string_view keyword) {
+int block_view(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "VIEW")) return result::nothing;
   return open_block(s, Kind::view, BlockState::view, nullptr);
 }
@@ -63,27 +63,27 @@ int block_view(ScriptState& s, std::string_view keyword) {
 // --- PANEL, OVERLAY, TEXT: 3.08 games declare them again ---------------------------------------------------
 
 namespace {
-bool v308_redefines(ScriptState& s, BlockObject&) { return s.options.v308; }
+bool v308_redefines(ScriptReader& s, BlockObject&) { return s.options.v308; }
 }  // namespace
 
-int block_panel(ScriptState& s, std::string_view keyword) {
+int block_panel(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "PANEL")) return result::nothing;
   return open_block(s, Kind::panel, BlockState::panel, v308_redefines);
 }
 
-int block_overlay(ScriptState& s, std::string_view keyword) {
+int block_overlay(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "OVERLAY")) return result::nothing;
   return open_block(s, Kind::overlay, BlockState::overlay, v308_redefines);
 }
 
-int block_text(ScriptState& s, std::string_view keyword) {
+int block_text(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "TEXT")) return result::nothing;
   return open_block(s, Kind::text, BlockState::text, v308_redefines);
 }
 
 // --- WINDOW: the block is read and ignored --------------------------------------------------------------
 
-int block_window(ScriptState& s, std::string_view keyword) {
+int block_window(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "WINDOW")) return result::nothing;
   while (s.lexer.next()) {
   }
@@ -98,28 +98,28 @@ int block_window(ScriptState& s, std::string_view keyword) {
 
 namespace {
 
-int action_statement(ScriptState& s) {
+int action_statement(ScriptReader& s) {
   auto* a = static_cast<Action*>(s.current);
   a->body.push_back(store_statement(s));
   return result::done;
 }
 
-int action_end(ScriptState& s) {
+int action_end(ScriptReader& s) {
   static_cast<Action*>(s.current)->defined = true;
   return result::done;
 }
 
 }  // namespace
 
-int block_action(ScriptState& s, std::string_view keyword) {
+int block_action(ScriptReader& s, std::string_view keyword) {
   const int which = keyword_index(keyword, std::array<std::string_view, 2>{"ACTION", "RULES"});
   if (which < 0) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
   // A name first met as a forward reference is filled now; a second body replaces the first.
-  Action* a = s.lookup_as<Action>(*name, Kind::action);
+  Action* a = s.model.lookup_as<Action>(*name, Kind::action);
   if (!a) {
-    DeclareResult r = s.declare(*name, Kind::action);
+    DeclareResult r = s.model.declare(*name, Kind::action);
     if (!r.ok()) return result::failed;
     a = static_cast<Action*>(r.object);
   }
@@ -153,7 +153,7 @@ constexpr ColumnWord kColumnWords[] = {
     {"SOUND", ColumnType::sound, true},
 };
 
-int database_property(ScriptState& s) {
+int database_property(ScriptReader& s) {
   auto& db = static_cast<Database&>(*s.current);
   const std::string kw = s.current_keyword;
   if (equal_no_case(kw, "DATAFILE")) {
@@ -195,18 +195,18 @@ int database_property(ScriptState& s) {
   return result::nothing;
 }
 
-int database_end(ScriptState& s) {
+int database_end(ScriptReader& s) {
   auto& db = static_cast<Database&>(*s.current);
   return read_database_file(s, db);
 }
 
-int dataview_property(ScriptState& s) {
+int dataview_property(ScriptReader& s) {
   auto& v = static_cast<Dataview&>(*s.current);
   const std::string kw = s.current_keyword;
   if (equal_no_case(kw, "GENIUS")) {
     auto name = s.lexer.demand();
     if (!name) return result::failed;
-    Object* o = s.find(name->text, Kind::any);
+    Object* o = s.model.find(name->text, Kind::any);
     if (!o) return result::failed;
     v.genius = o;
     return result::done;
@@ -214,7 +214,7 @@ int dataview_property(ScriptState& s) {
   if (equal_no_case(kw, "DATABASE")) {
     auto name = s.lexer.demand();
     if (!name) return result::failed;
-    auto* db = s.find_as<Database>(name->text, Kind::database);
+    auto* db = s.model.find_as<Database>(name->text, Kind::database);
     if (!db) return result::failed;
     v.database = db;
     return result::done;
@@ -222,7 +222,7 @@ int dataview_property(ScriptState& s) {
   return result::nothing;
 }
 
-int dataview_end(ScriptState& s) {
+int dataview_end(ScriptReader& s) {
   auto& v = static_cast<Dataview&>(*s.current);
   if (!v.database) {
     s.log.report();
@@ -234,13 +234,13 @@ int dataview_end(ScriptState& s) {
 
 }  // namespace
 
-int block_database(ScriptState& s, std::string_view keyword) {
+int block_database(ScriptReader& s, std::string_view keyword) {
   const int which = keyword_index(keyword, std::array<std::string_view, 2>{"DATABASE", "DATAVIEW"});
   if (which < 0) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
   const Kind kind = which == 0 ? Kind::database : Kind::dataview;
-  DeclareResult r = s.declare(*name, kind);
+  DeclareResult r = s.model.declare(*name, kind);
   if (!r.ok()) return result::failed;
   s.block = BlockState::database;
   s.current = r.object;

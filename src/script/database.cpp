@@ -37,11 +37,11 @@ bool is_file_cell(std::string_view cell) {
 
 // Declares the row's object of a file column. BMAPs of the same file and sub-rectangle already loaded
 // are shared instead of loaded again.
-bool make_file_object(ScriptState& s, const DatabaseColumn& column, std::string_view file, Object*& made) {
+bool make_file_object(ScriptReader& s, const DatabaseColumn& column, std::string_view file, Object*& made) {
   const Kind kind = column.type == ColumnType::bmap   ? Kind::bmap
                     : column.type == ColumnType::flic ? Kind::flic
                                                       : Kind::sound;
-  DeclareResult r = s.declare(column.name, kind);
+  DeclareResult r = s.model.declare(column.name, kind);
   if (!r.ok()) return false;
   if (r.status == DeclareResult::Status::exists && !s.options.world_reload) {
     s.log.report();
@@ -63,7 +63,7 @@ bool make_file_object(ScriptState& s, const DatabaseColumn& column, std::string_
   b->file = std::string(file);
   b->x = -1;
   if (s.options.level_restart || !s.pictures) return true;
-  for (const auto& o : s.list(Kind::bmap)) {
+  for (const auto& o : s.model.list(Kind::bmap)) {
     const auto& other = static_cast<const Bmap&>(*o);
     if (&other != b && other.loaded && other.x == -1 && equal_no_case(other.file, b->file)) {
       b->picture = other.picture;
@@ -83,7 +83,7 @@ bool make_file_object(ScriptState& s, const DatabaseColumn& column, std::string_
 
 }  // namespace
 
-int read_database_file(ScriptState& s, Database& db) {
+int read_database_file(ScriptReader& s, Database& db) {
   if (db.datafile.empty()) {
     s.log.report();
     return result::failed;
@@ -130,8 +130,8 @@ int read_database_file(ScriptState& s, Database& db) {
     row.line = line_number;
     row.generation = 100 * index + db.number + 100;
     row.objects.assign(static_cast<std::size_t>(columns), nullptr);
-    const int saved_generation = s.generation;
-    s.generation = row.generation;
+    const int saved_generation = s.model.generation;
+    s.model.generation = row.generation;
     int bad_field = 0;
     for (int i = 0; i < columns && bad_field == 0; ++i) {
       const std::string_view cell = cells[static_cast<std::size_t>(i)];
@@ -154,7 +154,7 @@ int read_database_file(ScriptState& s, Database& db) {
           break;
         }
         case ColumnType::string: {
-          DeclareResult r = s.declare(column.name, Kind::string);
+          DeclareResult r = s.model.declare(column.name, Kind::string);
           if (!r.ok()) {
             bad_field = i + 1;
             break;
@@ -171,19 +171,19 @@ int read_database_file(ScriptState& s, Database& db) {
           break;
       }
     }
-    s.generation = saved_generation;
+    s.model.generation = saved_generation;
     if (bad_field != 0) {
       core::console_print("at line %d field %d", line_number, bad_field);
       s.log.report();
       continue;
     }
     db.rows.push_back(std::move(row));
-    if (!db.rows.back().building.empty() && s.build_row) {
-      s.generation = db.rows.back().generation;
+    if (!db.rows.back().building.empty() && s.setup.build_row) {
+      s.model.generation = db.rows.back().generation;
       s.lexer.set_define_origin(DefineOrigin::database);
-      const int built = s.build_row(s, db, db.rows.back());
+      const int built = s.setup.build_row(s, db, db.rows.back());
       s.lexer.set_define_origin(DefineOrigin::script);
-      s.generation = saved_generation;
+      s.model.generation = saved_generation;
       if (built < 0) {
         core::console_print("at line %d BUILDING WDL/WMP error", line_number);
         s.log.report();

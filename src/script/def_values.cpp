@@ -8,16 +8,16 @@
 
 namespace orbek::script {
 
-bool read_fixed_value(ScriptState& s, Fixed& out) { return s.lexer.read_fixed(out); }
+bool read_fixed_value(ScriptReader& s, Fixed& out) { return s.lexer.read_fixed(out); }
 
-bool read_int_as_fixed(ScriptState& s, Fixed& out) {
+bool read_int_as_fixed(ScriptReader& s, Fixed& out) {
   int v = 0;
   if (!s.lexer.read_int(v)) return false;
   out = to_fixed(v);
   return true;
 }
 
-bool read_height(ScriptState& s, double& out) {
+bool read_height(ScriptReader& s, double& out) {
   auto t = s.lexer.demand();
   if (!t) return false;
   Fixed check = 0;
@@ -31,25 +31,25 @@ bool read_height(ScriptState& s, double& out) {
   return true;
 }
 
-bool read_action(ScriptState& s, Action*& out) {
+bool read_action(ScriptReader& s, Action*& out) {
   auto t = s.lexer.demand();
   if (!t) return false;
   if (is_null_word(*t)) {
     out = nullptr;
     return true;
   }
-  out = s.action_reference(t->text);
+  out = s.model.action_reference(t->text);
   return out != nullptr;
 }
 
-bool read_variable(ScriptState& s, Fixed*& out) {
+bool read_variable(ScriptReader& s, Fixed*& out) {
   auto t = s.lexer.demand();
   if (!t) return false;
-  out = resolve_variable(s, t->text);
+  out = resolve_variable(s.model, t->text);
   return out != nullptr;
 }
 
-bool read_flag_list(ScriptState& s, std::span<const FlagWord> words, std::uint8_t kind_bit, std::uint32_t& flags) {
+bool read_flag_list(ScriptReader& s, std::span<const FlagWord> words, std::uint8_t kind_bit, std::uint32_t& flags) {
   while (auto t = s.lexer.next()) {
     const FlagWord* found = nullptr;
     for (const FlagWord& w : words)
@@ -66,7 +66,7 @@ bool read_flag_list(ScriptState& s, std::span<const FlagWord> words, std::uint8_
   return true;
 }
 
-std::optional<std::vector<Fixed>> read_fixed_list(ScriptState& s, bool integers) {
+std::optional<std::vector<Fixed>> read_fixed_list(ScriptReader& s, bool integers) {
   std::vector<Fixed> values;
   while (s.lexer.tokens_left()) {
     Fixed v = 0;

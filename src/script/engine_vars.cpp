@@ -3,6 +3,7 @@
 
 #include "core/result.h"
 #include "script/handlers.h"
+#include "script/script.h"
 
 namespace orbek::script {
 
@@ -12,22 +13,22 @@ int engine_variable_index(std::string_view name) {
   return -1;
 }
 
-int create_engine_variables(ScriptState& s) {
+int create_engine_variables(ObjectModel& model, const ParseOptions& options) {
   // A level change that keeps the engine variables keeps their SKILLs and slots as they are.
-  if (s.options.keep_engine_variables) return 0;
+  if (options.keep_engine_variables) return 0;
   for (std::size_t i = 0; i < kEngineVariables.size(); ++i) {
     const EngineVariable& v = kEngineVariables[i];
-    DeclareResult r = s.declare(v.name, Kind::skill);
+    DeclareResult r = model.declare(v.name, Kind::skill);
     if (!r.ok()) return result::failed;
     r.symbol->flags |= kSymbolReferenced;
     auto& skill = static_cast<Skill&>(*r.object);
-    if (s.options.keep_local_skills && (skill.flags & kSkillLocal)) continue;
+    if (options.keep_local_skills && (skill.flags & kSkillLocal)) continue;
     skill.value = v.value;
     skill.flags |= v.flags;
-    s.variables.at(static_cast<var::Id>(i)) = &skill.value;
+    model.variables.at(static_cast<var::Id>(i)) = &skill.value;
   }
   // NODE is -1 on a machine without "-NODE".
-  if (s.options.node_given) s.variables.set(var::NODE, to_fixed(s.options.node));
+  if (options.node_given) model.variables.set(var::NODE, to_fixed(options.node));
   return 0;
 }
 

@@ -17,42 +17,42 @@ bool is_null_word(const Token& t);
 // The file's extension from its first point ("" when it has none).
 std::string_view extension_of(std::string_view file);
 // The next token's text; a missing token is reported.
-std::optional<std::string> demand_text(ScriptState& s);
+std::optional<std::string> demand_text(ScriptReader& s);
 // The property reader of a block whose statements are read without effect.
-int read_ignored(ScriptState& s);
+int read_ignored(ScriptReader& s);
 // Keeps the statement's tokens (from its keyword) for code that reads it later.
-StoredStatement store_statement(ScriptState& s);
+StoredStatement store_statement(ScriptReader& s);
 
 // Block definitions (state 1). Each answers 0 not mine, 1 done, -1 failed, -2 fatal.
-int block_skill(ScriptState& s, std::string_view keyword);
-int block_map_object(ScriptState& s, std::string_view keyword);
-int block_region(ScriptState& s, std::string_view keyword);
-int block_action(ScriptState& s, std::string_view keyword);
-int block_texture(ScriptState& s, std::string_view keyword);
-int block_palette(ScriptState& s, std::string_view keyword);
-int block_panel(ScriptState& s, std::string_view keyword);
-int block_overlay(ScriptState& s, std::string_view keyword);
-int block_text(ScriptState& s, std::string_view keyword);
-int block_synonym(ScriptState& s, std::string_view keyword);
-int block_database(ScriptState& s, std::string_view keyword);
-int block_view(ScriptState& s, std::string_view keyword);
-int block_window(ScriptState& s, std::string_view keyword);
+int block_skill(ScriptReader& s, std::string_view keyword);
+int block_map_object(ScriptReader& s, std::string_view keyword);
+int block_region(ScriptReader& s, std::string_view keyword);
+int block_action(ScriptReader& s, std::string_view keyword);
+int block_texture(ScriptReader& s, std::string_view keyword);
+int block_palette(ScriptReader& s, std::string_view keyword);
+int block_panel(ScriptReader& s, std::string_view keyword);
+int block_overlay(ScriptReader& s, std::string_view keyword);
+int block_text(ScriptReader& s, std::string_view keyword);
+int block_synonym(ScriptReader& s, std::string_view keyword);
+int block_database(ScriptReader& s, std::string_view keyword);
+int block_view(ScriptReader& s, std::string_view keyword);
+int block_window(ScriptReader& s, std::string_view keyword);
 
 // One-statement definitions (state 0).
-int statement_bmap(ScriptState& s, std::string_view keyword);
-int statement_sound(ScriptState& s, std::string_view keyword);
-int statement_layers(ScriptState& s, std::string_view keyword);
-int statement_panels(ScriptState& s, std::string_view keyword);
-int statement_string(ScriptState& s, std::string_view keyword);
-int statement_font(ScriptState& s, std::string_view keyword);
-int statement_each(ScriptState& s, std::string_view keyword);
-int statement_sense(ScriptState& s, std::string_view keyword);
-int statement_flic(ScriptState& s, std::string_view keyword);
-int statement_model(ScriptState& s, std::string_view keyword);
-int statement_messages(ScriptState& s, std::string_view keyword);
-int statement_trigger(ScriptState& s, std::string_view keyword);
+int statement_bmap(ScriptReader& s, std::string_view keyword);
+int statement_sound(ScriptReader& s, std::string_view keyword);
+int statement_layers(ScriptReader& s, std::string_view keyword);
+int statement_panels(ScriptReader& s, std::string_view keyword);
+int statement_string(ScriptReader& s, std::string_view keyword);
+int statement_font(ScriptReader& s, std::string_view keyword);
+int statement_each(ScriptReader& s, std::string_view keyword);
+int statement_sense(ScriptReader& s, std::string_view keyword);
+int statement_flic(ScriptReader& s, std::string_view keyword);
+int statement_model(ScriptReader& s, std::string_view keyword);
+int statement_messages(ScriptReader& s, std::string_view keyword);
+int statement_trigger(ScriptReader& s, std::string_view keyword);
 
 // Reads a data file's rows at the end of a DATABASE block.
-int read_database_file(ScriptState& s, Database& db);
+int read_database_file(ScriptReader& s, Database& db);
 
 }  // namespace orbek::script

@@ -13,7 +13,7 @@ using Status = DeclareResult::Status;
 
 // The redefinition rule for records that a reload fills again: an error outside a reload.
 // Returns false when the caller must stop (the error is reported).
-bool allow_redefinition(ScriptState& s, const DeclareResult& r) {
+bool allow_redefinition(ScriptReader& s, const DeclareResult& r) {
   if (r.status != Status::exists) return true;
   if (s.options.world_reload) return true;
   s.log.report();
@@ -21,7 +21,7 @@ bool allow_redefinition(ScriptState& s, const DeclareResult& r) {
 }
 
 // The optional "x, y, w, h" of BMAP and OVLY: all four numbers or none.
-bool read_rectangle(ScriptState& s, int& x, int& y, int& w, int& h) {
+bool read_rectangle(ScriptReader& s, int& x, int& y, int& w, int& h) {
   x = -1;
   y = w = h = 0;
   if (!s.lexer.tokens_left()) return true;
@@ -37,7 +37,7 @@ bool read_rectangle(ScriptState& s, int& x, int& y, int& w, int& h) {
 
 // Loads a picture (or its sub-rectangle) through the picture loader. Without a loader nothing is
 // loaded and nothing fails: the declaration keeps its file and rectangle.
-bool load_picture(ScriptState& s, const std::string& file, int x, int y, int w, int h, Picture& out, bool& loaded) {
+bool load_picture(ScriptReader& s, const std::string& file, int x, int y, int w, int h, Picture& out, bool& loaded) {
   loaded = false;
   if (!s.pictures) return true;
   auto picture = s.pictures->load(file);
@@ -67,7 +67,7 @@ bool load_picture(ScriptState& s, const std::string& file, int x, int y, int w, 
 
 namespace {
 
-int skill_property(ScriptState& s) {
+int skill_property(ScriptReader& s) {
   auto& k = static_cast<Skill&>(*s.current);
   const std::string kw = s.current_keyword;
   if (equal_no_case(kw, "VAL") || equal_no_case(kw, "DEFAULT")) return s.lexer.read_fixed(k.value) ? result::done : result::failed;
@@ -93,11 +93,11 @@ int skill_property(ScriptState& s) {
 
 }  // namespace
 
-int block_skill(ScriptState& s, std::string_view keyword) {
+int block_skill(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "SKILL")) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
-  DeclareResult r = s.declare(*name, Kind::skill);
+  DeclareResult r = s.model.declare(*name, Kind::skill);
   if (!r.ok()) return result::failed;
   auto& k = static_cast<Skill&>(*r.object);
   const bool existing = r.status != Status::created;
@@ -128,7 +128,7 @@ constexpr SynonymType kSynonymTypes[] = {
     {"TEXTURE", Kind::texture},   {"STRING", Kind::string},
 };
 
-int synonym_property(ScriptState& s) {
+int synonym_property(ScriptReader& s) {
   auto& syn = static_cast<Synonym&>(*s.current);
   const std::string kw = s.current_keyword;
   if (equal_no_case(kw, "TYPE")) {
@@ -157,9 +157,9 @@ int synonym_property(ScriptState& s) {
     }
     Object* target = nullptr;
     if (syn.type == Kind::action) {
-      target = s.action_reference(t->text);
+      target = s.model.action_reference(t->text);
     } else {
-      target = s.find(t->text, syn.type);
+      target = s.model.find(t->text, syn.type);
       if (target && (syn.type == Kind::wall || syn.type == Kind::thing))
         static_cast<MapObject*>(target)->flags2 |= kObj2BySynonym;
     }
@@ -170,7 +170,7 @@ int synonym_property(ScriptState& s) {
   return result::nothing;
 }
 
-int synonym_end(ScriptState& s) {
+int synonym_end(ScriptReader& s) {
   auto& syn = static_cast<Synonym&>(*s.current);
   if (syn.type == Kind::none) {
     s.log.report();
@@ -181,11 +181,11 @@ int synonym_end(ScriptState& s) {
 
 }  // namespace
 
-int block_synonym(ScriptState& s, std::string_view keyword) {
+int block_synonym(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "SYNONYM")) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
-  DeclareResult r = s.declare(*name, Kind::synonym);
+  DeclareResult r = s.model.declare(*name, Kind::synonym);
   if (!r.ok()) return result::failed;
   s.block = BlockState::synonym;
   s.current = r.object;
@@ -208,7 +208,7 @@ int block_synonym(ScriptState& s, std::string_view keyword) {
 // ---------------------------------------------------------------------------------------------------
 // STRING
 
-int statement_string(ScriptState& s, std::string_view keyword) {
+int statement_string(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "STRING")) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
@@ -218,7 +218,7 @@ int statement_string(ScriptState& s, std::string_view keyword) {
     s.log.report();
     return result::failed;
   }
-  DeclareResult r = s.declare(*name, Kind::string);
+  DeclareResult r = s.model.declare(*name, Kind::string);
   if (!r.ok()) return result::failed;
   auto& str = static_cast<String&>(*r.object);
   // A persistent string keeps a text it already has; any other declaration replaces the text.
@@ -230,7 +230,7 @@ int statement_string(ScriptState& s, std::string_view keyword) {
 // ---------------------------------------------------------------------------------------------------
 // BMAP and OVLY
 
-int statement_bmap(ScriptState& s, std::string_view keyword) {
+int statement_bmap(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "BMAP")) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
@@ -238,7 +238,7 @@ int statement_bmap(ScriptState& s, std::string_view keyword) {
   if (!file) return result::failed;
   int x, y, w, h;
   if (!read_rectangle(s, x, y, w, h)) return result::failed;
-  DeclareResult r = s.declare(*name, Kind::bmap);
+  DeclareResult r = s.model.declare(*name, Kind::bmap);
   if (!r.ok()) return result::failed;
   if (r.status == Status::persistent) return result::done;
   auto& b = static_cast<Bmap&>(*r.object);
@@ -257,14 +257,14 @@ int statement_bmap(ScriptState& s, std::string_view keyword) {
 
 namespace {
 
-int statement_ovly(ScriptState& s) {
+int statement_ovly(ScriptReader& s) {
   auto name = demand_text(s);
   if (!name) return result::failed;
   auto file = demand_text(s);
   if (!file) return result::failed;
   int x, y, w, h;
   if (!read_rectangle(s, x, y, w, h)) return result::failed;
-  DeclareResult r = s.declare(*name, Kind::ovly);
+  DeclareResult r = s.model.declare(*name, Kind::ovly);
   if (!r.ok()) return result::failed;
   if (r.status == Status::persistent) return result::done;
   if (r.status == Status::exists && s.options.level_restart) return result::done;
@@ -304,7 +304,7 @@ bool contains_nocase(std::string_view hay, std::string_view needle) {
 }
 
 // The extension must be one of the list; "-V368" games may have it anywhere in the name.
-bool extension_allowed(ScriptState& s, std::string_view file, std::span<const std::string_view> allowed) {
+bool extension_allowed(ScriptReader& s, std::string_view file, std::span<const std::string_view> allowed) {
   const std::string_view ext = extension_of(file);
   for (std::string_view a : allowed) {
     if (!ext.empty() && equal_no_case(ext, a)) return true;
@@ -315,11 +315,11 @@ bool extension_allowed(ScriptState& s, std::string_view file, std::span<const st
 
 }  // namespace
 
-int statement_sound(ScriptState& s, std::string_view keyword) {
+int statement_sound(ScriptReader& s, std::string_view keyword) {
   const int which = keyword_index(keyword, std::array<std::string_view, 6>{"SOUND", "MUSIC", "MIDI_PITCH", "DRUMBANK",
                                                                           "IBANK", "WBANK"});
   if (which < 0) return result::nothing;
-  if (which == 2) return s.lexer.read_int(s.settings.midi_pitch) ? result::done : result::failed;
+  if (which == 2) return s.lexer.read_int(s.model.settings.midi_pitch) ? result::done : result::failed;
   if (which >= 3) return demand_text(s) ? result::done : result::failed;
   const bool music = which == 1;
   auto name = demand_text(s);
@@ -331,7 +331,7 @@ int statement_sound(ScriptState& s, std::string_view keyword) {
     s.log.report();
     return result::failed;
   }
-  DeclareResult r = s.declare(*name, Kind::sound);
+  DeclareResult r = s.model.declare(*name, Kind::sound);
   if (!r.ok()) return result::failed;
   if (r.status == Status::persistent) return result::done;
   Sound* sound = static_cast<Sound*>(r.object);
@@ -341,10 +341,9 @@ int statement_sound(ScriptState& s, std::string_view keyword) {
       // 3.08 games declare a sound again: a new record at the head of the list takes the name.
       auto fresh = std::make_unique<Sound>();
       fresh->name = sound->name;
-      const auto& list = s.lists[static_cast<int>(Kind::sound)];
+      const auto& list = s.model.list(Kind::sound);
       fresh->number = list.empty() ? 1 : list.back()->number + 1;
-      sound = fresh.get();
-      s.lists[static_cast<int>(Kind::sound)].push_back(std::move(fresh));
+      sound = s.model.adopt(std::move(fresh));
       r.symbol->object = sound;
     } else if (!allow_redefinition(s, r)) {
       return result::failed;
@@ -360,7 +359,7 @@ int statement_sound(ScriptState& s, std::string_view keyword) {
 // ---------------------------------------------------------------------------------------------------
 // FLIC
 
-int statement_flic(ScriptState& s, std::string_view keyword) {
+int statement_flic(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "FLIC")) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
@@ -370,7 +369,7 @@ int statement_flic(ScriptState& s, std::string_view keyword) {
     s.log.report();
     return result::failed;
   }
-  DeclareResult r = s.declare(*name, Kind::flic);
+  DeclareResult r = s.model.declare(*name, Kind::flic);
   if (!r.ok()) return result::failed;
   if (r.status == Status::persistent) return result::done;
   if (r.status == Status::exists && s.options.level_restart) return result::done;
@@ -382,13 +381,13 @@ int statement_flic(ScriptState& s, std::string_view keyword) {
 // ---------------------------------------------------------------------------------------------------
 // MODEL
 
-int statement_model(ScriptState& s, std::string_view keyword) {
+int statement_model(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "MODEL")) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
   auto file = demand_text(s);
   if (!file) return result::failed;
-  DeclareResult r = s.declare(*name, Kind::model);
+  DeclareResult r = s.model.declare(*name, Kind::model);
   if (!r.ok()) return result::failed;
   if (r.status == Status::persistent) return result::done;
   if (!allow_redefinition(s, r)) return result::failed;
@@ -407,7 +406,7 @@ int statement_model(ScriptState& s, std::string_view keyword) {
 // ---------------------------------------------------------------------------------------------------
 // FONT
 
-int statement_font(ScriptState& s, std::string_view keyword) {
+int statement_font(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "FONT")) return result::nothing;
   auto name = demand_text(s);
   if (!name) return result::failed;
@@ -419,7 +418,7 @@ int statement_font(ScriptState& s, std::string_view keyword) {
     s.log.report();
     return result::failed;
   }
-  DeclareResult r = s.declare(*name, Kind::font);
+  DeclareResult r = s.model.declare(*name, Kind::font);
   if (!r.ok()) return result::failed;
   if (r.status == Status::persistent) return result::done;
   if (r.status == Status::exists && s.options.level_restart) return result::done;
@@ -466,7 +465,7 @@ namespace {
 
 // Fills 16 slots in order from a list of names of one kind (NULL leaves a slot empty).
 template <class T>
-int fill_slots(ScriptState& s, std::array<T*, 16>& slots, Kind kind) {
+int fill_slots(ScriptReader& s, std::array<T*, 16>& slots, Kind kind) {
   std::array<T*, 16> filled{};
   int n = 0;
   while (auto t = s.lexer.next()) {
@@ -478,7 +477,7 @@ int fill_slots(ScriptState& s, std::array<T*, 16>& slots, Kind kind) {
       ++n;
       continue;
     }
-    Object* o = kind == Kind::action ? s.action_reference(t->text) : s.find(t->text, kind);
+    Object* o = kind == Kind::action ? s.model.action_reference(t->text) : s.model.find(t->text, kind);
     if (!o) return result::failed;
     filled[static_cast<std::size_t>(n++)] = static_cast<T*>(o);
   }
@@ -487,14 +486,14 @@ int fill_slots(ScriptState& s, std::array<T*, 16>& slots, Kind kind) {
 }
 
 template <class T>
-int single_name(ScriptState& s, T*& slot, Kind kind) {
+int single_name(ScriptReader& s, T*& slot, Kind kind) {
   auto t = s.lexer.demand();
   if (!t) return result::failed;
   if (is_null_word(*t)) {
     slot = nullptr;
     return result::done;
   }
-  Object* o = s.find(t->text, kind);
+  Object* o = s.model.find(t->text, kind);
   if (!o) return result::failed;
   slot = static_cast<T*>(o);
   return result::done;
@@ -502,33 +501,33 @@ int single_name(ScriptState& s, T*& slot, Kind kind) {
 
 }  // namespace
 
-int statement_layers(ScriptState& s, std::string_view keyword) {
+int statement_layers(ScriptReader& s, std::string_view keyword) {
   switch (keyword_index(keyword, std::array<std::string_view, 4>{"LAYERS", "OVLY", "MSPRITE", "BACKDROP"})) {
-    case 0: return fill_slots(s, s.slots.layers, Kind::overlay);
+    case 0: return fill_slots(s, s.model.slots.layers, Kind::overlay);
     case 1: return statement_ovly(s);
-    case 2: return single_name(s, s.slots.mouse_sprite, Kind::overlay);
-    case 3: return single_name(s, s.slots.backdrop, Kind::texture);
+    case 2: return single_name(s, s.model.slots.mouse_sprite, Kind::overlay);
+    case 3: return single_name(s, s.model.slots.backdrop, Kind::texture);
     default: return result::nothing;
   }
 }
 
-int statement_panels(ScriptState& s, std::string_view keyword) {
+int statement_panels(ScriptReader& s, std::string_view keyword) {
   switch (keyword_index(keyword, std::array<std::string_view, 2>{"PANELS", "DISPLAY_PANEL"})) {
-    case 0: return fill_slots(s, s.slots.panels, Kind::panel);
-    case 1: return single_name(s, s.slots.panels[0], Kind::panel);
+    case 0: return fill_slots(s, s.model.slots.panels, Kind::panel);
+    case 1: return single_name(s, s.model.slots.panels[0], Kind::panel);
     default: return result::nothing;
   }
 }
 
-int statement_messages(ScriptState& s, std::string_view keyword) {
+int statement_messages(ScriptReader& s, std::string_view keyword) {
   if (keyword_index(keyword, std::array<std::string_view, 2>{"MESSAGES", "TEXTS"}) < 0) return result::nothing;
-  return fill_slots(s, s.slots.messages, Kind::text);
+  return fill_slots(s, s.model.slots.messages, Kind::text);
 }
 
-int statement_each(ScriptState& s, std::string_view keyword) {
+int statement_each(ScriptReader& s, std::string_view keyword) {
   switch (keyword_index(keyword, std::array<std::string_view, 2>{"EACH_SEC", "EACH_TICK"})) {
-    case 0: return fill_slots(s, s.slots.each_sec, Kind::action);
-    case 1: return fill_slots(s, s.slots.each_tick, Kind::action);
+    case 0: return fill_slots(s, s.model.slots.each_sec, Kind::action);
+    case 1: return fill_slots(s, s.model.slots.each_tick, Kind::action);
     default: return result::nothing;
   }
 }
@@ -545,13 +544,13 @@ constexpr GlobalFlag kGlobalFlags[] = {
 };
 
 // The top-level sensitivities also live in engine variables of the same name once those exist.
-void set_engine_variable(ScriptState& s, std::string_view name, Fixed value) {
-  if (Object* o = s.lookup(name, Kind::skill)) static_cast<Skill*>(o)->value = value;
+void set_engine_variable(ScriptReader& s, std::string_view name, Fixed value) {
+  if (Object* o = s.model.lookup(name, Kind::skill)) static_cast<Skill*>(o)->value = value;
 }
 
 }  // namespace
 
-int statement_sense(ScriptState& s, std::string_view keyword) {
+int statement_sense(ScriptReader& s, std::string_view keyword) {
   const int which =
       keyword_index(keyword, std::array<std::string_view, 5>{"ASPECT", "KEY_SENSE", "MOUSE_SENSE", "JOY_SENSE", "FLAGS"});
   if (which < 0) return result::nothing;
@@ -564,7 +563,7 @@ int statement_sense(ScriptState& s, std::string_view keyword) {
       bool known = false;
       for (const GlobalFlag& f : kGlobalFlags)
         if (equal_no_case(f.word, t->text)) {
-          s.settings.global_flags |= f.bit;
+          s.model.settings.global_flags |= f.bit;
           known = true;
         }
       if (!known) {
@@ -576,9 +575,9 @@ int statement_sense(ScriptState& s, std::string_view keyword) {
   }
   Fixed v = 0;
   if (!s.lexer.read_fixed(v)) return result::failed;
-  Fixed* field[] = {&s.settings.aspect, &s.settings.key_sense, &s.settings.mouse_sense, &s.settings.joy_sense};
+  Fixed* field[] = {&s.model.settings.aspect, &s.model.settings.key_sense, &s.model.settings.mouse_sense, &s.model.settings.joy_sense};
   *field[which] = v;
-  if (which == 0) s.settings.aspect_set = true;
+  if (which == 0) s.model.settings.aspect_set = true;
   set_engine_variable(s, keyword, v);
   return result::done;
 }
@@ -586,10 +585,10 @@ int statement_sense(ScriptState& s, std::string_view keyword) {
 // ---------------------------------------------------------------------------------------------------
 // Trigger bindings
 
-int statement_trigger(ScriptState& s, std::string_view keyword) {
+int statement_trigger(ScriptReader& s, std::string_view keyword) {
   if (keyword.size() <= 3 || !equal_no_case(keyword.substr(0, 3), "IF_")) return result::nothing;
   const std::string_view event = keyword.substr(3);
-  Triggers& t = s.triggers;
+  Triggers& t = s.model.triggers;
   Action** slot = nullptr;
   if (equal_no_case(event, "START"))
     slot = &t.start;
@@ -618,7 +617,7 @@ int statement_trigger(ScriptState& s, std::string_view keyword) {
     *slot = nullptr;
     return result::done;
   }
-  Action* a = s.action_reference(name->text);
+  Action* a = s.model.action_reference(name->text);
   if (!a) return result::failed;
   *slot = a;
   return result::done;

@@ -72,7 +72,9 @@ bool parse_number(std::string_view text, bool integer, Fixed& out);
 
 class Lexer {
  public:
-  explicit Lexer(core::ErrorLog& log) : log_(log) {}
+  explicit Lexer(core::ErrorLog& log) : log_(log), defines_(own_defines_) {}
+  // A lexer over preprocessor names that outlive it (the object model's, kept between reads).
+  Lexer(core::ErrorLog& log, Defines& defines) : log_(log), defines_(defines) {}
   ~Lexer();
   Lexer(const Lexer&) = delete;
   Lexer& operator=(const Lexer&) = delete;
@@ -157,7 +159,8 @@ class Lexer {
   void copy_char(char c);
 
   core::ErrorLog& log_;
-  Defines defines_;
+  Defines own_defines_;
+  Defines& defines_;
   char* pos_ = nullptr;
   char* end_ = nullptr;
   int line_ = 1;

@@ -391,7 +391,7 @@ namespace {
 
 constexpr std::size_t kNameMax = 30;
 
-int fail(ScriptState& s) {
+int fail(ObjectModel& s) {
   s.log.report();
   return result::failed;
 }
@@ -432,7 +432,7 @@ bool starts_with(std::string_view s, std::string_view prefix) {
 }
 
 // The action slot of an IF_ trigger name, or none.
-Action** trigger_slot(ScriptState& s, std::string_view name) {
+Action** trigger_slot(ObjectModel& s, std::string_view name) {
   if (name.size() <= 3 || !starts_with(name, "IF_")) return nullptr;
   const std::string_view event = name.substr(3);
   Triggers& t = s.triggers;
@@ -497,12 +497,12 @@ bool my_alias(std::string_view word, std::string_view& member) {
   return false;
 }
 
-std::string substituted(ScriptState& s, std::string_view part) {
-  if (const Defines::Entry* e = s.lexer.defines().find(part)) return e->value;
+std::string substituted(ObjectModel& s, std::string_view part) {
+  if (const Defines::Entry* e = s.defines.find(part)) return e->value;
   return std::string(part);
 }
 
-int member_of_object(ScriptState& s, Object& o, const Member& m, Operand& out) {
+int member_of_object(ObjectModel& s, Object& o, const Member& m, Operand& out) {
   out = Operand{};
   out.object = &o;
   out.kind = o.kind;
@@ -549,14 +549,14 @@ int member_of_object(ScriptState& s, Object& o, const Member& m, Operand& out) {
 
 }  // namespace
 
-int resolve_name(ScriptState& s, std::string_view name, Operand& out, const Expectation& expect) {
+int resolve_name(ObjectModel& s, std::string_view name, Operand& out, const Expectation& expect) {
   out = Operand{};
   if (equal_no_case(name, "NULL")) {
     out.type = OperandType::null;
     return result::done;
   }
   Object* o = nullptr;
-  if (s.options.v308 && expect.kind != Kind::none) o = s.lookup(name, expect.kind);
+  if (s.rules.v308 && expect.kind != Kind::none) o = s.lookup(name, expect.kind);
   if (!o) o = s.lookup(name, Kind::none);
   if (o) {
     from_object(*o, out);
@@ -568,7 +568,7 @@ int resolve_name(ScriptState& s, std::string_view name, Operand& out, const Expe
     out.trigger = slot;
     return result::done;
   }
-  if (expect.action && valid_name(name, s.options.v368)) {
+  if (expect.action && valid_name(name, s.rules.v368)) {
     Action* a = s.action_reference(name);
     if (!a) return result::failed;
     out.type = OperandType::object;
@@ -604,7 +604,7 @@ int resolve_name(ScriptState& s, std::string_view name, Operand& out, const Expe
   return fail(s);
 }
 
-int resolve_member(ScriptState& s, std::string_view name_in, std::string_view member_in, Operand& out) {
+int resolve_member(ObjectModel& s, std::string_view name_in, std::string_view member_in, Operand& out) {
   out = Operand{};
   if (name_in.size() > kNameMax || member_in.size() > kNameMax) return fail(s);
   const std::string name = substituted(s, name_in);
@@ -623,7 +623,7 @@ int resolve_member(ScriptState& s, std::string_view name_in, std::string_view me
     }
   // With "-V308" a name shared by kinds means the object that has the member.
   Object* o = nullptr;
-  if (s.options.v308) {
+  if (s.rules.v308) {
     for (Symbol* e : s.symbols.all(name)) {
       if (!e->object) continue;
       const Kind k = e->kind == Kind::synonym ? static_cast<Synonym*>(e->object)->type : e->kind;
@@ -654,7 +654,7 @@ int resolve_member(ScriptState& s, std::string_view name_in, std::string_view me
   return member_of_object(s, *o, *m, out);
 }
 
-int resolve(ScriptState& s, std::string_view word, Operand& out, const Expectation& expect) {
+int resolve(ObjectModel& s, std::string_view word, Operand& out, const Expectation& expect) {
   std::string_view alias_member;
   if (my_alias(word, alias_member)) return resolve_member(s, "MY", alias_member, out);
   const auto dot = word.find('.');
@@ -662,7 +662,7 @@ int resolve(ScriptState& s, std::string_view word, Operand& out, const Expectati
   return resolve_name(s, word, out, expect);
 }
 
-int resolve_store(ScriptState& s, std::string_view word, Operand& out, const Expectation& expect) {
+int resolve_store(ObjectModel& s, std::string_view word, Operand& out, const Expectation& expect) {
   if (resolve(s, word, out, expect) != result::done) return result::failed;
   bool place = false;
   switch (out.type) {
@@ -683,7 +683,7 @@ int resolve_store(ScriptState& s, std::string_view word, Operand& out, const Exp
   return result::done;
 }
 
-Fixed* resolve_variable(ScriptState& s, std::string_view word) {
+Fixed* resolve_variable(ObjectModel& s, std::string_view word) {
   Operand op;
   if (resolve(s, word, op) != result::done) return nullptr;
   if (op.type != OperandType::value || !op.value) {

@@ -1,5 +1,5 @@
 // The script's object records, one struct per kind. Records belong to their kind's list in
-// `ScriptState` until released by their release group.
+// the `ObjectModel` until released by their release group.
 #pragma once
 
 #include <array>

@@ -11,12 +11,12 @@ using Status = DeclareResult::Status;
 
 constexpr FlagWord kPaletteFlagWords[] = {{"HARD", kPalHard}, {"BLUR", kPalBlur}, {"AUTORANGE", kPalAutorange}};
 
-int fail(ScriptState& s) {
+int fail(ScriptReader& s) {
   s.log.report();
   return result::failed;
 }
 
-int palette_property(ScriptState& s) {
+int palette_property(ScriptReader& s) {
   auto& p = static_cast<Palette&>(*s.current);
   const std::string kw = s.current_keyword;
   if (equal_no_case(kw, "PALFILE")) {
@@ -39,24 +39,24 @@ int palette_property(ScriptState& s) {
   if (equal_no_case(kw, "CYCLE")) return read_fixed_value(s, p.cycle) ? result::done : result::failed;
   if (equal_no_case(kw, "FLAGS")) {
     if (!read_flag_list(s, kPaletteFlagWords, 1, p.flags)) return result::failed;
-    if ((p.flags & kPalBlur) && s.hooks) s.hooks->blur_tables_on();
+    if ((p.flags & kPalBlur) && s.model.hooks) s.model.hooks->blur_tables_on();
     return result::done;
   }
   return result::nothing;
 }
 
-int palette_end(ScriptState& s) {
+int palette_end(ScriptReader& s) {
   static_cast<Palette&>(*s.current).defined = true;
   return result::done;
 }
 
 }  // namespace
 
-int block_palette(ScriptState& s, std::string_view keyword) {
+int block_palette(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "PALETTE")) return result::nothing;
   auto name = s.lexer.demand();
   if (!name) return result::failed;
-  DeclareResult r = s.declare(name->text, Kind::palette);
+  DeclareResult r = s.model.declare(name->text, Kind::palette);
   if (!r.ok()) return result::failed;
   s.block = BlockState::palette;
   s.current = r.object;

@@ -10,7 +10,7 @@
 namespace orbek::script {
 namespace {
 
-using Handler = int (*)(ScriptState&, std::string_view);
+using Handler = int (*)(ScriptReader&, std::string_view);
 
 struct KeywordHandler {
   Handler handler;
@@ -64,17 +64,17 @@ constexpr KeywordHandler kStatementDefinitions[] = {
 static_assert(std::size(kStatementDefinitions) <= 12);
 
 // --- Top-level settings, consulted last in state 0 ---------------------------------------------------
-int setting_path(ScriptState& s, std::string_view);
-int setting_include(ScriptState& s, std::string_view);
-int setting_mapfile(ScriptState& s, std::string_view);
-int setting_nexus(ScriptState& s, std::string_view);
-int setting_dither(ScriptState& s, std::string_view);
-int setting_clip_dist(ScriptState& s, std::string_view);
-int setting_light_angle(ScriptState& s, std::string_view);
-int setting_way(ScriptState& s, std::string_view);
-int setting_video(ScriptState& s, std::string_view);
-int setting_bind(ScriptState& s, std::string_view);
-int setting_savedir(ScriptState& s, std::string_view);
+int setting_path(ScriptReader& s, std::string_view);
+int setting_include(ScriptReader& s, std::string_view);
+int setting_mapfile(ScriptReader& s, std::string_view);
+int setting_nexus(ScriptReader& s, std::string_view);
+int setting_dither(ScriptReader& s, std::string_view);
+int setting_clip_dist(ScriptReader& s, std::string_view);
+int setting_light_angle(ScriptReader& s, std::string_view);
+int setting_way(ScriptReader& s, std::string_view);
+int setting_video(ScriptReader& s, std::string_view);
+int setting_bind(ScriptReader& s, std::string_view);
+int setting_savedir(ScriptReader& s, std::string_view);
 
 struct TopLevelSetting {
   std::string_view keyword;
@@ -111,17 +111,17 @@ constexpr int kMaxIncludeDepth = 32;
 constexpr std::size_t kMapNameMax = 12;
 constexpr std::size_t kSaveDirMax = 127;
 
-int setting_path(ScriptState& s, std::string_view) {
+int setting_path(ScriptReader& s, std::string_view) {
   auto folder = demand_text(s);
   if (!folder) return result::failed;
-  for (const std::string& p : s.settings.search_paths)
+  for (const std::string& p : s.model.settings.search_paths)
     if (equal_no_case(p, *folder)) return result::done;
-  s.settings.search_paths.push_back(*folder);
+  s.model.settings.search_paths.push_back(*folder);
   if (s.files) s.files->add_search_path(*folder);
   return result::done;
 }
 
-int setting_include(ScriptState& s, std::string_view) {
+int setting_include(ScriptReader& s, std::string_view) {
   auto file = demand_text(s);
   if (!file) return result::failed;
   if (s.include_depth >= kMaxIncludeDepth) {
@@ -137,7 +137,7 @@ int setting_include(ScriptState& s, std::string_view) {
   return result::done;
 }
 
-int setting_mapfile(ScriptState& s, std::string_view) {
+int setting_mapfile(ScriptReader& s, std::string_view) {
   auto file = demand_text(s);
   if (!file) return result::failed;
   if (file->size() > kMapNameMax) {
@@ -145,55 +145,55 @@ int setting_mapfile(ScriptState& s, std::string_view) {
     return result::failed;
   }
   // The first pass sets the map; a map given on the command line then replaces it.
-  if (s.settings.map_name.empty()) s.settings.map_name = *file;
+  if (s.model.settings.map_name.empty()) s.model.settings.map_name = *file;
   return result::done;
 }
 
-int setting_nexus(ScriptState& s, std::string_view) {
+int setting_nexus(ScriptReader& s, std::string_view) {
   int n = 0;
   if (!s.lexer.read_int(n)) return result::failed;
-  s.settings.nexus = n <= 0 ? 1 : n;
+  s.model.settings.nexus = n <= 0 ? 1 : n;
   return result::done;
 }
 
-int setting_dither(ScriptState& s, std::string_view) {
+int setting_dither(ScriptReader& s, std::string_view) {
   int n = 0;
   if (!s.lexer.read_int(n)) return result::failed;
-  s.settings.dither = n;
+  s.model.settings.dither = n;
   return result::done;
 }
 
-int setting_clip_dist(ScriptState& s, std::string_view) {
-  return s.lexer.read_fixed(s.settings.clip_dist) ? result::done : result::failed;
+int setting_clip_dist(ScriptReader& s, std::string_view) {
+  return s.lexer.read_fixed(s.model.settings.clip_dist) ? result::done : result::failed;
 }
 
-int setting_light_angle(ScriptState& s, std::string_view) {
-  return s.lexer.read_fixed(s.settings.light_angle) ? result::done : result::failed;
+int setting_light_angle(ScriptReader& s, std::string_view) {
+  return s.lexer.read_fixed(s.model.settings.light_angle) ? result::done : result::failed;
 }
 
-int setting_way(ScriptState& s, std::string_view) {
+int setting_way(ScriptReader& s, std::string_view) {
   auto name = demand_text(s);
   if (!name) return result::failed;
-  if (s.lookup(*name, Kind::way)) return result::done;
-  return s.declare(*name, Kind::way).ok() ? result::done : result::failed;
+  if (s.model.lookup(*name, Kind::way)) return result::done;
+  return s.model.declare(*name, Kind::way).ok() ? result::done : result::failed;
 }
 
-int setting_video(ScriptState& s, std::string_view) {
+int setting_video(ScriptReader& s, std::string_view) {
   auto name = demand_text(s);
   if (!name) return result::failed;
   for (const VideoName& v : kVideoModes)
     if (equal_no_case(v.name, *name)) {
-      s.settings.video = v.mode;
-      s.settings.video_set = true;
+      s.model.settings.video = v.mode;
+      s.model.settings.video_set = true;
       return result::done;
     }
   s.log.report();
   return result::failed;
 }
 
-int setting_bind(ScriptState& s, std::string_view) { return demand_text(s) ? result::done : result::failed; }
+int setting_bind(ScriptReader& s, std::string_view) { return demand_text(s) ? result::done : result::failed; }
 
-int setting_savedir(ScriptState& s, std::string_view) {
+int setting_savedir(ScriptReader& s, std::string_view) {
   auto folder = demand_text(s);
   if (!folder) return result::failed;
   if (s.options.save_dir_given) return result::done;  // "-DIR" wins
@@ -201,20 +201,20 @@ int setting_savedir(ScriptState& s, std::string_view) {
     s.log.report();
     return result::failed;
   }
-  s.settings.save_dir = *folder;
+  s.model.settings.save_dir = *folder;
   return result::done;
 }
 
 // --- Dispatch -----------------------------------------------------------------------------------------
 
-void drop_open_definition(ScriptState& s) {
+void drop_open_definition(ScriptReader& s) {
   s.property_reader = nullptr;
   s.block_end = nullptr;
   s.current = nullptr;
   s.ignore_block = false;
 }
 
-void claimed_by_nothing(ScriptState& s, std::string_view keyword) {
+void claimed_by_nothing(ScriptReader& s, std::string_view keyword) {
   s.log.report();
   if (!s.options.print_errors) return;
   const std::string kw(keyword);
@@ -226,7 +226,7 @@ void claimed_by_nothing(ScriptState& s, std::string_view keyword) {
 }
 
 // One statement in state 0 or 1.
-void dispatch_definition(ScriptState& s, std::string_view keyword) {
+void dispatch_definition(ScriptReader& s, std::string_view keyword) {
   const bool opened = s.block == BlockState::opened;
   std::span<const KeywordHandler> table = opened ? std::span<const KeywordHandler>(kBlockDefinitions)
                                                  : std::span<const KeywordHandler>(kStatementDefinitions);
@@ -249,7 +249,7 @@ void dispatch_definition(ScriptState& s, std::string_view keyword) {
 }
 
 // The first pass only follows the block structure and takes the first MAPFILE.
-void dispatch_first_pass(ScriptState& s, std::string_view keyword) {
+void dispatch_first_pass(ScriptReader& s, std::string_view keyword) {
   if (s.block == BlockState::opened) {
     s.block = keyword_index(keyword, kActionWords) >= 0 ? BlockState::action : BlockState::skill;
     return;
@@ -258,7 +258,7 @@ void dispatch_first_pass(ScriptState& s, std::string_view keyword) {
   if (setting_mapfile(s, keyword) == result::done) s.first_pass_found = true;
 }
 
-void close_block(ScriptState& s) {
+void close_block(ScriptReader& s) {
   if (s.block == BlockState::action && s.action_depth > 0) {
     --s.action_depth;
     if (auto* a = dynamic_cast<Action*>(s.current)) {
@@ -279,7 +279,7 @@ void close_block(ScriptState& s) {
 }
 
 // Returns false when the parse must stop at once.
-bool dispatch_statement(ScriptState& s) {
+bool dispatch_statement(ScriptReader& s) {
   Lexer& lx = s.lexer;
   const bool skipping = lx.skipping();
   const StatementEnd end = lx.statement_end();
@@ -334,7 +334,7 @@ bool dispatch_statement(ScriptState& s) {
 
 }  // namespace
 
-int parse_text(ScriptState& s, std::string_view text, std::string_view file_name) {
+int parse_text(ScriptReader& s, std::string_view text, std::string_view file_name) {
   // The text is split in place; the copy carries a spare byte after it.
   std::vector<char> buffer(text.size() + 1, '\0');
   std::copy(text.begin(), text.end(), buffer.begin());
@@ -371,7 +371,7 @@ int parse_text(ScriptState& s, std::string_view text, std::string_view file_name
   return r;
 }
 
-int read_script(ScriptState& s, std::string_view file_name) {
+int read_script(ScriptReader& s, std::string_view file_name) {
   auto bytes = s.read_file(file_name);
   if (!bytes) {
     s.log.report();
@@ -381,20 +381,20 @@ int read_script(ScriptState& s, std::string_view file_name) {
   return parse_text(s, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), file_name);
 }
 
-int first_pass(ScriptState& s, std::string_view file_name) {
+int first_pass(ScriptReader& s, std::string_view file_name) {
   auto bytes = s.read_file(file_name);
   if (!bytes) {
     s.log.report();
     return result::failed;
   }
-  const Defines saved = s.lexer.defines();
+  const Defines saved = s.model.defines;
   s.first_pass = true;
   s.first_pass_found = false;
   s.lexer.reset_conditionals();
   parse_text(s, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), file_name);
   s.first_pass = false;
   s.lexer.reset_conditionals();
-  s.lexer.defines() = saved;
+  s.model.defines = saved;
   return s.log.count() == 0 ? 0 : result::failed;
 }
 

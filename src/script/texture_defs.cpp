@@ -29,29 +29,28 @@ constexpr FlagWord kTextureFlagWords[] = {
     {"CLUSTER", kTexCluster},
 };
 
-Texture& open_texture(ScriptState& s) { return static_cast<Texture&>(*s.current); }
+Texture& open_texture(ScriptReader& s) { return static_cast<Texture&>(*s.current); }
 
 bool has_content(const Texture& t) { return t.flags & (kTexFlic | kTexModel | kTexText); }
 
-int fail(ScriptState& s) {
+int fail(ScriptReader& s) {
   s.log.report();
   return result::failed;
 }
 
 // A string token makes an unnamed STRING; a word names one.
-bool read_string_ref(ScriptState& s, String*& out) {
+bool read_string_ref(ScriptReader& s, String*& out) {
   auto t = s.lexer.demand();
   if (!t) return false;
   if (t->kind == TokenKind::string) {
     auto str = std::make_unique<String>();
     str->text = std::string(t->text);
-    const auto& list = s.lists[static_cast<int>(Kind::string)];
+    const auto& list = s.model.list(Kind::string);
     str->number = list.empty() ? 1 : list.back()->number + 1;
-    out = str.get();
-    s.lists[static_cast<int>(Kind::string)].push_back(std::move(str));
+    out = s.model.adopt(std::move(str));
     return true;
   }
-  out = s.find_as<String>(t->text, Kind::string);
+  out = s.model.find_as<String>(t->text, Kind::string);
   return out != nullptr;
 }
 
@@ -62,7 +61,7 @@ void apply_delays(Texture& t, const std::vector<std::uint32_t>& delays) {
     t.frames[i].word = (t.frames[i].word & ~kFrameDelayMask) | (delays[i] & kFrameDelayMask);
 }
 
-int read_bmaps(ScriptState& s, Texture& t) {
+int read_bmaps(ScriptReader& s, Texture& t) {
   if (has_content(t) || !t.frames.empty()) return fail(s);
   const int count = std::max(t.sides, 1) * std::max(t.cycles, 1);
   std::vector<TextureFrame> frames;
@@ -70,7 +69,7 @@ int read_bmaps(ScriptState& s, Texture& t) {
     if (static_cast<int>(frames.size()) >= count) return fail(s);
     TextureFrame f;
     if (!is_null_word(*tok)) {
-      f.bmap = s.find_as<Bmap>(tok->text, Kind::bmap);
+      f.bmap = s.model.find_as<Bmap>(tok->text, Kind::bmap);
       if (!f.bmap) return result::failed;
     }
     frames.push_back(f);
@@ -82,7 +81,7 @@ int read_bmaps(ScriptState& s, Texture& t) {
   return result::done;
 }
 
-int read_delays(ScriptState& s, Texture& t) {
+int read_delays(ScriptReader& s, Texture& t) {
   std::vector<std::uint32_t> delays;
   auto read_one = [&]() {
     int v = 0;
@@ -112,7 +111,7 @@ int read_delays(ScriptState& s, Texture& t) {
 }
 
 // SCYCLES and MIRROR: one number per cycle or side; positive ones set the bit.
-int read_bit_list(ScriptState& s, Texture& t, int count, std::uint32_t bit) {
+int read_bit_list(ScriptReader& s, Texture& t, int count, std::uint32_t bit) {
   if (t.frames.empty() || has_content(t)) return fail(s);
   count = std::max(count, 1);
   for (int i = 0; i < count; ++i) {
@@ -125,7 +124,7 @@ int read_bit_list(ScriptState& s, Texture& t, int count, std::uint32_t bit) {
   return result::done;
 }
 
-int read_offsets(ScriptState& s, Texture& t, bool x) {
+int read_offsets(ScriptReader& s, Texture& t, bool x) {
   if (t.frames.empty()) return fail(s);
   auto values = read_fixed_list(s, false);
   if (!values) return result::failed;
@@ -137,7 +136,7 @@ int read_offsets(ScriptState& s, Texture& t, bool x) {
   return result::done;
 }
 
-int texture_property(ScriptState& s) {
+int texture_property(ScriptReader& s) {
   Texture& t = open_texture(s);
   const std::string kw = s.current_keyword;
   auto done = [](bool ok) { return ok ? result::done : result::failed; };
@@ -181,7 +180,7 @@ int texture_property(ScriptState& s) {
   if (equal_no_case(kw, "SOUND")) {
     Sound* sound = nullptr;
     if (!read_named(s, Kind::sound, sound)) return result::failed;
-    if (s.hooks && !s.hooks->sound_active()) return result::done;
+    if (s.model.hooks && !s.model.hooks->sound_active()) return result::done;
     t.sound = sound;
     t.flags |= kTexHasSound;
     return result::done;
@@ -236,7 +235,7 @@ int texture_property(ScriptState& s) {
     if (!read_named(s, Kind::flic, t.flic)) return result::failed;
     t.flags |= kTexFlic | kTexAnimated;
     t.sides = 1;
-    t.cycles = s.hooks ? s.hooks->flic_frame_count(*t.flic) : 1;
+    t.cycles = s.model.hooks ? s.model.hooks->flic_frame_count(*t.flic) : 1;
     t.frames.assign(1, TextureFrame{});
     return result::done;
   }
@@ -281,7 +280,7 @@ bool draw_text_picture(const Font& font, std::string_view text, Picture& out) {
   return true;
 }
 
-int texture_end(ScriptState& s) {
+int texture_end(ScriptReader& s) {
   Texture& t = open_texture(s);
   s.definition.delays_given = false;
   s.definition.early_delays.clear();
@@ -305,8 +304,8 @@ int texture_end(ScriptState& s) {
     }
     t.sides = std::max(t.sides, 1);
     t.cycles = std::max(t.cycles, 1);
-    if ((t.flags & kTexFlic) && t.flic && s.hooks) {
-      const int frames = std::max(s.hooks->flic_frame_count(*t.flic), 1);
+    if ((t.flags & kTexFlic) && t.flic && s.model.hooks) {
+      const int frames = std::max(s.model.hooks->flic_frame_count(*t.flic), 1);
       t.sides = std::min(t.sides, frames);
       t.cycles = std::min(t.cycles, frames - t.sides + 1);
     }
@@ -328,11 +327,11 @@ int texture_end(ScriptState& s) {
 
 }  // namespace
 
-int block_texture(ScriptState& s, std::string_view keyword) {
+int block_texture(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "TEXTURE")) return result::nothing;
   auto name = s.lexer.demand();
   if (!name) return result::failed;
-  DeclareResult r = s.declare(name->text, Kind::texture);
+  DeclareResult r = s.model.declare(name->text, Kind::texture);
   if (!r.ok()) return result::failed;
   s.block = BlockState::texture;
   s.current = r.object;
@@ -365,17 +364,17 @@ int block_texture(ScriptState& s, std::string_view keyword) {
 namespace {
 
 // The countdown of a cycle's delay; a DELAY of 0 counts as 1 with "-FCD".
-Fixed countdown(const ScriptState& s, Fixed loop_factor, const Texture& t) {
+Fixed countdown(const ObjectModel& s, Fixed loop_factor, const Texture& t) {
   std::int64_t delay = t.frames.empty() ? 0 : t.delay(0);
-  if (delay == 0 && s.options.fcd) delay = 1;
+  if (delay == 0 && s.rules.fcd) delay = 1;
   return static_cast<Fixed>(static_cast<std::int64_t>(loop_factor) * delay);
 }
 
-Fixed time_fac(const ScriptState& s) { return s.variables.get(var::TIME_FAC, kFixedOne); }
+Fixed time_fac(const ObjectModel& s) { return s.variables.get(var::TIME_FAC, kFixedOne); }
 
 }  // namespace
 
-void set_object_texture(ScriptState& s, MapObject& o, Texture* t) {
+void set_object_texture(ObjectModel& s, MapObject& o, Texture* t) {
   if (t && (t->flags & kTexFlic) && s.hooks) s.hooks->flic_texture_restart(*t);
   if (o.texture && o.looping_sound) {
     if (s.hooks) s.hooks->stop_object_sound(o);
@@ -390,7 +389,7 @@ void set_object_texture(ScriptState& s, MapObject& o, Texture* t) {
   o.countdown = countdown(s, o.loop_factor, *t);
   if (!(t->flags & kTexOneshot))
     o.flags |= kObjPlay;
-  else if (!s.options.v308)
+  else if (!s.rules.v308)
     o.flags &= ~kObjPlay;
   o.mirror = !t->frames.empty() && (t->frames[0].word & kFrameMirror);
   // The shown frame: the first entry with a bitmap (entry 0 for FLIC, text and MODEL textures).
@@ -430,7 +429,7 @@ void set_object_texture(ScriptState& s, MapObject& o, Texture* t) {
 
 namespace {
 
-void set_plane_texture(ScriptState& s, Region& r, Texture* t, bool ceiling) {
+void set_plane_texture(ObjectModel& s, Region& r, Texture* t, bool ceiling) {
   if (t && (t->flags & kTexFlic) && s.hooks) s.hooks->flic_texture_restart(*t);
   Texture*& slot = ceiling ? r.ceil_tex : r.floor_tex;
   PlaneState& plane = ceiling ? r.ceil : r.floor;
@@ -461,7 +460,7 @@ void set_plane_texture(ScriptState& s, Region& r, Texture* t, bool ceiling) {
 
 }  // namespace
 
-void set_floor_texture(ScriptState& s, Region& r, Texture* t) { set_plane_texture(s, r, t, false); }
-void set_ceiling_texture(ScriptState& s, Region& r, Texture* t) { set_plane_texture(s, r, t, true); }
+void set_floor_texture(ObjectModel& s, Region& r, Texture* t) { set_plane_texture(s, r, t, false); }
+void set_ceiling_texture(ObjectModel& s, Region& r, Texture* t) { set_plane_texture(s, r, t, true); }
 
 }  // namespace orbek::script

@@ -1,7 +1,7 @@
 // The world records that the script's WALL, THING, ACTOR, REGION, TEXTURE and PALETTE blocks fill,
 // the map reader places and the world build links: map objects, vertices, regions and their
 // definitions, textures with their frame tables, palettes. Plain data; the lists that own them live in
-// `ScriptState` (`lists` per kind, `world` for the map's lists).
+// `ObjectModel` (its per-kind lists, and `world` for the map's lists).
 #pragma once
 
 #include <array>
@@ -344,8 +344,8 @@ struct Palette : Object {
 
 // ---------------------------------------------------------------------------------------------------
 // The world's lists: filled by the map reader and the definitions, linked by the world build. The
-// records are owned by `ScriptState::lists` (map objects, regions; TEXTURE and PALETTE records are in
-// their kind's list there, newest at the back) and by the vectors here (vertices, templates, REGION
+// records are owned by the `ObjectModel`'s per-kind lists (map objects, regions; TEXTURE and PALETTE
+// records are in their kind's list there, newest at the back) and by the vectors here (vertices, templates, REGION
 // definitions). Create records through the helpers of world_defs.h so numbers and links stay right.
 
 struct WorldLists {

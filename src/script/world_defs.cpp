@@ -23,7 +23,7 @@ constexpr std::uint8_t T = 2;  // THING
 constexpr std::uint8_t A = 4;  // ACTOR
 constexpr std::uint8_t kAll = W | T | A;
 
-std::uint8_t kind_bit(const ScriptState& s) {
+std::uint8_t kind_bit(const ScriptReader& s) {
   switch (s.block) {
     case BlockState::wall:
       return W;
@@ -114,11 +114,11 @@ std::string template_key(std::string_view name, Kind kind) {
   return std::to_string(static_cast<int>(kind)) + ":" + folded(name);
 }
 
-void index_object(ScriptState& s, MapObject& o) {
+void index_object(ObjectModel& s, MapObject& o) {
   if (!o.name.empty()) s.world.objects_by_name[folded(o.name)].push_back(&o);
 }
 
-Vertex* unlisted_vertex(ScriptState& s) {
+Vertex* unlisted_vertex(ObjectModel& s) {
   auto v = std::make_unique<Vertex>();
   v->number = -1;  // not a map vertex
   Vertex* p = v.get();
@@ -128,7 +128,7 @@ Vertex* unlisted_vertex(ScriptState& s) {
 
 }  // namespace
 
-MapObject* new_map_object(ScriptState& s, Kind kind, std::string_view name, std::uint32_t flags) {
+MapObject* new_map_object(ObjectModel& s, Kind kind, std::string_view name, std::uint32_t flags) {
   MapObject* o = nullptr;
   MapObject* first = name.empty() ? nullptr : static_cast<MapObject*>(s.lookup(name, kind));
   if (!name.empty() && !first) {
@@ -136,10 +136,8 @@ MapObject* new_map_object(ScriptState& s, Kind kind, std::string_view name, std:
     if (!r.ok()) return nullptr;
     o = static_cast<MapObject*>(r.object);
   } else {
-    auto record = std::make_unique<MapObject>(kind);
-    o = record.get();
+    o = s.adopt(std::make_unique<MapObject>(kind));
     if (first) o->name = first->name;
-    s.lists[static_cast<int>(kind)].push_back(std::move(record));
   }
   o->number = ++s.world.object_count;
   o->flags = flags;
@@ -149,7 +147,7 @@ MapObject* new_map_object(ScriptState& s, Kind kind, std::string_view name, std:
   return o;
 }
 
-Vertex* new_vertex(ScriptState& s) {
+Vertex* new_vertex(ObjectModel& s) {
   auto v = std::make_unique<Vertex>();
   v->number = s.world.vertex_count++;
   v->next = s.world.vertices;
@@ -158,7 +156,7 @@ Vertex* new_vertex(ScriptState& s) {
   return s.world.vertices;
 }
 
-Region* new_region(ScriptState& s, std::string_view name) {
+Region* new_region(ObjectModel& s, std::string_view name) {
   if (s.world.region_count >= kRegionSlots) {
     s.log.report();
     return nullptr;
@@ -171,10 +169,8 @@ Region* new_region(ScriptState& s, std::string_view name) {
     r = static_cast<Region*>(d.object);
     r->same_name_next = r;
   } else {
-    auto record = std::make_unique<Region>();
-    r = record.get();
+    r = s.adopt(std::make_unique<Region>());
     r->name = first->name;
-    s.lists[static_cast<int>(Kind::region)].push_back(std::move(record));
     r->same_name_next = first->same_name_next ? first->same_name_next : first;
     first->same_name_next = r;
   }
@@ -187,18 +183,18 @@ Region* new_region(ScriptState& s, std::string_view name) {
   return r;
 }
 
-Way* way_reference(ScriptState& s, std::string_view name) {
+Way* way_reference(ObjectModel& s, std::string_view name) {
   if (Way* w = s.lookup_as<Way>(name, Kind::way)) return w;
   DeclareResult r = s.declare(name, Kind::way);
   return r.ok() ? static_cast<Way*>(r.object) : nullptr;
 }
 
-RegionDef* find_region_def(ScriptState& s, std::string_view name) {
+RegionDef* find_region_def(ObjectModel& s, std::string_view name) {
   auto it = s.world.region_defs.find(folded(name));
   return it == s.world.region_defs.end() ? nullptr : it->second.get();
 }
 
-const MapObject* find_template(const ScriptState& s, std::string_view name, Kind kind) {
+const MapObject* find_template(const ObjectModel& s, std::string_view name, Kind kind) {
   if (kind == Kind::none) {
     const MapObject* wall = find_template(s, name, Kind::wall);
     return wall ? wall : find_template(s, name, Kind::thing);
@@ -214,7 +210,7 @@ void set_map_offsets(MapObject& wall, Fixed x, Fixed y) {
   wall.offset_y = y + wall.def_offset_y;
 }
 
-int apply_template(ScriptState& s, MapObject& object) {
+int apply_template(ObjectModel& s, MapObject& object) {
   const MapObject* t = find_template(s, object.name, object.kind);
   if (!t) return result::nothing;
   copy_definition(object, *t);
@@ -222,9 +218,9 @@ int apply_template(ScriptState& s, MapObject& object) {
   return result::done;
 }
 
-std::vector<Palette*> palette_animation(ScriptState& s) {
+std::vector<Palette*> palette_animation(ObjectModel& s) {
   std::vector<Palette*> steps;
-  for (auto& p : s.lists[static_cast<int>(Kind::palette)]) {
+  for (auto& p : s.list(Kind::palette)) {
     auto* palette = static_cast<Palette*>(p.get());
     if (palette->cycle != 0) steps.push_back(palette);
   }
@@ -232,7 +228,7 @@ std::vector<Palette*> palette_animation(ScriptState& s) {
   return steps;
 }
 
-int apply_region_def(ScriptState& s, Region& r) {
+int apply_region_def(ObjectModel& s, Region& r, bool reload) {
   RegionDef* d = find_region_def(s, r.name);
   if (!d || !d->defined) return result::nothing;
   r.skills = d->skills;
@@ -247,7 +243,6 @@ int apply_region_def(ScriptState& s, Region& r) {
   r.each_cycle = d->each_cycle;
   r.genius = d->genius;
   // A reload resets the regions in place; they keep their heights and CLIP_DIST.
-  const bool reload = s.options.world_reload;
   if (!reload) r.clip_dist = d->clip_dist;
   r.ceil_offs_x = d->ceil_offs_x;
   r.ceil_offs_y = d->ceil_offs_y;
@@ -305,12 +300,12 @@ constexpr FlagWord kObjectFlagWords[] = {
 };
 
 // NODE n: the actor is the body of network node n; on this machine's node the player starts there.
-int set_node(ScriptState& s, MapObject& o, int n) {
+int set_node(ScriptReader& s, MapObject& o, int n) {
   if (n < 0 || n > 3) {
     s.log.report();
     return result::failed;
   }
-  MapObject*& slot = s.world.player_actors[static_cast<std::size_t>(n)];
+  MapObject*& slot = s.model.world.player_actors[static_cast<std::size_t>(n)];
   if (slot && slot != &o) {
     s.log.report();
     return result::failed;
@@ -320,16 +315,16 @@ int set_node(ScriptState& s, MapObject& o, int n) {
   o.node = static_cast<std::uint8_t>(n);
   if (n == s.options.node) {
     if (o.vertex1) {
-      s.variables.set(var::PLAYER_X, o.vertex1->x);
-      s.variables.set(var::PLAYER_Y, o.vertex1->y);
+      s.model.variables.set(var::PLAYER_X, o.vertex1->x);
+      s.model.variables.set(var::PLAYER_Y, o.vertex1->y);
     }
-    s.variables.set(var::PLAYER_ANGLE, o.length_or_angle);
-    s.world.player_region = o.region1;
+    s.model.variables.set(var::PLAYER_ANGLE, o.length_or_angle);
+    s.model.world.player_region = o.region1;
   }
   return result::done;
 }
 
-int read_target(ScriptState& s, MapObject& o) {
+int read_target(ScriptReader& s, MapObject& o) {
   auto t = s.lexer.demand();
   if (!t) return result::failed;
   const std::string word(t->text);
@@ -355,11 +350,11 @@ int read_target(ScriptState& s, MapObject& o) {
     o.waypoint = kFixedOne;
     return result::done;
   };
-  Object* object = s.lookup(word, Kind::any);
-  Way* way = s.lookup_as<Way>(word, Kind::way);
-  if (s.options.v308 && (!object || way)) return take_way(way ? way : way_reference(s, word));
+  Object* object = s.model.lookup(word, Kind::any);
+  Way* way = s.model.lookup_as<Way>(word, Kind::way);
+  if (s.options.v308 && (!object || way)) return take_way(way ? way : way_reference(s.model, word));
   if (way && !object) return take_way(way);
-  if (!object) object = s.find(word, Kind::any);  // a missing name, or one of another kind
+  if (!object) object = s.model.find(word, Kind::any);  // a missing name, or one of another kind
   if (!object) return result::failed;
   auto* target = static_cast<MapObject*>(object);
   target->flags2 |= kObj2Followed;
@@ -368,7 +363,7 @@ int read_target(ScriptState& s, MapObject& o) {
   return result::done;
 }
 
-int map_object_property(ScriptState& s) {
+int map_object_property(ScriptReader& s) {
   auto& o = static_cast<MapObject&>(*s.current);
   const std::uint8_t kb = kind_bit(s);
   const std::string kw = s.current_keyword;
@@ -453,7 +448,7 @@ int map_object_property(ScriptState& s) {
     if (!only(A)) return result::failed;
     auto t = s.lexer.demand();
     if (!t) return result::failed;
-    Way* w = way_reference(s, t->text);
+    Way* w = way_reference(s.model, t->text);
     if (!w) return result::failed;
     o.target_kind = TargetKind::way;
     o.target = w;
@@ -469,7 +464,7 @@ int map_object_property(ScriptState& s) {
   return result::nothing;  // any other property is an error
 }
 
-int map_object_end(ScriptState& s) {
+int map_object_end(ScriptReader& s) {
   auto& o = static_cast<MapObject&>(*s.current);
   Texture* texture = s.definition.texture;
   s.definition.texture = nullptr;
@@ -477,7 +472,7 @@ int map_object_end(ScriptState& s) {
     s.log.report();
     return result::failed;
   }
-  set_object_texture(s, o, texture);
+  set_object_texture(s.model, o, texture);
   // The template of the name: created, or replaced during a reload.
   auto copy = std::make_unique<MapObject>(o.kind);
   copy->name = o.name;
@@ -488,24 +483,24 @@ int map_object_end(ScriptState& s) {
   copy->offset_x = o.offset_x;
   copy->offset_y = o.offset_y;
   copy->texture = texture;
-  s.world.templates[template_key(o.name, o.kind)] = std::move(copy);
+  s.model.world.templates[template_key(o.name, o.kind)] = std::move(copy);
   // Every other object of the name (the map placed them after the first) takes the template.
-  auto it = s.world.objects_by_name.find(folded(o.name));
-  if (it != s.world.objects_by_name.end())
+  auto it = s.model.world.objects_by_name.find(folded(o.name));
+  if (it != s.model.world.objects_by_name.end())
     for (MapObject* other : it->second)
-      if (other != &o && other->kind == o.kind) apply_template(s, *other);
+      if (other != &o && other->kind == o.kind) apply_template(s.model, *other);
   return result::done;
 }
 
 }  // namespace
 
-int block_map_object(ScriptState& s, std::string_view keyword) {
+int block_map_object(ScriptReader& s, std::string_view keyword) {
   const int which = keyword_index(keyword, std::array<std::string_view, 3>{"WALL", "ACTOR", "THING"});
   if (which < 0) return result::nothing;
   const Kind kind = which == 0 ? Kind::wall : Kind::thing;
   auto name = s.lexer.demand();
   if (!name) return result::failed;
-  DeclareResult r = s.declare(name->text, kind);
+  DeclareResult r = s.model.declare(name->text, kind);
   if (!r.ok()) return result::failed;
   auto& o = static_cast<MapObject&>(*r.object);
   s.block = which == 0 ? BlockState::wall : which == 1 ? BlockState::actor : BlockState::thing;
@@ -515,10 +510,10 @@ int block_map_object(ScriptState& s, std::string_view keyword) {
   s.property_reader = read_ignored;
   if (r.status == Status::persistent) return result::done;
   if (r.status == Status::created) {
-    o.number = ++s.world.object_count;
-    o.next = s.world.objects;
-    s.world.objects = &o;
-    index_object(s, o);
+    o.number = ++s.model.world.object_count;
+    o.next = s.model.world.objects;
+    s.model.world.objects = &o;
+    index_object(s.model, o);
   } else if (s.options.world_reload) {
     reset_map_object(o);
   } else if (o.texture) {
@@ -535,11 +530,11 @@ int block_map_object(ScriptState& s, std::string_view keyword) {
   }
   // Position records; an object the map did not place stands in the map's first region.
   if (!o.vertex1) {
-    o.vertex1 = unlisted_vertex(s);
-    o.vertex2 = which == 0 ? unlisted_vertex(s) : o.vertex1;
+    o.vertex1 = unlisted_vertex(s.model);
+    o.vertex2 = which == 0 ? unlisted_vertex(s.model) : o.vertex1;
   }
   if (!o.placed && !o.region1) {
-    o.region1 = s.world.region_table[0];
+    o.region1 = s.model.world.region_table[0];
     if (which == 0) o.region2 = o.region1;
   }
   if (which == 0)
@@ -581,14 +576,14 @@ constexpr FlagWord kRegionFlagWords[] = {
 };
 
 // A flat must tile: a SKY texture, or one whose first bitmap is square.
-bool usable_as_flat(const ScriptState& s, const Texture& t) {
+bool usable_as_flat(const ScriptReader& s, const Texture& t) {
   if (s.options.v308 || (t.flags & kTexSky)) return true;
   if (t.frames.empty() || !t.frames[0].bmap) return false;
   const Picture& p = t.frames[0].bmap->picture;
   return p.width == p.height;
 }
 
-int region_property(ScriptState& s) {
+int region_property(ScriptReader& s) {
   RegionDef& d = *s.definition.region_def;
   const std::string kw = s.current_keyword;
   auto done = [](bool ok) { return ok ? result::done : result::failed; };
@@ -629,7 +624,7 @@ int region_property(ScriptState& s) {
   if (equal_no_case(kw, "GENIUS")) {
     auto t = s.lexer.demand();
     if (!t) return result::failed;
-    Object* o = s.lookup(t->text, Kind::none);
+    Object* o = s.model.lookup(t->text, Kind::none);
     if (!o) {
       // A name not found keeps a genius already set.
       if (d.genius) return result::done;
@@ -661,7 +656,7 @@ int region_property(ScriptState& s) {
   return result::nothing;
 }
 
-int region_end(ScriptState& s) {
+int region_end(ScriptReader& s) {
   RegionDef& d = *s.definition.region_def;
   s.definition.region_def = nullptr;
   bool ok = true;
@@ -675,15 +670,15 @@ int region_end(ScriptState& s) {
   }
   if (!ok) return result::failed;
   d.defined = true;
-  auto it = s.world.regions_by_name.find(folded(d.name));
-  if (it != s.world.regions_by_name.end())
-    for (Region* r : it->second) apply_region_def(s, *r);
+  auto it = s.model.world.regions_by_name.find(folded(d.name));
+  if (it != s.model.world.regions_by_name.end())
+    for (Region* r : it->second) apply_region_def(s.model, *r, s.options.world_reload);
   return result::done;
 }
 
 }  // namespace
 
-int block_region(ScriptState& s, std::string_view keyword) {
+int block_region(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "REGION")) return result::nothing;
   auto token = s.lexer.demand();
   if (!token) return result::failed;
@@ -692,27 +687,27 @@ int block_region(ScriptState& s, std::string_view keyword) {
   s.current = nullptr;
   s.property_reader = read_ignored;
   s.block_end = nullptr;
-  RegionDef* d = find_region_def(s, name);
+  RegionDef* d = find_region_def(s.model, name);
   if (d && !s.options.world_reload && (d->floor_tex || d->ceil_tex)) {
     s.log.report();  // defined before
     return result::failed;
   }
   // The region object that the name stands for.
-  Region* region = s.lookup_as<Region>(name, Kind::region);
-  if (!region) region = new_region(s, name);
+  Region* region = s.model.lookup_as<Region>(name, Kind::region);
+  if (!region) region = new_region(s.model, name);
   if (!region) return result::failed;
   if (!d) {
     auto fresh = std::make_unique<RegionDef>();
     fresh->name = name;
-    fresh->number = static_cast<int>(s.world.region_defs.size()) + 1;
-    fresh->clip_dist = s.settings.clip_dist;
+    fresh->number = static_cast<int>(s.model.world.region_defs.size()) + 1;
+    fresh->clip_dist = s.model.settings.clip_dist;
     d = fresh.get();
-    s.world.region_defs[folded(name)] = std::move(fresh);
+    s.model.world.region_defs[folded(name)] = std::move(fresh);
   } else if (s.options.world_reload) {
     RegionDef cleared;
     cleared.number = d->number;
     cleared.name = d->name;
-    cleared.clip_dist = s.settings.clip_dist;
+    cleared.clip_dist = s.model.settings.clip_dist;
     *d = cleared;
   }
   s.current = region;

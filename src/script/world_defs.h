@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/script.h"
+#include "script/object_model.h"
 
 namespace orbek::script {
 
@@ -24,26 +24,27 @@ namespace orbek::script {
 // symbol table (so the symbol stands for it); later ones of that name only keep the name text. Flags
 // come from `flags` (0x1 THING, 0x21 ACTOR, 0 WALL); everything else has the record's defaults. Nothing
 // on a bad name or a name of another kind (an error is counted).
-MapObject* new_map_object(ScriptState& s, Kind kind, std::string_view name, std::uint32_t flags);
+MapObject* new_map_object(ObjectModel& s, Kind kind, std::string_view name, std::uint32_t flags);
 // A new vertex with the next running number, at the head of the vertex list.
-Vertex* new_vertex(ScriptState& s);
+Vertex* new_vertex(ObjectModel& s);
 // A new region object of that name with the next region number (at most 19999, else an error and
 // nothing): in the region table, at the head of the region list, in the same-name ring (the symbol
 // stands for the first region of the name). CLIP_DIST comes from the top-level setting.
-Region* new_region(ScriptState& s, std::string_view name);
+Region* new_region(ObjectModel& s, std::string_view name);
 // The WAY of that name, declared when new.
-Way* way_reference(ScriptState& s, std::string_view name);
+Way* way_reference(ObjectModel& s, std::string_view name);
 // The REGION definition of that name, or none.
-RegionDef* find_region_def(ScriptState& s, std::string_view name);
+RegionDef* find_region_def(ObjectModel& s, std::string_view name);
 // The template of a WALL, THING or ACTOR name (its definition block's values), or none. Kind wall or
 // thing; none: either.
-const MapObject* find_template(const ScriptState& s, std::string_view name, Kind kind = Kind::none);
+const MapObject* find_template(const ObjectModel& s, std::string_view name, Kind kind = Kind::none);
 // An object placed after its name's definition (a later map, BUILD) takes the template's values;
 // a region placed after its REGION block takes the definition. 1 done, 0 no definition yet.
-int apply_template(ScriptState& s, MapObject& object);
-int apply_region_def(ScriptState& s, Region& region);
+int apply_template(ObjectModel& s, MapObject& object);
+// A world reload (`reload`) resets the regions in place: they keep their heights and CLIP_DIST.
+int apply_region_def(ObjectModel& s, Region& region, bool reload);
 // The palettes of the palette animation (a nonzero CYCLE), in order of increasing CYCLE.
-std::vector<Palette*> palette_animation(ScriptState& s);
+std::vector<Palette*> palette_animation(ObjectModel& s);
 // Sets a wall's map offsets (kept apart so that its definition's OFFSET_X/OFFSET_Y add to them).
 void set_map_offsets(MapObject& wall, Fixed x, Fixed y);
 
@@ -52,8 +53,8 @@ void set_map_offsets(MapObject& wall, Fixed x, Fixed y);
 // Make a TEXTURE the texture of a map object, or of a region's floor or ceiling, and start its
 // animation state. Used at the end of definition blocks, by SET / SET_ALL of those properties and by
 // BUILD.
-void set_object_texture(ScriptState& s, MapObject& object, Texture* texture);
-void set_floor_texture(ScriptState& s, Region& region, Texture* texture);
-void set_ceiling_texture(ScriptState& s, Region& region, Texture* texture);
+void set_object_texture(ObjectModel& s, MapObject& object, Texture* texture);
+void set_floor_texture(ObjectModel& s, Region& region, Texture* texture);
+void set_ceiling_texture(ObjectModel& s, Region& region, Texture* texture);
 
 }  // namespace orbek::script

@@ -51,33 +51,8 @@ Fixed side_offset(Fixed a, std::uint32_t flags, std::uint32_t ascend, std::uint3
 
 }  // namespace
 
-WorldState::WorldState(script::ScriptState& script_state, LevelHooks* level_hooks)
-    : script(script_state), hooks(level_hooks ? level_hooks : &null_hooks_) {}
-
-void bind_vars(WorldState& w) {
-  using namespace script::var;
-  const script::VariableSlots& slots = w.script.variables;
-  WorldVars& v = w.vars;
-  v.player_x = slots[PLAYER_X];
-  v.player_y = slots[PLAYER_Y];
-  v.player_angle = slots[PLAYER_ANGLE];
-  v.player_last_x = slots[PLAYER_LAST_X];
-  v.player_last_y = slots[PLAYER_LAST_Y];
-  v.player_sin = slots[PLAYER_SIN];
-  v.player_cos = slots[PLAYER_COS];
-  v.map_minx = slots[MAP_MINX];
-  v.map_miny = slots[MAP_MINY];
-  v.map_maxx = slots[MAP_MAXX];
-  v.map_maxy = slots[MAP_MAXY];
-  v.wdist_maxx = slots[WDIST_MAXX];
-  v.wdist_minx = slots[WDIST_MINX];
-  v.wdist_maxy = slots[WDIST_MAXY];
-  v.wdist_miny = slots[WDIST_MINY];
-  v.slope_x = slots[SLOPE_X];
-  v.slope_y = slots[SLOPE_Y];
-  v.slope_ahead = slots[SLOPE_AHEAD];
-  v.slope_side = slots[SLOPE_SIDE];
-}
+WorldState::WorldState(script::ObjectModel& model, script::ReadSetup& read_setup, LevelHooks* level_hooks)
+    : script(model), setup(read_setup), hooks(level_hooks ? level_hooks : &null_hooks_) {}
 
 Fixed fixed_length(std::int64_t dx, std::int64_t dy) {
   // The squares are formed in doubles: exact for any map a game has, and no overflow for the rest.
@@ -90,9 +65,8 @@ Fixed fixed_length(std::int64_t dx, std::int64_t dy) {
 int build_world(WorldState& w) {
   if (w.map_failed) return result::failed;
   if (!w.map_read) return result::nothing;
-  script::ScriptState& s = w.script;
+  script::ObjectModel& s = w.script;
   script::WorldLists& lists = s.world;
-  bind_vars(w);
 
   // Index of every region (list order) for the name groups below.
   std::unordered_map<const Region*, int> index;
@@ -120,15 +94,13 @@ int build_world(WorldState& w) {
       s.log.report();
       break;
     }
-    auto copy = std::make_unique<Region>(*b);
-    Region* c = copy.get();
+    Region* c = s.adopt(std::make_unique<Region>(*b));
     c->number = lists.region_count++;
     c->next = r->next;
     r->next = c;
     lists.region_table[static_cast<std::size_t>(c->number)] = c;
     // A copy is a region of its original's name: a reload's REGION definition reaches it too.
     if (!c->name.empty()) lists.regions_by_name[folded(c->name)].push_back(c);
-    s.lists[static_cast<int>(script::Kind::region)].push_back(std::move(copy));
     --namers[b];
     namers[c] = 1;
     if (c->below) ++namers[c->below];
@@ -195,10 +167,10 @@ int build_world(WorldState& w) {
 
   // 5. Link walls and things into their regions; collect the actors; widen the bounds.
   MapBounds bounds = w.bounds;
-  if (w.vars.map_minx) bounds.min_x = *w.vars.map_minx;
-  if (w.vars.map_miny) bounds.min_y = *w.vars.map_miny;
-  if (w.vars.map_maxx) bounds.max_x = *w.vars.map_maxx;
-  if (w.vars.map_maxy) bounds.max_y = *w.vars.map_maxy;
+  bounds.min_x = w.script.variables.get(var::MAP_MINX, bounds.min_x);
+  bounds.min_y = w.script.variables.get(var::MAP_MINY, bounds.min_y);
+  bounds.max_x = w.script.variables.get(var::MAP_MAXX, bounds.max_x);
+  bounds.max_y = w.script.variables.get(var::MAP_MAXY, bounds.max_y);
   auto widen = [&bounds](const Vertex* v) {
     if (!v) return;
     bounds.min_x = std::min(bounds.min_x, v->x);
@@ -242,10 +214,10 @@ int build_world(WorldState& w) {
   }
   w.actors.push_back(nullptr);
   w.bounds = bounds;
-  if (w.vars.map_minx) *w.vars.map_minx = bounds.min_x;
-  if (w.vars.map_miny) *w.vars.map_miny = bounds.min_y;
-  if (w.vars.map_maxx) *w.vars.map_maxx = bounds.max_x;
-  if (w.vars.map_maxy) *w.vars.map_maxy = bounds.max_y;
+  w.script.variables.set(var::MAP_MINX, bounds.min_x);
+  w.script.variables.set(var::MAP_MINY, bounds.min_y);
+  w.script.variables.set(var::MAP_MAXX, bounds.max_x);
+  w.script.variables.set(var::MAP_MAXY, bounds.max_y);
 
   // 7. Heights, slopes and light.
   for (MapObject* o = lists.objects; o; o = o->next) place_object(w, *o, false);

@@ -181,18 +181,15 @@ Fixed slope_offset(const WorldState& w, Fixed x, Fixed y, const Region* region) 
 }
 
 Fixed camera_slope(WorldState& w, Fixed x, Fixed y, const Region* region) {
-  const WorldVars& v = w.vars;
-  auto set = [](Fixed* slot, Fixed value) {
-    if (slot) *slot = value;
-  };
-  set(v.wdist_maxx, std::numeric_limits<Fixed>::max());
-  set(v.wdist_maxy, std::numeric_limits<Fixed>::max());
-  set(v.wdist_minx, std::numeric_limits<Fixed>::min());
-  set(v.wdist_miny, std::numeric_limits<Fixed>::min());
-  set(v.slope_x, 0);
-  set(v.slope_y, 0);
-  set(v.slope_ahead, 0);
-  set(v.slope_side, 0);
+  const core::VariableSlots& v = w.script.variables;
+  v.set(var::WDIST_MAXX, std::numeric_limits<Fixed>::max());
+  v.set(var::WDIST_MAXY, std::numeric_limits<Fixed>::max());
+  v.set(var::WDIST_MINX, std::numeric_limits<Fixed>::min());
+  v.set(var::WDIST_MINY, std::numeric_limits<Fixed>::min());
+  v.set(var::SLOPE_X, 0);
+  v.set(var::SLOPE_Y, 0);
+  v.set(var::SLOPE_AHEAD, 0);
+  v.set(var::SLOPE_SIDE, 0);
   if (!region || !detail::slope_flags(*region)) return 0;
   const Region* top = detail::stack_top(region);
 
@@ -218,10 +215,10 @@ Fixed camera_slope(WorldState& w, Fixed x, Fixed y, const Region* region) {
       d_left = d;
     }
   });
-  if (vertical.above) set(v.wdist_maxy, clamp32(vertical.d_above));
-  if (vertical.below) set(v.wdist_miny, clamp32(vertical.d_below));
-  if (right) set(v.wdist_maxx, clamp32(d_right));
-  if (left) set(v.wdist_minx, clamp32(d_left));
+  if (vertical.above) v.set(var::WDIST_MAXY, clamp32(vertical.d_above));
+  if (vertical.below) v.set(var::WDIST_MINY, clamp32(vertical.d_below));
+  if (right) v.set(var::WDIST_MAXX, clamp32(d_right));
+  if (left) v.set(var::WDIST_MINX, clamp32(d_left));
   if (!vertical.above || !vertical.below) return 0;
 
   const Wide z_above = wall_z_at_x(*vertical.above, x);
@@ -241,12 +238,12 @@ Fixed camera_slope(WorldState& w, Fixed x, Fixed y, const Region* region) {
       slope_y = clamp32(-Wide{slope_y});
       slope_x = clamp32(-Wide{slope_x});
     }
-    set(v.slope_x, slope_x);
-    set(v.slope_y, slope_y);
-    const Fixed c = v.player_cos ? *v.player_cos : kFixedOne;
-    const Fixed s = v.player_sin ? *v.player_sin : kFixedOne;
-    set(v.slope_ahead, clamp32(Wide{fixed_mul_round(slope_x, c)} + fixed_mul_round(slope_y, s)));
-    set(v.slope_side, clamp32(Wide{fixed_mul_round(slope_y, c)} - fixed_mul_round(slope_x, s)));
+    v.set(var::SLOPE_X, slope_x);
+    v.set(var::SLOPE_Y, slope_y);
+    const Fixed c = v.get(var::PLAYER_COS, kFixedOne);
+    const Fixed s = v.get(var::PLAYER_SIN, kFixedOne);
+    v.set(var::SLOPE_AHEAD, clamp32(Wide{fixed_mul_round(slope_x, c)} + fixed_mul_round(slope_y, s)));
+    v.set(var::SLOPE_SIDE, clamp32(Wide{fixed_mul_round(slope_y, c)} - fixed_mul_round(slope_x, s)));
   }
   return offset;
 }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t kOptionTextMax = 255;
 
-bool exists(WorldState& w, std::string_view name) { return w.script.read_file(name).has_value(); }
+bool exists(WorldState& w, std::string_view name) { return w.setup.read_file(name).has_value(); }
 
 bool errors(const WorldState& w) { return w.script.log.count() != 0; }
 
@@ -25,7 +25,7 @@ int fail(WorldState& w, int code) {
 
 // "-d name" defines and "-u name" undefines a preprocessor name for the script.
 void apply_option_text(WorldState& w, std::string_view text) {
-  script::Defines& defines = w.script.lexer.defines();
+  script::Defines& defines = w.script.defines;
   for (std::size_t i = 0; i + 2 < text.size(); ++i) {
     if (text[i] != '-' || text[i + 2] != ' ') continue;
     const char c = text[i + 1];
@@ -46,14 +46,15 @@ void apply_option_text(WorldState& w, std::string_view text) {
 }
 
 int read_scripts(WorldState& w) {
-  if (w.hooks->parse_internal_script(w.script) < 0 || errors(w)) return result::failed;
-  script::read_script(w.script, w.script_name);
+  script::ScriptReader reader(w.script, w.setup);
+  if (w.hooks->parse_internal_script(reader) < 0 || errors(w)) return result::failed;
+  script::read_script(reader, w.script_name);
   return errors(w) ? result::failed : result::done;
 }
 
 // Steps after the build that the first load and a level change share.
 int finish_load(WorldState& w) {
-  script::ScriptState& s = w.script;
+  script::ObjectModel& s = w.script;
   const auto& palettes = s.list(Kind::palette);
   if (palettes.empty()) {
     s.log.report();
@@ -73,20 +74,20 @@ int finish_load(WorldState& w) {
 }  // namespace
 
 void record_player_start(WorldState& w) {
-  bind_vars(w);
   w.previous_region = w.script.world.player_region;
-  if (w.vars.player_last_x && w.vars.player_x) *w.vars.player_last_x = *w.vars.player_x;
-  if (w.vars.player_last_y && w.vars.player_y) *w.vars.player_last_y = *w.vars.player_y;
+  const core::VariableSlots& v = w.script.variables;
+  if (v.cell(var::PLAYER_X)) v.set(var::PLAYER_LAST_X, v.get(var::PLAYER_X));
+  if (v.cell(var::PLAYER_Y)) v.set(var::PLAYER_LAST_Y, v.get(var::PLAYER_Y));
 }
 
-void LevelHooks::release_game(script::ScriptState& s, int flags) {
+void LevelHooks::release_game(script::ObjectModel& s, int flags) {
   const auto skills = static_cast<std::uint32_t>(flags) &
                       (script::kReleaseLocalSkills | script::kReleaseGlobalSkills | script::kReleasePlayerSkills);
   s.release(script::kReleaseWorld | script::kReleaseResources | skills);
 }
 
 void reset_world(WorldState& w) {
-  script::ScriptState& s = w.script;
+  script::ObjectModel& s = w.script;
   script::WorldLists& lists = s.world;
   s.log.reset();
   w.hooks->reset_level_state();
@@ -98,12 +99,12 @@ void reset_world(WorldState& w) {
   // Nothing of the previous level stays reachable: the records still held by the script's lists lose
   // their links into the freed vertices and lists until the release frees them too.
   for (Kind k : {Kind::wall, Kind::thing})
-    for (auto& o : s.lists[static_cast<int>(k)]) {
+    for (auto& o : s.list(k)) {
       auto& m = static_cast<MapObject&>(*o);
       m.vertex1 = m.vertex2 = nullptr;
       m.next = m.next_right = m.next_left = nullptr;
     }
-  for (auto& o : s.lists[static_cast<int>(Kind::region)]) {
+  for (auto& o : s.list(Kind::region)) {
     auto& r = static_cast<Region&>(*o);
     r.walls_right = r.walls_left = nullptr;
   }
@@ -130,7 +131,7 @@ void reset_world(WorldState& w) {
 }
 
 int verify_world(WorldState& w) {
-  script::ScriptState& s = w.script;
+  script::ObjectModel& s = w.script;
   const int before = s.log.count();
   for (MapObject* o = s.world.objects; o; o = o->next) {
     if (!o->texture) s.log.report();
@@ -143,7 +144,7 @@ int verify_world(WorldState& w) {
 
 int load_game(WorldState& w, std::string_view script, std::string_view map, std::string_view archive, int flags,
               std::string_view option_text) {
-  script::ScriptState& s = w.script;
+  script::ObjectModel& s = w.script;
   w.option_text = std::string(option_text.substr(0, std::min(option_text.size(), kOptionTextMax)));
   s.log.reset();
   w.hooks->show_loading("Loading the level");
@@ -160,7 +161,8 @@ int load_game(WorldState& w, std::string_view script, std::string_view map, std:
 
   if (w.map_name.empty()) {
     s.settings.map_name.clear();
-    if (script::first_pass(s, w.script_name) < 0) return fail(w, -5);
+    script::ScriptReader reader(s, w.setup);
+    if (script::first_pass(reader, w.script_name) < 0) return fail(w, -5);
     w.map_name = s.settings.map_name;
     if (!w.map_name.empty() && !exists(w, w.map_name)) {
       s.log.report();
@@ -170,8 +172,7 @@ int load_game(WorldState& w, std::string_view script, std::string_view map, std:
 
   // The map is read before the script's declarations: its names enter the name table first, and the
   // script's definitions of the same names complete them.
-  if (script::create_predefined_synonyms(s) < 0 || script::create_engine_variables(s) < 0) return fail(w, -5);
-  bind_vars(w);
+  if (script::create_predefined_synonyms(s) < 0 || script::create_engine_variables(s, w.setup.options) < 0) return fail(w, -5);
   if (read_map(w, w.map_name) == result::fatal || errors(w)) return fail(w, -5);
   if (read_scripts(w) < 0) return fail(w, -5);
   if (verify_world(w) < 0) return fail(w, -5);
@@ -184,7 +185,7 @@ int load_game(WorldState& w, std::string_view script, std::string_view map, std:
 }
 
 int load_level(WorldState& w, std::string_view map) {
-  script::ScriptState& s = w.script;
+  script::ObjectModel& s = w.script;
   if (!exists(w, map)) return result::ignore;
   w.hooks->show_loading("Loading the level");
   w.map_name = std::string(map);
@@ -192,12 +193,10 @@ int load_level(WorldState& w, std::string_view map) {
   w.hooks->release_game(s, 0);
   reset_world(w);
   if (script::create_predefined_synonyms(s) < 0) return fail(w, -5);
-  bind_vars(w);
   if (read_map(w, w.map_name) == result::fatal || errors(w)) return fail(w, -5);
   if (read_scripts(w) < 0) return fail(w, -5);
   if (verify_world(w) < 0) return fail(w, -5);
   w.hooks->restore_level_snapshot();
-  bind_vars(w);
   w.hooks->detach_screen_links(s);
   if (w.hooks->allocate_render_buffers() < 0) return fail(w, -5);
   build_world(w);
@@ -206,12 +205,15 @@ int load_level(WorldState& w, std::string_view map) {
 }
 
 int reload_world(WorldState& w, std::string_view script) {
-  script::ScriptState& s = w.script;
+  script::ObjectModel& s = w.script;
   // A REGION definition met again resets the regions of its name in place, keeping their heights.
-  s.options.world_reload = true;
+  w.setup.options.world_reload = true;
   w.hooks->show_loading("Reloading the world");
-  script::read_script(s, script);
-  s.options.world_reload = false;
+  {
+    script::ScriptReader reader(s, w.setup);
+    script::read_script(reader, script);
+  }
+  w.setup.options.world_reload = false;
   if (errors(w)) return -5;
   if (verify_world(w) < 0) return -5;
   build_world(w);

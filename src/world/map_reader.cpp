@@ -80,8 +80,9 @@ constexpr std::uint32_t kActorFlags = script::kObjThing | script::kObjActor;
 
 class MapReader {
  public:
+  // The reader lives for this one map: its lexer reads the text form over the model's defines.
   MapReader(WorldState& w, std::string_view name)
-      : w_(w), s_(w.script), lists_(w.script.world), log_(w.script.log), name_(name), errors_at_start_(log_.count()) {}
+      : w_(w), reader_(w.script, w.setup), s_(reader_), lists_(w.script.world), log_(w.script.log), name_(name), errors_at_start_(log_.count()) {}
 
   int read_text(char* buffer, std::size_t size);
   int read_compact(std::span<const std::uint8_t> bytes);
@@ -100,7 +101,7 @@ class MapReader {
   }
   // A vertex with the next number, kept in the index by number.
   Vertex* new_vertex() {
-    Vertex* v = script::new_vertex(s_);
+    Vertex* v = script::new_vertex(s_.model);
     if (v->number >= 0) {
       const auto n = static_cast<std::size_t>(v->number);
       if (w_.vertex_index.size() <= n) w_.vertex_index.resize(n + 1, nullptr);
@@ -140,7 +141,8 @@ class MapReader {
   void publish_compact_position(std::uint32_t type);
 
   WorldState& w_;
-  script::ScriptState& s_;
+  script::ScriptReader reader_;
+  script::ScriptReader& s_;
   script::WorldLists& lists_;
   core::ErrorLog& log_;
   std::string name_;
@@ -157,13 +159,13 @@ class MapReader {
 // Shared
 
 Region* MapReader::create_region(std::string_view name, Fixed floor, Fixed ceiling) {
-  Region* r = script::new_region(s_, name);
+  Region* r = script::new_region(s_.model, name);
   if (!r) return nullptr;
   r->placed = true;
   r->floor_hgt = floor;
   r->ceil_hgt = ceiling;
   // A region placed after its REGION block (a sub-map of BUILD) takes the definition at once.
-  script::apply_region_def(s_, *r);
+  script::apply_region_def(s_.model, *r, s_.options.world_reload);
   MapRecord rec;
   rec.type = RecordType::region;
   rec.name = r->name;
@@ -174,7 +176,7 @@ Region* MapReader::create_region(std::string_view name, Fixed floor, Fixed ceili
 }
 
 MapObject* MapReader::create_object(Kind kind, std::string_view name, std::uint32_t flags) {
-  MapObject* o = script::new_map_object(s_, kind, name, flags);
+  MapObject* o = script::new_map_object(s_.model, kind, name, flags);
   if (!o) return nullptr;
   o->placed = true;
   o->flags = flags;
@@ -186,7 +188,7 @@ void MapReader::finish_wall(MapObject& wall, MapRecord& r) {
   const std::int64_t dy = static_cast<std::int64_t>(wall.vertex2->y) - wall.vertex1->y;
   wall.length_or_angle = fixed_length(dx, dy);
   // A wall placed after its definition (a sub-map of BUILD) takes the definition's values at once.
-  script::apply_template(s_, wall);
+  script::apply_template(s_.model, wall);
   r.offset_x = wall.map_offset_x;
   r.offset_y = wall.map_offset_y;
   emit(r);
@@ -200,9 +202,9 @@ bool MapReader::player_start_inert(int node_limit) const {
 }
 
 void MapReader::set_player(Fixed x, Fixed y, Fixed angle, Region* region) {
-  s_.variables.set(script::var::PLAYER_X, x);
-  s_.variables.set(script::var::PLAYER_Y, y);
-  s_.variables.set(script::var::PLAYER_ANGLE, angle);
+  s_.model.variables.set(script::var::PLAYER_X, x);
+  s_.model.variables.set(script::var::PLAYER_Y, y);
+  s_.model.variables.set(script::var::PLAYER_ANGLE, angle);
   lists_.player_region = region;
 }
 
@@ -244,7 +246,7 @@ Region* MapReader::text_region_ref(std::int64_t base, bool& ok) {
     ok = true;
     return r;
   }
-  if (Region* r = s_.lookup_as<Region>(t->text, Kind::region)) {
+  if (Region* r = s_.model.lookup_as<Region>(t->text, Kind::region)) {
     ok = true;
     return r;
   }
@@ -345,7 +347,7 @@ void MapReader::text_thing(bool actor) {
   o->region1 = text_region_ref(w_.reader.region_base, ok);
   if (!ok) return;
   r.region1 = o->region1->number;
-  script::apply_template(s_, *o);
+  script::apply_template(s_.model, *o);
   emit(r);
   pulse();
 }
@@ -370,11 +372,11 @@ void MapReader::text_way() {
   // A name that cannot be entered (it exists already, or is no valid name) makes the statement void.
   script::Way* way = nullptr;
   if (!script::valid_name(way_name, s_.options.v368)) return;
-  if (script::Symbol* existing = s_.symbols.find(way_name)) {
+  if (script::Symbol* existing = s_.model.symbols.find(way_name)) {
     if (!w_.reader.build_mode || existing->kind != Kind::way) return;
     way = static_cast<script::Way*>(existing->object);
   } else {
-    script::DeclareResult d = s_.declare(way_name, Kind::way);
+    script::DeclareResult d = s_.model.declare(way_name, Kind::way);
     if (!d.ok()) return;
     way = static_cast<script::Way*>(d.object);
   }
@@ -610,7 +612,7 @@ bool MapReader::compact_record(std::uint32_t type) {
       r.x = v->x;
       r.y = v->y;
       r.region1 = o->region1->number;
-      script::apply_template(s_, *o);
+      script::apply_template(s_.model, *o);
       emit(r);
       pulse();
       return true;
@@ -643,11 +645,11 @@ bool MapReader::compact_record(std::uint32_t type) {
       if (count < 1 || !take(static_cast<std::size_t>(count) * 8)) return false;
       script::Way* way = nullptr;
       if (!script::valid_name(n, s_.options.v368)) return false;
-      if (script::Symbol* existing = s_.symbols.find(n)) {
+      if (script::Symbol* existing = s_.model.symbols.find(n)) {
         if (!w_.reader.build_mode || existing->kind != Kind::way) return false;
         way = static_cast<script::Way*>(existing->object);
       } else {
-        script::DeclareResult d = s_.declare(n, Kind::way);
+        script::DeclareResult d = s_.model.declare(n, Kind::way);
         if (!d.ok()) return false;
         way = static_cast<script::Way*>(d.object);
       }
@@ -708,10 +710,8 @@ bool is_compact_map_name(std::string_view name) {
 }
 
 int read_map_bytes(WorldState& w, std::span<const std::uint8_t> bytes, std::string_view name) {
-  script::ScriptState& s = w.script;
+  script::ObjectModel& s = w.script;
   if (bytes.empty()) return result::failed;
-  bind_vars(w);
-  const script::Lexer::Cursor saved = s.lexer.save();
   const std::string file_name(name);
   int r = 0;
   try {
@@ -723,15 +723,11 @@ int read_map_bytes(WorldState& w, std::span<const std::uint8_t> bytes, std::stri
       std::vector<char> buffer(bytes.size() + 1, '\0');
       std::memcpy(buffer.data(), bytes.data(), bytes.size());
       r = reader.read_text(buffer.data(), bytes.size());
-      // The buffer dies here: the lexer must not keep pointing into it.
-      static char empty[1] = {0};
-      s.lexer.begin(empty, 0, "");
     }
   } catch (const std::bad_alloc&) {
     s.log.report();
     r = result::fatal;
   }
-  s.lexer.restore(saved);
   s.world.first_object = s.world.objects;
   w.map_failed = r != 0;
   if (r == 0) {
@@ -742,13 +738,8 @@ int read_map_bytes(WorldState& w, std::span<const std::uint8_t> bytes, std::stri
 }
 
 int read_map(WorldState& w, std::string_view path) {
-  script::ScriptState& s = w.script;
-  if (path.empty() || path.front() == ' ') {
-    static char empty[1] = {0};
-    s.lexer.begin(empty, 0, "");
-    return 0;
-  }
-  auto bytes = s.read_file(path);
+  if (path.empty() || path.front() == ' ') return 0;
+  auto bytes = w.setup.read_file(path);
   if (!bytes) return result::failed;
   return read_map_bytes(w, *bytes, path);
 }

@@ -2,10 +2,12 @@
 // regions, walls, things and actors, and the 2-D and 2.5-D geometry queries that movement, rendering
 // and the script's instructions rest on.
 //
-// The raw lists (vertices, map objects, regions) live in `script::ScriptState::world`; the records in
-// the script's per-kind lists. `WorldState` holds what the world adds around them: the reader context,
-// the actor table, the map bounds, the kept light direction and the level names. A test makes a fresh
-// `ScriptState` and `WorldState` pair.
+// The raw lists (vertices, map objects, regions) live in the object model's `world`
+// (`script::ObjectModel`); the records in its per-kind lists. `WorldState` holds what the world adds
+// around them: the reader context, the actor table, the map bounds, the kept light direction and the
+// level names. It refers to the engine's one object model and read setup; every script or map read
+// makes its own short-lived `script::ScriptReader` over them. A test makes a model, a setup and a
+// `WorldState` over both.
 #pragma once
 
 #include <array>
@@ -42,13 +44,14 @@ class LevelHooks {
   // Frees every script object of a previous game, its open file buffers and patch entries. `flags` is
   // the load's flags word, whose SKILL group bits (34: LOCAL and untyped, 36: GLOBAL and untyped) say
   // which skills go too. The default releases the world, the loaded resources and those groups.
-  virtual void release_game(script::ScriptState& s, int flags);
-  // The internal default script, when it is enabled; 0 read, negative after errors.
-  virtual int parse_internal_script(script::ScriptState& s) { return 0; }
+  virtual void release_game(script::ObjectModel& model, int flags);
+  // The internal default script, when it is enabled, read by the reader that then reads the level's
+  // script; 0 read, negative after errors.
+  virtual int parse_internal_script(script::ScriptReader& reader) { return 0; }
   // Per-level state of other subsystems: scheduler and triggers, input and key states, renderer tables.
   virtual void reset_level_state() {}
   // The views', panels', overlays' and texts' current-object fields.
-  virtual void detach_screen_links(script::ScriptState& s) {}
+  virtual void detach_screen_links(script::ObjectModel& model) {}
   // Renderer buffers for the screen size; negative when they cannot be had.
   virtual int allocate_render_buffers() { return 1; }
   virtual void set_video_mode() {}
@@ -106,30 +109,6 @@ struct ReaderContext {
   bool build_mode = false;  // PLAYER_START is inert; names may exist already
 };
 
-// The engine variables the world reads and writes: their value slots, taken from the script's table
-// when a read or build begins. An empty slot is skipped.
-struct WorldVars {
-  Fixed* player_x = nullptr;
-  Fixed* player_y = nullptr;
-  Fixed* player_angle = nullptr;
-  Fixed* player_last_x = nullptr;
-  Fixed* player_last_y = nullptr;
-  Fixed* player_sin = nullptr;
-  Fixed* player_cos = nullptr;
-  Fixed* map_minx = nullptr;
-  Fixed* map_miny = nullptr;
-  Fixed* map_maxx = nullptr;
-  Fixed* map_maxy = nullptr;
-  Fixed* wdist_maxx = nullptr;
-  Fixed* wdist_minx = nullptr;
-  Fixed* wdist_maxy = nullptr;
-  Fixed* wdist_miny = nullptr;
-  Fixed* slope_x = nullptr;
-  Fixed* slope_y = nullptr;
-  Fixed* slope_ahead = nullptr;
-  Fixed* slope_side = nullptr;
-};
-
 struct MapBounds {
   Fixed min_x = 10000 * kFixedOne, min_y = 10000 * kFixedOne;
   Fixed max_x = -10000 * kFixedOne, max_y = -10000 * kFixedOne;
@@ -140,11 +119,12 @@ enum class Phase : std::uint8_t { unloaded, loading, map_read, resolved, built, 
 inline constexpr int kActorTableMax = 1023;
 
 struct WorldState {
-  explicit WorldState(script::ScriptState& script_state, LevelHooks* level_hooks = nullptr);
+  WorldState(script::ObjectModel& model, script::ReadSetup& read_setup, LevelHooks* level_hooks = nullptr);
   WorldState(const WorldState&) = delete;
   WorldState& operator=(const WorldState&) = delete;
 
-  script::ScriptState& script;
+  script::ObjectModel& script;  // the game's objects and the map's lists
+  script::ReadSetup& setup;     // what each script and map read is made with
   LevelHooks* hooks;  // never null: the null hooks when none were given
 
   ReaderContext reader;
@@ -153,7 +133,6 @@ struct WorldState {
   Phase phase = Phase::unloaded;
   bool map_read = false;    // a map was read for this level
   bool map_failed = false;  // the last read failed: the build refuses to start
-  WorldVars vars;
   MapBounds bounds;
   std::vector<MapObject*> actors;     // at most 1023, in object-list order, then one empty slot
   std::vector<Vertex*> vertex_index;  // the map's vertices by number, as the reader made them
@@ -170,9 +149,6 @@ struct WorldState {
   LevelHooks null_hooks_;
 };
 
-// Takes `vars` from the script's engine-variable slots. The world calls it before each read and build;
-// a caller that creates the variables later calls it again.
-void bind_vars(WorldState& w);
 
 // ---------------------------------------------------------------------------------------------------
 // Map reader

@@ -26,7 +26,7 @@ class Compile : public script::testing::DefsFixture {
               "STRING s \"hello\"; ACTION other { END; }"));
   }
 
-  Skill* skill(const char* name) { return state->lookup_as<Skill>(name, Kind::skill); }
+  Skill* skill(const char* name) { return model->lookup_as<Skill>(name, Kind::skill); }
 
   // Reads one ACTION (or RULES) named T with the body and compiles it; `errors` gets the count.
   const Program& compile(const std::string& body, bool rules = false) {
@@ -34,8 +34,8 @@ class Compile : public script::testing::DefsFixture {
     const int before = log.count();
     parse_text(*state, std::string(rules ? "RULES T { " : "ACTION T { ") + body + " }", "test.wdl");
     EXPECT_EQ(log.count(), before) << "the body itself must read: " << body;
-    const auto* action = state->lookup_as<script::Action>("T", Kind::action);
-    std::ignore = compile_action(*state, *action, program, CompileOptions{"test.wdl", keys.data(), sound_off});
+    const auto* action = model->lookup_as<script::Action>("T", Kind::action);
+    std::ignore = compile_action(*model, *action, program, CompileOptions{"test.wdl", keys.data(), sound_off});
     errors = log.count() - before;
     return program;
   }
@@ -153,13 +153,13 @@ TEST_F(Compile, OperandCells) {
   EXPECT_EQ(r[0]->a.base, &skill("a")->value);
   EXPECT_EQ(r[0]->b.base, &r[0]->b.extra);
   EXPECT_EQ(r[0]->b.extra, 5 * U);
-  EXPECT_EQ(r[2]->a.extra, reinterpret_cast<std::intptr_t>(state->lookup("other", Kind::action)));
+  EXPECT_EQ(r[2]->a.extra, reinterpret_cast<std::intptr_t>(model->lookup("other", Kind::action)));
   EXPECT_EQ(r[2]->a.base, &r[2]->a.extra);
   EXPECT_EQ(r[3]->target, 2 * U + U / 2);  // the WAIT counter starts from the operand
   EXPECT_EQ(r[4]->opcode, Opcode::nop);
-  EXPECT_EQ(r[5]->a.base, &state->lookup_as<script::Synonym>("MY", Kind::synonym)->target);
+  EXPECT_EQ(r[5]->a.base, &model->lookup_as<script::Synonym>("MY", Kind::synonym)->target);
   EXPECT_EQ(r[5]->wide & 1, 1);  // pointer copy
-  EXPECT_EQ(r[6]->a.base, &state->slots.each_tick[2]);
+  EXPECT_EQ(r[6]->a.base, &model->slots.each_tick[2]);
 }
 
 TEST_F(Compile, InflateAlwaysReceivesOne) {
@@ -173,7 +173,7 @@ TEST_F(Compile, InflateAlwaysReceivesOne) {
 
   compile("FREEZE bm, 2;");
   ASSERT_EQ(errors, 0);
-  const auto* bm = state->lookup_as<script::Bmap>("bm", Kind::bmap);
+  const auto* bm = model->lookup_as<script::Bmap>("bm", Kind::bmap);
   EXPECT_EQ(program.head()->opcode, Opcode::freeze);
   EXPECT_EQ(program.head()->target_object, bm);
   EXPECT_TRUE(bm->frozen);
@@ -207,7 +207,7 @@ TEST_F(Compile, SoundsAndSongs) {
   EXPECT_EQ(r[0]->access, 0);
   EXPECT_EQ(r[0]->c.extra, 0);  // the position defaults to 0
   EXPECT_EQ(r[1]->access, kAccessSoundAtObject);
-  EXPECT_EQ(r[1]->c.base, &state->lookup_as<script::Synonym>("MY", Kind::synonym)->target);
+  EXPECT_EQ(r[1]->c.base, &model->lookup_as<script::Synonym>("MY", Kind::synonym)->target);
   EXPECT_EQ(r[1]->wide & 4, 4);
   EXPECT_EQ(r[2]->opcode, Opcode::play_sound_file);
   EXPECT_EQ(reinterpret_cast<const script::String*>(static_cast<std::intptr_t>(r[2]->a.extra))->text, "boom.wav");
@@ -585,14 +585,14 @@ TEST_F(Compile, RulesBodiesTakeEveryStatementAsARule) {
 TEST_F(Compile, EveryDefinedActionIsCompiled) {
   ASSERT_TRUE(parse("ACTION first { CALL later; SET a, 2; } ACTION later { END; } ACTION broken { FOO; NOP; }"));
   ActionPrograms programs;
-  EXPECT_EQ(compile_actions(*state, programs), Result::failed);
+  EXPECT_EQ(compile_actions(*model, programs), Result::failed);
   EXPECT_EQ(log.count(), 1);
-  const auto* first = programs.find(state->lookup_as<script::Action>("first", Kind::action));
+  const auto* first = programs.find(model->lookup_as<script::Action>("first", Kind::action));
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(first->records.size(), 2u);
   EXPECT_EQ(first->resume, first->head());
-  EXPECT_EQ(first->head()->a.extra, reinterpret_cast<std::intptr_t>(state->lookup("later", Kind::action)));
-  const auto* broken = programs.find(state->lookup_as<script::Action>("broken", Kind::action));
+  EXPECT_EQ(first->head()->a.extra, reinterpret_cast<std::intptr_t>(model->lookup("later", Kind::action)));
+  const auto* broken = programs.find(model->lookup_as<script::Action>("broken", Kind::action));
   ASSERT_NE(broken, nullptr);
   EXPECT_EQ(broken->records.size(), 1u);
 }

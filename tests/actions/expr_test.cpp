@@ -40,13 +40,13 @@ class Expr : public script::testing::DefsFixture {
     my()->target = lamp;
   }
 
-  Synonym* my() { return state->lookup_as<Synonym>("MY", Kind::synonym); }
-  Fixed& skill(const char* name) { return state->lookup_as<Skill>(name, Kind::skill)->value; }
+  Synonym* my() { return model->lookup_as<Synonym>("MY", Kind::synonym); }
+  Fixed& skill(const char* name) { return model->lookup_as<Skill>(name, Kind::skill)->value; }
 
   // Compiles (as a rule when `rule`), stores and evaluates; the error count must not move.
   Fixed run(const std::string& text, bool rule = false) {
     CompiledExpr e;
-    const ExprSources sources{*state, keys.data()};
+    const ExprSources sources{*model, keys.data()};
     const int before = log.count();
     const Result r = rule ? compile_rule(sources, text, e) : compile_condition(sources, text, e);
     EXPECT_EQ(r, Result::done) << text;
@@ -54,13 +54,13 @@ class Expr : public script::testing::DefsFixture {
     if (r != Result::done) return INT_MIN + 1;
     ExprBlock* block = store_block(e, area);
     EXPECT_NE(block, nullptr) << text;
-    return evaluate(block, Evaluation{math, log, state->variables[script::var::TIME_CORR], into_move_mode});
+    return evaluate(block, Evaluation{math, log, model->variables[script::var::TIME_CORR], into_move_mode});
   }
   // The errors counted by compiling one text.
   int errors(const std::string& text, bool rule) {
     CompiledExpr e;
     const int before = log.count();
-    const Result r = rule ? compile_rule({*state, keys.data()}, text, e) : compile_condition({*state, keys.data()}, text, e);
+    const Result r = rule ? compile_rule({*model, keys.data()}, text, e) : compile_condition({*model, keys.data()}, text, e);
     EXPECT_EQ(r == Result::failed, log.count() > before) << text;
     return log.count() - before;
   }
@@ -163,7 +163,7 @@ TEST_F(Expr, CompileErrorsAreOneScriptErrorEach) {
     CompiledExpr e;
     if (std::string(c.text) == "KEY_F2+1") {
       const int before = log.count();
-      EXPECT_EQ(compile_condition({*state, nullptr}, c.text, e), Result::failed);
+      EXPECT_EQ(compile_condition({*model, nullptr}, c.text, e), Result::failed);
       EXPECT_EQ(log.count() - before, 1);
       continue;
     }
@@ -173,7 +173,7 @@ TEST_F(Expr, CompileErrorsAreOneScriptErrorEach) {
 
 TEST_F(Expr, RulesNameTheirTargetAndStoreOnce) {
   CompiledExpr e;
-  ASSERT_EQ(compile_rule({*state}, " a += 2 ", e), Result::done);
+  ASSERT_EQ(compile_rule({*model}, " a += 2 ", e), Result::done);
   EXPECT_EQ(e.target, "A");
   EXPECT_EQ(e.assignments, 1);
   EXPECT_EQ(run("a += 2", true), 3 * U);  // a = a + 2
@@ -183,12 +183,12 @@ TEST_F(Expr, RulesNameTheirTargetAndStoreOnce) {
   EXPECT_EQ(run("a=b+1", true), 3 * U);
   EXPECT_EQ(skill("a"), 3 * U);
   // Without an operator the rule's value is what the interpreter stores into the target.
-  ASSERT_EQ(compile_rule({*state}, "a*2", e), Result::done);
+  ASSERT_EQ(compile_rule({*model}, "a*2", e), Result::done);
   EXPECT_EQ(e.target, "A");
   EXPECT_EQ(e.assignments, 0);
   EXPECT_EQ(run("a*2", true), 6 * U);
   EXPECT_EQ(skill("a"), 3 * U);
-  ASSERT_EQ(compile_rule({*state}, "my_x=sin(b)", e), Result::done);
+  ASSERT_EQ(compile_rule({*model}, "my_x=sin(b)", e), Result::done);
   EXPECT_EQ(e.target, "MY_X");
   EXPECT_EQ(run("MY_X = MY_X + 1", true), 6 * U);
   EXPECT_EQ(lamp->vertex1->x, 6 * U);
@@ -207,11 +207,11 @@ TEST_F(Expr, FlagStoresKeepTheOtherFlags) {
   EXPECT_EQ(cleared, static_cast<Fixed>(lamp->flags));
   EXPECT_EQ(lamp->flags & 0x1000u, 0u);
   EXPECT_TRUE((lamp->flags & 0x8004u) == 0x8004u);
-  state->settings.global_flags = 0x80000;
+  model->settings.global_flags = 0x80000;
   run("FLAG2 = 1", true);
-  EXPECT_EQ(state->settings.global_flags, 0x82000u);
+  EXPECT_EQ(model->settings.global_flags, 0x82000u);
   run("FLAG2 -= 1", true);  // FLAG2 = FLAG2 - 1: the test gives 1024, minus 1024 is 0
-  EXPECT_EQ(state->settings.global_flags, 0x80000u);
+  EXPECT_EQ(model->settings.global_flags, 0x80000u);
 }
 
 TEST_F(Expr, NullObjectsReadZeroAndDropStores) {
@@ -245,7 +245,7 @@ TEST_F(Expr, DivisionByZeroGivesZeroAndOneReportPerAction) {
 }
 
 TEST_F(Expr, TimeScaledStepsNeverRoundToStandstill) {
-  *state->variables[script::var::TIME_CORR] = 1;  // a very fast frame
+  *model->variables[script::var::TIME_CORR] = 1;  // a very fast frame
   EXPECT_EQ(skill("small"), 1);
   EXPECT_EQ(run("small*TIME_CORR"), 1);
   EXPECT_EQ(run("TIME_CORR*0.001"), 1);
@@ -255,14 +255,14 @@ TEST_F(Expr, TimeScaledStepsNeverRoundToStandstill) {
   into_move_mode = true;  // the interpreter says the statement stores into MOVE_MODE
   EXPECT_EQ(run("small*TIME_CORR"), 0);
   into_move_mode = false;
-  *state->variables[script::var::TIME_CORR] = U;
+  *model->variables[script::var::TIME_CORR] = U;
   EXPECT_EQ(run("small*TIME_CORR"), 1);
   EXPECT_EQ(run("b*TIME_CORR"), 2 * U);
 }
 
 TEST_F(Expr, StoredBlocksAreAlignedTaggedAndChecked) {
   CompiledExpr e;
-  ASSERT_EQ(compile_condition({*state}, "a+b*2", e), Result::done);
+  ASSERT_EQ(compile_condition({*model}, "a+b*2", e), Result::done);
   const std::size_t size = e.block_size();
   EXPECT_EQ(size, sizeof(ExprBlock) + e.nodes.size() * sizeof(ExprNode));
   EXPECT_EQ(store_block(e, std::span(area).subspan(3, size)), nullptr);  // too small once aligned

@@ -317,7 +317,7 @@ TEST(OuterLoop, EventsDelayFramesAndQuitEnds) {
 TEST(OuterLoop, AnExitRequestEndsTheGame) {
   Engine e;
   SlotValues v;
-  v.bind(e.state.slots);
+  v.bind(e.state.variables);
   e.state.running = true;
   int ticks = 0;
   e.fakes.script.on_scheduler = [&] {
@@ -332,7 +332,10 @@ TEST(Headless, RunsAFixedNumberOfFramesOnTheVirtualClock) {
   CoreState state;
   Fakes fakes(state);
   SlotValues v;
-  fakes.script.on_scheduler = [&] { state.slots.time_corr = &v.time_corr; };
+  fakes.script.on_scheduler = [&] {
+    v.slots.bind(var::TIME_CORR, &v.time_corr);
+    state.variables = &v.slots;
+  };
   testing::internal::CaptureStderr();
   const int code = process_entry(state, {"orbek", "GAME", "--headless", "--frames=5", "-SIMHZ64"}, fakes.services);
   const std::string out = testing::internal::GetCapturedStderr();

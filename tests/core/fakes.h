@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,22 @@ struct SlotValues {
         player_x = 0, player_y = 0, player_z = 0, player_angle = 0, player_tilt = 0, player_vx = 0, player_vy = 0,
         player_vrot = 0, mouse_x = 0, mouse_y = 0, screen_x = 0, screen_y = 0, screen_width = 0, screen_hgt = 0,
         render_mode = 0, node = 0;
-  void bind(EngineSlots& s) {
-    s = EngineSlots{&eye_dist,  &mickey_x,     &mickey_y,     &time_corr,    &time_fac,     &time_total,
-                    &ticks,     &total_time,   &total_frames, &time_actions, &time_targets, &time_objects,
-                    &result,    &player_x,     &player_y,     &player_z,     &player_angle, &player_tilt,
-                    &player_vx, &player_vy,    &player_vrot,  &mouse_x,      &mouse_y,      &screen_x,
-                    &screen_y,  &screen_width, &screen_hgt,   &render_mode,  &node};
+  VariableSlots slots;  // bound to the values above; every other variable's slot is empty
+  // Binds the slots and points the core's variables at them.
+  void bind(const VariableSlots*& variables) {
+    const std::pair<var::Id, Fixed*> cells[] = {
+        {var::EYE_DIST, &eye_dist},         {var::MICKEY_X, &mickey_x},         {var::MICKEY_Y, &mickey_y},
+        {var::TIME_CORR, &time_corr},       {var::TIME_FAC, &time_fac},         {var::TIME_TOTAL, &time_total},
+        {var::TICKS, &ticks},               {var::TOTAL_TIME, &total_time},     {var::TOTAL_FRAMES, &total_frames},
+        {var::TIME_ACTIONS, &time_actions}, {var::TIME_TARGETS, &time_targets}, {var::TIME_OBJECTS, &time_objects},
+        {var::RESULT, &result},             {var::PLAYER_X, &player_x},         {var::PLAYER_Y, &player_y},
+        {var::PLAYER_Z, &player_z},         {var::PLAYER_ANGLE, &player_angle}, {var::PLAYER_TILT, &player_tilt},
+        {var::PLAYER_VX, &player_vx},       {var::PLAYER_VY, &player_vy},       {var::PLAYER_VROT, &player_vrot},
+        {var::MOUSE_X, &mouse_x},           {var::MOUSE_Y, &mouse_y},           {var::SCREEN_X, &screen_x},
+        {var::SCREEN_Y, &screen_y},         {var::SCREEN_WIDTH, &screen_width}, {var::SCREEN_HGT, &screen_hgt},
+        {var::RENDER_MODE, &render_mode},   {var::NODE, &node}};
+    for (const auto& [id, cell] : cells) slots.bind(id, cell);
+    variables = &slots;
   }
 };
 
@@ -144,7 +155,7 @@ struct FakeScript : ScriptPort, Recorder {
     return fail_first_pass ? -1 : 1;
   }
   void create_predefined_objects() override { note("script.create_predefined_objects"); }
-  int create_engine_variables(EngineSlots&) override {
+  int create_engine_variables(const VariableSlots*&) override {
     note("script.create_engine_variables");
     return 1;
   }

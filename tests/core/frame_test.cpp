@@ -21,7 +21,7 @@ struct Rig {
   std::vector<Fixed> tick_time_corr, tick_time_fac;
 
   Rig() {
-    v.bind(state.slots);
+    v.bind(state.variables);
     state.clock = &clock;
     fakes.script.on_scheduler = [this] {
       ++ticks_run;
@@ -37,13 +37,15 @@ struct Rig {
   }
 };
 
-TEST(Slots, AreBoundByTheirScriptNames) {
-  EngineSlots slots;
+TEST(Slots, AreBoundByTheirVariableIdentifiers) {
+  VariableSlots slots;
   Fixed time_corr = 512;
-  *slot_by_name(slots, "TIME_CORR") = &time_corr;
-  EXPECT_EQ(slots.time_corr, &time_corr);
-  EXPECT_EQ(slot_by_name(slots, "NO_SUCH_VARIABLE"), nullptr);
-  EXPECT_EQ(std::size(kSlotNames), sizeof(EngineSlots) / sizeof(Fixed*));  // every slot has its name
+  slots.bind(var::TIME_CORR, &time_corr);
+  EXPECT_EQ(slots.cell(var::TIME_CORR), &time_corr);
+  EXPECT_EQ(slots.cell(var::TIME_FAC), nullptr);  // an unbound slot is empty
+  EXPECT_EQ(slots.get(var::TIME_FAC, 7), 7);      // read as the fallback
+  EXPECT_FALSE(slots.set(var::TIME_FAC, 1));      // and takes nothing
+  EXPECT_EQ(kNoVariables.get(var::TIME_CORR, 1024), 1024);
 }
 
 TEST(TickLength, FollowsTheRate) {
@@ -102,12 +104,12 @@ TEST(DeterministicClock, NoClockFallsBackToTimeCorrOrTheTickLength) {
   r.v.time_corr = 1024;
   r.frame();
   EXPECT_EQ(r.ticks_run, 2);
-  r.state.slots.time_corr = nullptr;
+  r.v.slots.bind(var::TIME_CORR, nullptr);
   r.frame();
   EXPECT_EQ(r.ticks_run, 1);
   r.state.options.fuzzwalk = 9;  // the fuzz walk always steps one tick per frame
   r.v.time_corr = 4096;
-  r.state.slots.time_corr = &r.v.time_corr;
+  r.v.slots.bind(var::TIME_CORR, &r.v.time_corr);
   r.frame();
   EXPECT_EQ(r.ticks_run, 1);
 }

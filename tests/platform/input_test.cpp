@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "script/engine_vars.h"
 
 namespace orbek::platform {
 namespace {

@@ -191,8 +191,8 @@ TEST(ViewSetup, LightFallsOffBetweenLightDistAndDarkness) {
 
 TEST(ViewSetup, EngineVariablesOfAScript) {
   core::ErrorLog log;
-  script::ScriptState script(log);
-  ASSERT_GE(script::create_engine_variables(script), 0);
+  script::ObjectModel script(log);
+  ASSERT_GE(script::create_engine_variables(script, script::ParseOptions{}), 0);
   ViewVars v = bind_view_vars(script);
   ASSERT_NE(v.player_arc, nullptr);
   ASSERT_NE(v.eye_dist, nullptr);

@@ -1,4 +1,4 @@
-// A fresh script state for the definition tests: memory files, pictures made to order, the predefined
+// A fresh object model and its reader for the definition tests: memory files, pictures made to order, the predefined
 // synonyms and the engine variables, and a few map records placed the way the map reader places them.
 #pragma once
 
@@ -63,12 +63,15 @@ class RecordingHooks : public WorldHooks {
 class DefsFixture : public ::testing::Test {
  protected:
   void make(ParseOptions options = {}) {
-    state = std::make_unique<ScriptState>(log, std::move(options));
-    state->files = &files;
-    state->pictures = &pictures;
-    state->hooks = &hooks;
-    ASSERT_EQ(create_predefined_synonyms(*state), result::done);
-    ASSERT_EQ(create_engine_variables(*state), 0);
+    state.reset();
+    setup.options = std::move(options);
+    setup.files = &files;
+    setup.pictures = &pictures;
+    model = std::make_unique<ObjectModel>(log);
+    state = std::make_unique<ScriptReader>(*model, setup);
+    model->hooks = &hooks;
+    ASSERT_EQ(create_predefined_synonyms(*model), result::done);
+    ASSERT_EQ(create_engine_variables(*model, setup.options), 0);
   }
   void SetUp() override { make(); }
 
@@ -82,19 +85,19 @@ class DefsFixture : public ::testing::Test {
 
   // Map records as the map reader leaves them.
   Region* map_region(const std::string& name, double floor, double ceil) {
-    Region* r = new_region(*state, name);
+    Region* r = new_region(*model, name);
     r->placed = true;
     r->floor_hgt = static_cast<Fixed>(floor * 1024);
     r->ceil_hgt = static_cast<Fixed>(ceil * 1024);
     return r;
   }
   MapObject* map_wall(const std::string& name, Fixed x1, Fixed y1, Fixed x2, Fixed y2, Region* right, Region* left) {
-    MapObject* w = new_map_object(*state, Kind::wall, name, 0);
+    MapObject* w = new_map_object(*model, Kind::wall, name, 0);
     w->placed = true;
-    w->vertex1 = new_vertex(*state);
+    w->vertex1 = new_vertex(*model);
     w->vertex1->x = x1;
     w->vertex1->y = y1;
-    w->vertex2 = new_vertex(*state);
+    w->vertex2 = new_vertex(*model);
     w->vertex2->x = x2;
     w->vertex2->y = y2;
     w->region1 = right;
@@ -105,9 +108,9 @@ class DefsFixture : public ::testing::Test {
     return w;
   }
   MapObject* map_thing(const std::string& name, bool actor, Fixed x, Fixed y, Fixed angle, Region* region) {
-    MapObject* t = new_map_object(*state, Kind::thing, name, actor ? kObjThing | kObjActor : kObjThing);
+    MapObject* t = new_map_object(*model, Kind::thing, name, actor ? kObjThing | kObjActor : kObjThing);
     t->placed = true;
-    t->vertex1 = t->vertex2 = new_vertex(*state);
+    t->vertex1 = t->vertex2 = new_vertex(*model);
     t->vertex1->x = x;
     t->vertex1->y = y;
     t->length_or_angle = angle;
@@ -117,15 +120,17 @@ class DefsFixture : public ::testing::Test {
 
   template <class T>
   T* get(const std::string& name, Kind kind) {
-    return state->lookup_as<T>(name, kind);
+    return model->lookup_as<T>(name, kind);
   }
-  Fixed var(var::Id id) { return *state->variables[id]; }
+  Fixed var(var::Id id) { return *model->variables[id]; }
 
   core::ErrorLog log;
   MemoryFileSource files;
   DefsPictures pictures;
   RecordingHooks hooks;
-  std::unique_ptr<ScriptState> state;
+  ReadSetup setup;
+  std::unique_ptr<ObjectModel> model;
+  std::unique_ptr<ScriptReader> state;  // the reader of the test's texts, over `model`
 };
 
 // Bitmaps and textures most tests use.

@@ -53,7 +53,7 @@ TEST_F(DemoScript, ReadsWithoutError) {
   EXPECT_EQ(get<Region>("stage", Kind::region)->ambient, 256);
   EXPECT_EQ(get<Region>("hall", Kind::region)->clip_dist, 400 * U);
   EXPECT_TRUE(get<MapObject>("grille", Kind::wall)->flags & kObjTransparent);
-  EXPECT_EQ(state->settings.map_name, "DEMO.WMP");
+  EXPECT_EQ(model->settings.map_name, "DEMO.WMP");
 }
 
 }  // namespace

@@ -17,11 +17,11 @@ TEST_F(EngineVars, EveryVariableIsASkillWithItsDefaultFlagsAndSlot) {
   for (int i = 0; i < kEngineVariableCount; ++i) {
     const EngineVariable& v = kEngineVariables[static_cast<std::size_t>(i)];
     SCOPED_TRACE(std::string(v.name));
-    Symbol* sym = state->symbols.find(v.name, Kind::skill);
+    Symbol* sym = model->symbols.find(v.name, Kind::skill);
     ASSERT_NE(sym, nullptr);
     EXPECT_TRUE(sym->flags & kSymbolReferenced);
     auto* skill = static_cast<Skill*>(sym->object);
-    EXPECT_EQ(state->variables[static_cast<var::Id>(i)], &skill->value);
+    EXPECT_EQ(model->variables[static_cast<var::Id>(i)], &skill->value);
     EXPECT_EQ(skill->value, v.value);
     EXPECT_EQ(skill->flags, v.flags);
     EXPECT_EQ(engine_variable_index(v.name), i);
@@ -71,9 +71,9 @@ TEST_F(EngineVars, TableOrderDefaultsAndFlags) {
 }
 
 TEST_F(EngineVars, SkillBlockEditsAVariableInPlace) {
-  Fixed* slot = state->variables[var::PLAYER_SIZE];
+  Fixed* slot = model->variables[var::PLAYER_SIZE];
   ASSERT_TRUE(parse("SKILL PLAYER_SIZE { VAL 4; MIN 1; MAX 9; } SKILL time_corr { VAL 2; }"));
-  EXPECT_EQ(state->variables[var::PLAYER_SIZE], slot);
+  EXPECT_EQ(model->variables[var::PLAYER_SIZE], slot);
   EXPECT_EQ(*slot, 4 * U);
   auto* skill = get<Skill>("PLAYER_SIZE", Kind::skill);
   EXPECT_EQ(skill->min, U);
@@ -96,14 +96,14 @@ TEST_F(EngineVars, SlotsEmptyUntilCreatedAndAfterRelease) {
   EXPECT_EQ(empty[var::TIME_CORR], nullptr);
   EXPECT_EQ(empty.get(var::TIME_CORR, 77), 77);
   EXPECT_FALSE(empty.set(var::TIME_CORR, 5));
-  state->release(kReleaseAll);
-  EXPECT_EQ(state->variables[var::TICKS], nullptr);
+  model->release(kReleaseAll);
+  EXPECT_EQ(model->variables[var::TICKS], nullptr);
 }
 
 TEST_F(EngineVars, LevelChangeKeepsLocalSkills) {
   ASSERT_TRUE(parse("SKILL TICKS { TYPE LOCAL; VAL 5; }"));
-  state->options.keep_local_skills = true;
-  ASSERT_EQ(create_engine_variables(*state), 0);
+  setup.options.keep_local_skills = true;
+  ASSERT_EQ(create_engine_variables(*model, setup.options), 0);
   EXPECT_EQ(var(var::TICKS), 5 * U);
   EXPECT_EQ(var(var::PLAYER_SIZE), 3584);
 }
@@ -122,11 +122,11 @@ class Resolve : public DefsFixture {
                       "REGION hall { FLOOR_TEX t1; CEIL_TEX t1; } SKILL health { VAL 3; }"
                       "SYNONYM who { TYPE ACTOR; DEFAULT lamp; } DEFINE DOOR_NAME door; DEFINE WHICH Y1;"
                       "OVERLAY ov { } PANEL pan { }"));
-    state->lookup_as<Synonym>("MY", Kind::synonym)->target = thing;
+    model->lookup_as<Synonym>("MY", Kind::synonym)->target = thing;
   }
   Operand ok(std::string_view word, const Expectation& e = {}) {
     Operand op;
-    EXPECT_EQ(resolve(*state, word, op, e), result::done) << word;
+    EXPECT_EQ(resolve(*model, word, op, e), result::done) << word;
     EXPECT_EQ(log.count(), 0) << word;
     return op;
   }
@@ -142,7 +142,7 @@ TEST_F(Resolve, PlainNames) {
   EXPECT_EQ(*health.value, 3 * U);
   EXPECT_FALSE(health.read_only);
   Operand corr = ok("TIME_CORR");
-  EXPECT_EQ(corr.value, state->variables[var::TIME_CORR]);
+  EXPECT_EQ(corr.value, model->variables[var::TIME_CORR]);
   EXPECT_TRUE(corr.read_only);  // an action may not assign it
   EXPECT_FALSE(ok("TICKS").read_only);
   Operand door = ok("door");
@@ -154,10 +154,10 @@ TEST_F(Resolve, PlainNames) {
   EXPECT_EQ(who.object, thing);
   Operand f2 = ok("IF_F2");
   EXPECT_EQ(f2.type, OperandType::trigger);
-  EXPECT_EQ(f2.trigger, &state->triggers.keys[60]);
+  EXPECT_EQ(f2.trigger, &model->triggers.keys[60]);
   EXPECT_EQ(ok("PLAYER_SOUND").type, OperandType::player_sound);
   Operand flag7 = ok("FLAG7");
-  EXPECT_EQ(flag7.flags, &state->settings.global_flags);
+  EXPECT_EQ(flag7.flags, &model->settings.global_flags);
   EXPECT_EQ(flag7.bit, 0x40000u);
   EXPECT_EQ(ok("CLIPPED").bit, 0x800000u);
   Operand key = ok("KEY_F2");
@@ -173,7 +173,7 @@ TEST_F(Resolve, PlainNames) {
   action.action = true;
   Operand later = ok("not_yet_written", action);
   EXPECT_EQ(later.kind, Kind::action);
-  EXPECT_EQ(later.object, state->lookup("not_yet_written", Kind::action));
+  EXPECT_EQ(later.object, model->lookup("not_yet_written", Kind::action));
 }
 
 TEST_F(Resolve, Members) {
@@ -196,7 +196,7 @@ TEST_F(Resolve, Members) {
   EXPECT_EQ(ok("door.AMBIENT").value, &get<Texture>("t2", Kind::texture)->ambient);
   EXPECT_EQ(ok("lamp.X").value, &thing->vertex1->x);
   EXPECT_EQ(ok("lamp.ANGLE").value, &thing->length_or_angle);
-  EXPECT_EQ(ok("lamp.FEATURE1").value, state->variables[var::PLAYER_Z]);
+  EXPECT_EQ(ok("lamp.FEATURE1").value, model->variables[var::PLAYER_Z]);
   EXPECT_EQ(ok("lamp.skill4").value, &thing->skills[3]);
   EXPECT_EQ(ok("lamp.FLAG8").bit, 0x80000u);
   EXPECT_EQ(ok("hall.FLOOR_HGT").value, &hall->floor_hgt);
@@ -213,7 +213,7 @@ TEST_F(Resolve, MembersThroughSynonymsAndTheMyAliases) {
   Operand dot = ok("MY.X");
   Operand alias = ok("MY_X");
   EXPECT_EQ(dot.type, OperandType::member);
-  EXPECT_EQ(dot.synonym, state->lookup("MY", Kind::synonym));
+  EXPECT_EQ(dot.synonym, model->lookup("MY", Kind::synonym));
   EXPECT_EQ(dot.member, alias.member);
   EXPECT_EQ(dot.synonym, alias.synonym);
   EXPECT_EQ(ok("MY_Z2").member->name, "Z2");  // MY stands for any object: wall ends too
@@ -250,24 +250,24 @@ TEST_F(Resolve, FailuresAreOneErrorEach) {
   for (const char* word : bad) {
     const int before = log.count();
     Operand op;
-    EXPECT_EQ(resolve(*state, word, op), result::failed) << word;
+    EXPECT_EQ(resolve(*model, word, op), result::failed) << word;
     EXPECT_EQ(log.count(), before + 1) << word;
   }
 }
 
 TEST_F(Resolve, StoresIntoReadOnlyPlacesAreRefused) {
   Operand op;
-  EXPECT_EQ(resolve_store(*state, "TICKS", op), result::done);
-  EXPECT_EQ(op.value, state->variables[var::TICKS]);
-  EXPECT_EQ(resolve_store(*state, "door.OFFSET_X", op), result::done);
-  EXPECT_EQ(resolve_store(*state, "MY.ANGLE", op), result::done);
-  EXPECT_EQ(resolve_store(*state, "EACH_TICK.16", op), result::done);
+  EXPECT_EQ(resolve_store(*model, "TICKS", op), result::done);
+  EXPECT_EQ(op.value, model->variables[var::TICKS]);
+  EXPECT_EQ(resolve_store(*model, "door.OFFSET_X", op), result::done);
+  EXPECT_EQ(resolve_store(*model, "MY.ANGLE", op), result::done);
+  EXPECT_EQ(resolve_store(*model, "EACH_TICK.16", op), result::done);
   EXPECT_EQ(log.count(), 0);
   const char* refused[] = {"TIME_CORR",  "PI",        "door.LENGTH", "door.FENCE", "lamp.SIZE_Y",
                            "MY.VISIBLE", "hall.HERE", "KEY_A",       "NULL",       "door"};
   for (const char* word : refused) {
     const int before = log.count();
-    EXPECT_EQ(resolve_store(*state, word, op), result::failed) << word;
+    EXPECT_EQ(resolve_store(*model, word, op), result::failed) << word;
     EXPECT_EQ(log.count(), before + 1) << word;
   }
 }
@@ -292,15 +292,15 @@ TEST_F(EngineVars, V308PicksTheSameNamedObjectThatHasTheMember) {
   make(o);
   ASSERT_TRUE(parse(std::string(kBasics) + "SKILL box { VAL 1; } TEXTURE box { BMAPS b1; AMBIENT 0.5; }"));
   Operand amb;
-  ASSERT_EQ(resolve(*state, "box.AMBIENT", amb), result::done);
+  ASSERT_EQ(resolve(*model, "box.AMBIENT", amb), result::done);
   EXPECT_EQ(*amb.value, 512);
   Operand val;
-  ASSERT_EQ(resolve(*state, "box.VAL", val), result::done);
+  ASSERT_EQ(resolve(*model, "box.VAL", val), result::done);
   EXPECT_EQ(*val.value, U);
   Expectation number;
   number.kind = Kind::skill;
   Operand plain;
-  ASSERT_EQ(resolve(*state, "box", plain, number), result::done);
+  ASSERT_EQ(resolve(*model, "box", plain, number), result::done);
   EXPECT_EQ(plain.type, OperandType::value);
 }
 

@@ -95,7 +95,7 @@ TEST_P(ScriptErrors, OneErrorOnTheLastLineAndTheParseStops) {
   if (std::string_view(c.name) != "include loop") {
     EXPECT_EQ(f.log.slot(1).line, last_line) << c.name;
   }
-  EXPECT_EQ(f.state->lookup("after", Kind::string), nullptr) << c.name;
+  EXPECT_EQ(f.model->lookup("after", Kind::string), nullptr) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptErrors, ::testing::ValuesIn(kErrorCases),
@@ -116,13 +116,15 @@ TEST(ScriptErrorsDetail, ErrorReportNamesFileLineAndStatement) {
   EXPECT_STREQ(f.log.slot(1).text, "VIDEO bad;");
   // The caller's position is back after the INCLUDE.
   EXPECT_EQ(f.state->lexer.line(), 1);
-  EXPECT_EQ(f.state->lookup("later", Kind::string), nullptr);
+  EXPECT_EQ(f.model->lookup("later", Kind::string), nullptr);
 }
 
 TEST(ScriptErrorsDetail, AfterTheParseReportsAreOutsideAnyScript) {
   core::ErrorLog log;
   {
-    ScriptState state(log);
+    ObjectModel model(log);
+    const ReadSetup setup;
+    ScriptReader state(model, setup);
     ASSERT_EQ(parse_text(state, "SKILL a { }", "gone.wdl"), 0);
     EXPECT_EQ(log.script_position().file, nullptr);
     parse_text(state, "VIDEO x;", "gone.wdl");
@@ -207,7 +209,7 @@ TEST(ScriptEdges, SaveDirIgnoredWithDirOption) {
   o.save_dir_given = true;
   f.make(o);
   ASSERT_EQ(f.parse("SAVEDIR mine;"), 0);
-  EXPECT_EQ(f.state->settings.save_dir, "");
+  EXPECT_EQ(f.model->settings.save_dir, "");
 }
 
 TEST(ScriptEdges, IncludeActsAsIfItsStatementsStoodInPlace) {
@@ -226,7 +228,7 @@ TEST(ScriptEdges, IncludeActsAsIfItsStatementsStoodInPlace) {
 TEST(ScriptEdges, PathNotAddedTwice) {
   ScriptFixture f;
   ASSERT_EQ(f.parse("PATH data; BMAP_PATH DATA; SOUND_PATH other;"), 0);
-  EXPECT_EQ(f.state->settings.search_paths, (std::vector<std::string>{"data", "other"}));
+  EXPECT_EQ(f.model->settings.search_paths, (std::vector<std::string>{"data", "other"}));
 }
 
 TEST(ScriptEdges, LenientExtensionsWithV368) {
@@ -244,15 +246,15 @@ TEST(ScriptEdges, SoundDeclaredAgainInV308MakesANewRecord) {
   o.v308 = true;
   f.make(o);
   ASSERT_EQ(f.parse("SOUND s, <a.wav>; SOUND s, <b.wav>;"), 0);
-  EXPECT_EQ(f.state->list(Kind::sound).size(), 2u);
+  EXPECT_EQ(f.model->list(Kind::sound).size(), 2u);
   EXPECT_EQ(f.get<Sound>("s", Kind::sound)->file, "b.wav");
 }
 
 TEST(ScriptEdges, PersistentEntriesKeepTheirRecords) {
   ScriptFixture f;
   ASSERT_EQ(f.parse("STRING s, \"first\"; SOUND snd, <a.wav>;"), 0);
-  f.state->set_persistent("s", Kind::string, true);
-  f.state->set_persistent("snd", Kind::sound, true);
+  f.model->set_persistent("s", Kind::string, true);
+  f.model->set_persistent("snd", Kind::sound, true);
   ASSERT_EQ(f.parse("STRING s, \"second\"; SOUND snd, <b.wav>;"), 0);
   EXPECT_EQ(f.get<String>("s", Kind::string)->text, "first");
   EXPECT_EQ(f.get<Sound>("snd", Kind::sound)->file, "a.wav");
@@ -266,7 +268,7 @@ TEST(ScriptEdges, LevelRestartLoadsNothingAndIgnoresSkills) {
   f.pictures.add("wall.pcx", testing::make_picture(8, 6));
   ASSERT_EQ(f.parse("BMAP b, <wall.pcx>; SKILL k { VAL 1; } FONT fn, <wall.pcx>, 2, 2;"), 0);
   const int loads = f.pictures.loads;
-  f.state->options.level_restart = true;
+  f.setup.options.level_restart = true;
   ASSERT_EQ(f.parse("BMAP b, <wall.pcx>; BMAP fresh, <gone.pcx>; SKILL k { VAL 5; } FONT fn, <wall.pcx>, 2, 2;"
                     "OVLY o, <gone.pcx>;"),
             0);
@@ -283,7 +285,7 @@ TEST(ScriptEdges, SkillRulesForGlobalAndReload) {
   EXPECT_EQ(f.get<Skill>("g", Kind::skill)->value, 1024);  // a GLOBAL skill keeps its value
   EXPECT_EQ(f.get<Skill>("p", Kind::skill)->value, 2048);
   EXPECT_EQ(f.get<Skill>("p", Kind::skill)->min, 0);
-  f.state->options.world_reload = true;
+  f.setup.options.world_reload = true;
   ASSERT_EQ(f.parse("SKILL p { VAL 3; }"), 0);
   EXPECT_EQ(f.get<Skill>("p", Kind::skill)->min, -2147483647);  // reset to defaults first
 }
@@ -305,7 +307,7 @@ TEST(ScriptEdges, ActionRedefinitionReplacesTheBody) {
   ASSERT_EQ(f.parse("ACTION a { SET x, 1; SET y, 2; } ACTION a { END; }"), 0);
   auto* a = f.get<Action>("a", Kind::action);
   ASSERT_EQ(a->body.size(), 1u);
-  EXPECT_EQ(f.state->list(Kind::action).size(), 1u);
+  EXPECT_EQ(f.model->list(Kind::action).size(), 1u);
 }
 
 TEST(ScriptEdges, ActionBodiesNestBlocks) {
@@ -322,9 +324,9 @@ TEST(ScriptEdges, ActionBodiesNestBlocks) {
 
 TEST(ScriptEdges, DefineStandsForAKeyword) {
   ScriptFixture f;
-  ParseOptions o;
-  o.defines = {{"LOUD", ""}, {"VOL", "7"}};
-  f.make(o);
+  f.make();
+  f.model->define_command_line("LOUD", "");
+  f.model->define_command_line("VOL", "7");
   ASSERT_EQ(f.parse("DEFINE SK SKILL; SK a { VAL VOL; } IFDEF LOUD; STRING s, \"loud\"; ENDIF; DEFINE VOL 1;"
                     "SKILL b { VAL VOL; }"),
             0);
@@ -342,9 +344,9 @@ TEST(FirstPass, FindsTheFirstMapfileUnderThePreprocessor) {
               "ACTION a { MAPFILE inner.wmp; } MAPFILE second.wmp;");
   f.make();
   EXPECT_EQ(first_pass(*f.state, "game.wdl"), 0);
-  EXPECT_EQ(f.state->settings.map_name, "easy.wmp");
+  EXPECT_EQ(f.model->settings.map_name, "easy.wmp");
   EXPECT_FALSE(f.state->lexer.defines().is_defined("EASY"));  // the pass's own defines are dropped
-  EXPECT_TRUE(f.state->list(Kind::action).empty());
+  EXPECT_TRUE(f.model->list(Kind::action).empty());
 }
 
 TEST(FirstPass, KeepsCommandLineDefinesAndReportsErrors) {
@@ -352,14 +354,13 @@ TEST(FirstPass, KeepsCommandLineDefinesAndReportsErrors) {
   f.files.add("a.wdl", "IFDEF HARD; MAPFILE hard.wmp; ENDIF; MAPFILE normal.wmp;");
   f.files.add("open.wdl", "IFDEF HARD; MAPFILE x.wmp;");
   f.files.add("long.wdl", "MAPFILE much_too_long.wmp;");
-  ParseOptions o;
-  o.defines = {{"HARD", ""}};
-  f.make(o);
+  f.make();
+  f.model->define_command_line("HARD", "");
   EXPECT_EQ(first_pass(*f.state, "a.wdl"), 0);
-  EXPECT_EQ(f.state->settings.map_name, "hard.wmp");
+  EXPECT_EQ(f.model->settings.map_name, "hard.wmp");
   EXPECT_TRUE(f.state->lexer.defines().is_defined("HARD"));
 
-  f.state->settings.map_name.clear();
+  f.model->settings.map_name.clear();
   EXPECT_EQ(first_pass(*f.state, "open.wdl"), -1);  // an IFDEF without its ENDIF
   EXPECT_EQ(f.log.count(), 1);
 
@@ -392,11 +393,11 @@ TEST(Database, RejectedRowsReportTheirLine) {
   ASSERT_EQ(d->rows.size(), 2u);
   EXPECT_EQ(d->rows[1].line, 4);
   // Each row's objects are found under the column names in its own generation.
-  f.state->generation = d->rows[1].generation;
+  f.model->generation = d->rows[1].generation;
   EXPECT_EQ(f.get<String>("name", Kind::string)->text, "d");
-  f.state->generation = d->rows[0].generation;
+  f.model->generation = d->rows[0].generation;
   EXPECT_EQ(f.get<String>("name", Kind::string)->text, "a");
-  f.state->generation = 0;
+  f.model->generation = 0;
   // The BMAP of the same file is shared, not loaded again.
   EXPECT_EQ(static_cast<Bmap*>(d->rows[0].objects[1])->picture.width, 2);
 }
@@ -406,7 +407,7 @@ TEST(Database, BuildingFailureStopsTheRows) {
   f.files.add("b.txt", "x.wdl,1\nbad.wdl,2\ny.wdl,3\n");
   f.make();
   int built = 0;
-  f.state->build_row = [&built](ScriptState& s, Database&, DatabaseRow& row) {
+  f.setup.build_row = [&built](ScriptReader& s, Database&, DatabaseRow& row) {
     ++built;
     parse_text(s, "DEFINE ROW_" + std::to_string(built) + ";", row.building);
     return row.building == "bad.wdl" ? -1 : 0;

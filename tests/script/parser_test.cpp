@@ -95,7 +95,7 @@ struct FullScript : ::testing::Test {
     pal.palette[3] = 63;
     f.pictures.add("pal.pcx", pal);
     f.make();
-    ASSERT_EQ(create_predefined_synonyms(*f.state), 1);
+    ASSERT_EQ(create_predefined_synonyms(*f.model), 1);
     const int r = f.parse(kFullScript);
     ASSERT_EQ(f.log.count(), 0) << f.log.slot(1).file << " line " << f.log.slot(1).line << ": " << f.log.slot(1).text
                                 << " raised in " << f.log.slot(1).function << ":" << f.log.slot(1).source_line;
@@ -104,7 +104,7 @@ struct FullScript : ::testing::Test {
 };
 
 TEST_F(FullScript, TopLevelSettings) {
-  const ScriptSettings& s = f.state->settings;
+  const ScriptSettings& s = f.model->settings;
   EXPECT_EQ(s.search_paths, (std::vector<std::string>{"C:\\GAMES\\DEMO", "bitmaps", "sounds"}));
   EXPECT_EQ(s.video.width, 640);
   EXPECT_EQ(s.video.height, 480);
@@ -208,7 +208,7 @@ TEST_F(FullScript, BlockKindsAreDeclaredAndFilled) {
   EXPECT_EQ(f.get<Panel>("hud", Kind::panel)->number, 2);
   EXPECT_EQ(f.get<Text>("msg", Kind::text)->number, 3);
   EXPECT_NE(f.get<View>("main_view", Kind::view), nullptr);
-  EXPECT_EQ(f.state->lookup("legacy", Kind::none), nullptr);
+  EXPECT_EQ(f.model->lookup("legacy", Kind::none), nullptr);
 }
 
 TEST_F(FullScript, ActionsKeepTheirBodies) {
@@ -234,7 +234,7 @@ TEST_F(FullScript, ActionsKeepTheirBodies) {
 }
 
 TEST_F(FullScript, SlotsAndTriggers) {
-  const ScriptSlots& s = f.state->slots;
+  const ScriptSlots& s = f.model->slots;
   auto* tick = f.get<Action>("tick_act", Kind::action);
   auto* later = f.get<Action>("later", Kind::action);
   auto* physics = f.get<Action>("physics", Kind::action);
@@ -248,7 +248,7 @@ TEST_F(FullScript, SlotsAndTriggers) {
   EXPECT_EQ(s.panels[0], f.get<Panel>("hud", Kind::panel));
   EXPECT_EQ(s.messages[0], nullptr);
   EXPECT_EQ(s.messages[1], f.get<Text>("msg", Kind::text));
-  const Triggers& t = f.state->triggers;
+  const Triggers& t = f.model->triggers;
   EXPECT_EQ(t.start, tick);
   EXPECT_EQ(t.load, physics);
   EXPECT_EQ(t.keys[60], later);  // F2 bound twice keeps the last
@@ -290,7 +290,7 @@ TEST_F(FullScript, SynonymsDatabaseAndDataview) {
 }
 
 TEST_F(FullScript, ReleaseGroups) {
-  ScriptState& s = *f.state;
+  ObjectModel& s = *f.model;
   s.set_persistent("wallpic", Kind::bmap, true);
   s.release(kReleaseResources);
   EXPECT_NE(f.get<Bmap>("wallpic", Kind::bmap), nullptr);  // persistent: survives one release
@@ -318,10 +318,10 @@ TEST_F(FullScript, ReleaseGroups) {
 
 TEST_F(FullScript, DroppingWorldNamesKeepsTheObjects) {
   auto* tick = f.get<Action>("tick_act", Kind::action);
-  f.state->drop_world_names();
+  f.model->drop_world_names();
   EXPECT_EQ(f.get<Action>("tick_act", Kind::action), nullptr);
   EXPECT_EQ(tick->name, "");
-  EXPECT_EQ(f.state->slots.each_tick[0], tick);
+  EXPECT_EQ(f.model->slots.each_tick[0], tick);
   EXPECT_NE(f.get<Skill>("speed", Kind::skill), nullptr);
   EXPECT_NE(f.get<String>("greeting", Kind::string), nullptr);
 }
@@ -342,7 +342,7 @@ TEST(Symbols, HashingRule) {
 TEST(Symbols, NamesIgnoreCase) {
   ScriptFixture f;
   ASSERT_EQ(f.parse("SKILL Door { VAL 1; } SKILL DOOR { VAL 2; }"), 0);
-  EXPECT_EQ(f.state->list(Kind::skill).size(), 1u);
+  EXPECT_EQ(f.model->list(Kind::skill).size(), 1u);
   EXPECT_EQ(f.get<Skill>("door", Kind::skill)->value, 2048);
 }
 
@@ -381,27 +381,27 @@ TEST(Symbols, SharedNamesNeedV308) {
   EXPECT_NE(g.get<Region>("a", Kind::region), nullptr);
   EXPECT_NE(g.get<Way>("a", Kind::way), nullptr);
   // Without a kind the highest-ranked entry answers.
-  EXPECT_EQ(g.state->lookup("a", Kind::none)->kind, Kind::region);
-  EXPECT_EQ(g.state->lookup("b", Kind::none)->kind, Kind::skill);
+  EXPECT_EQ(g.model->lookup("a", Kind::none)->kind, Kind::region);
+  EXPECT_EQ(g.model->lookup("b", Kind::none)->kind, Kind::skill);
   EXPECT_EQ(g.get<String>("b", Kind::string)->text, "s");
 }
 
 TEST(Symbols, FindReportsWrongKindAndMissing) {
   ScriptFixture f;
   ASSERT_EQ(f.parse("SKILL a { VAL 1; }"), 0);
-  EXPECT_EQ(f.state->find("a", Kind::region), nullptr);
+  EXPECT_EQ(f.model->find("a", Kind::region), nullptr);
   EXPECT_EQ(f.log.count(), 1);
-  EXPECT_EQ(f.state->find("zz", Kind::none), nullptr);
+  EXPECT_EQ(f.model->find("zz", Kind::none), nullptr);
   EXPECT_EQ(f.log.count(), 2);
-  EXPECT_NE(f.state->find("A", Kind::none), nullptr);
-  EXPECT_EQ(f.state->symbols.find("a")->flags & kSymbolReferenced, kSymbolReferenced);
+  EXPECT_NE(f.model->find("A", Kind::none), nullptr);
+  EXPECT_EQ(f.model->symbols.find("a")->flags & kSymbolReferenced, kSymbolReferenced);
 }
 
 TEST(Symbols, PredefinedSynonymsInOrder) {
   ScriptFixture f;
   f.make();
-  ASSERT_EQ(create_predefined_synonyms(*f.state), 1);
-  const auto& list = f.state->list(Kind::synonym);
+  ASSERT_EQ(create_predefined_synonyms(*f.model), 1);
+  const auto& list = f.model->list(Kind::synonym);
   ASSERT_EQ(list.size(), 20u);
   EXPECT_EQ(list.front()->name, "REGION1");
   EXPECT_EQ(list.back()->name, "COMMAND_LINE");

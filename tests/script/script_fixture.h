@@ -91,12 +91,17 @@ struct ScriptFixture {
   core::ErrorLog log;
   MemoryFileSource files;
   FakePictures pictures;
-  std::unique_ptr<ScriptState> state;
+  ReadSetup setup;
+  std::unique_ptr<ObjectModel> model;
+  std::unique_ptr<ScriptReader> state;  // the reader of the test's texts, over `model`
 
-  ScriptState& make(ParseOptions options = {}, bool with_pictures = true) {
-    state = std::make_unique<ScriptState>(log, std::move(options));
-    state->files = &files;
-    state->pictures = with_pictures ? &pictures : nullptr;
+  ScriptReader& make(ParseOptions options = {}, bool with_pictures = true) {
+    state.reset();
+    setup.options = std::move(options);
+    setup.files = &files;
+    setup.pictures = with_pictures ? &pictures : nullptr;
+    model = std::make_unique<ObjectModel>(log);
+    state = std::make_unique<ScriptReader>(*model, setup);
     return *state;
   }
   int parse(std::string_view text, std::string_view name = "game.wdl") {
@@ -105,7 +110,7 @@ struct ScriptFixture {
   }
   template <class T>
   T* get(std::string_view name, Kind kind) {
-    return state->lookup_as<T>(name, kind);
+    return model->lookup_as<T>(name, kind);
   }
 };
 

@@ -170,7 +170,7 @@ TEST_F(TextureDefs, V368AcceptsTheSameSidesAgain) {
 TEST_F(TextureDefs, ReloadReplacesTheTextureInPlace) {
   ASSERT_TRUE(parse(std::string(kBasics) + "TEXTURE r { BMAPS b1; AMBIENT 1; }"));
   Texture* before = tex("r");
-  state->options.world_reload = true;
+  setup.options.world_reload = true;
   ASSERT_TRUE(parse("TEXTURE r { BMAPS b2; AMBIENT 2; }"));
   EXPECT_EQ(tex("r"), before);
   EXPECT_EQ(before->ambient, 2 * U);
@@ -191,8 +191,8 @@ TEST_F(TextureDefs, SetObjectTextureStartsTheAnimation) {
                     "TEXTURE anim { SIDES 2; CYCLES 2; BMAPS NULL, b2, b3, b4; DELAY 3, 4; MIRROR 1, 0;"
                     "SCALE_XY 8, 32; }"
                     "TEXTURE once { BMAPS b1; FLAGS ONESHOT; DELAY 5; }"));
-  *state->variables[var::TIME_FAC] = 2 * U;
-  set_object_texture(*state, *thing, tex("anim"));
+  *model->variables[var::TIME_FAC] = 2 * U;
+  set_object_texture(*model, *thing, tex("anim"));
   EXPECT_EQ(thing->texture, tex("anim"));
   EXPECT_EQ(thing->cycle, 1);
   EXPECT_EQ(thing->side_base, 0);
@@ -206,17 +206,17 @@ TEST_F(TextureDefs, SetObjectTextureStartsTheAnimation) {
   EXPECT_EQ(thing->size_y, (48 * 1024 - 1) * 1024 / (32 * U));
   // The same texture again keeps a running cycle; another one restarts it.
   thing->cycle = 2;
-  set_object_texture(*state, *thing, tex("anim"));
+  set_object_texture(*model, *thing, tex("anim"));
   EXPECT_EQ(thing->cycle, 2);
   thing->flags |= kObjPlay;
-  set_object_texture(*state, *thing, tex("once"));
+  set_object_texture(*model, *thing, tex("once"));
   EXPECT_EQ(thing->cycle, 1);
   EXPECT_FALSE(thing->flags & kObjPlay);  // ONESHOT
   EXPECT_FALSE(thing->mirror);
   // A wall's SIZE_X is its scaled length; a looping sound is stopped on a new texture.
   wall->looping_sound = true;
   wall->texture = tex("t1");
-  set_object_texture(*state, *wall, tex("anim"));
+  set_object_texture(*model, *wall, tex("anim"));
   EXPECT_EQ(wall->size_x, fixed_mul_round(8 * U, 10 * U));
   EXPECT_EQ(hooks.sound_stops, 1);
   EXPECT_FALSE(wall->looping_sound);
@@ -231,7 +231,7 @@ TEST_F(TextureDefs, OneshotKeepsPlayInV308AndFcdCountsDelayZeroAsOne) {
   MapObject* thing = map_thing("lamp", false, 0, 0, 0, hall);
   ASSERT_TRUE(parse(std::string(kBasics) + "TEXTURE once { BMAPS b1; FLAGS ONESHOT; }"));
   thing->flags |= kObjPlay;
-  set_object_texture(*state, *thing, tex("once"));
+  set_object_texture(*model, *thing, tex("once"));
   EXPECT_TRUE(thing->flags & kObjPlay);
   EXPECT_EQ(thing->countdown, U);  // TIME_FAC x 1
 }
@@ -245,12 +245,12 @@ TEST_F(TextureDefs, ModelTextureSizesAndFlicRestart) {
   ASSERT_TRUE(parse(std::string(kBasics) + "MODEL ship, <ship.mdl>; FLIC intro, <intro.flc>;"
                                            "TEXTURE boat { MODEL ship; SCALE 8; } TEXTURE movie { FLIC intro; }"));
   const Model& m = *get<Model>("ship", Kind::model);
-  set_object_texture(*state, *thing, tex("boat"));
+  set_object_texture(*model, *thing, tex("boat"));
   EXPECT_EQ(thing->image, nullptr);  // a MODEL texture shows no bitmap
   EXPECT_EQ(thing->frame, 0);
   EXPECT_EQ(thing->size_x, static_cast<Fixed>(static_cast<std::int64_t>(m.width) * 1048576 / (8 * U)));
   EXPECT_EQ(thing->size_y, static_cast<Fixed>(static_cast<std::int64_t>(m.height) * 1048576 / (8 * U)));
-  set_object_texture(*state, *thing, tex("movie"));
+  set_object_texture(*model, *thing, tex("movie"));
   EXPECT_EQ(hooks.flic_restarts, 1);
 }
 
@@ -259,25 +259,25 @@ TEST_F(TextureDefs, FlatSettersAndSkyMarks) {
   ASSERT_TRUE(parse(std::string(kBasics) +
                     "TEXTURE anim { CYCLES 2; BMAPS b3, b4; DELAY 7, 8; } TEXTURE once { BMAPS b1; FLAGS ONESHOT; }"
                     "TEXTURE hum_loop { BMAPS b2; FLAGS SLOOP; }"));
-  set_floor_texture(*state, *hall, tex("anim"));
+  set_floor_texture(*model, *hall, tex("anim"));
   EXPECT_EQ(hall->floor_tex, tex("anim"));
   EXPECT_EQ(hall->floor.cycle, 1);
   EXPECT_EQ(hall->floor.countdown, 7 * U);
   EXPECT_EQ(hall->floor.image, bmap("b3"));
   EXPECT_TRUE(hall->flags & kRegPlayF);
   hall->floor.cycle = 2;
-  set_floor_texture(*state, *hall, tex("anim"));
+  set_floor_texture(*model, *hall, tex("anim"));
   EXPECT_EQ(hall->floor.image, bmap("b4"));  // the entry of its cycle
-  set_ceiling_texture(*state, *hall, tex("sky"));
+  set_ceiling_texture(*model, *hall, tex("sky"));
   EXPECT_TRUE(hall->flags & kRegCeilSky);
   EXPECT_TRUE(hall->flags & kRegPlayC);
   hall->flags &= ~kRegPlayC;
-  set_ceiling_texture(*state, *hall, tex("once"));
+  set_ceiling_texture(*model, *hall, tex("once"));
   EXPECT_FALSE(hall->flags & kRegCeilSky);
   EXPECT_FALSE(hall->flags & kRegPlayC);  // ONESHOT leaves the playing bit as it was
-  set_floor_texture(*state, *hall, tex("hum_loop"));
+  set_floor_texture(*model, *hall, tex("hum_loop"));
   hall->floor.looping_sound = true;
-  set_floor_texture(*state, *hall, tex("t1"));
+  set_floor_texture(*model, *hall, tex("t1"));
   EXPECT_FALSE(hall->floor.looping_sound);
 }
 
@@ -302,7 +302,7 @@ TEST_F(TextureDefs, PaletteBlock) {
 
 TEST_F(TextureDefs, PaletteAnimationStepsByCycle) {
   ASSERT_TRUE(parse("PALETTE base { } PALETTE c3 { CYCLE 3; } PALETTE c1 { CYCLE 1; } PALETTE c2 { CYCLE 2.5; }"));
-  const std::vector<Palette*> steps = palette_animation(*state);
+  const std::vector<Palette*> steps = palette_animation(*model);
   ASSERT_EQ(steps.size(), 3u);
   EXPECT_EQ(steps[0]->name, "c1");
   EXPECT_EQ(steps[1]->name, "c2");
@@ -333,7 +333,7 @@ TEST_P(TextureErrors, OneErrorAndTheParseStops) {
   files.add("ship.mdl", testing::make_mdl({}));
   ASSERT_TRUE(parse(std::string(kBasics) + "FLIC intro, <intro.flc>; MODEL ship, <ship.mdl>; SOUND hum, <hum.wav>;"));
   EXPECT_EQ(errors(std::string(GetParam().text) + " SKILL after { VAL 1; }"), 1);
-  EXPECT_EQ(state->lookup("after", Kind::skill), nullptr) << "the parse went on";
+  EXPECT_EQ(model->lookup("after", Kind::skill), nullptr) << "the parse went on";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -35,7 +35,7 @@ TEST_F(WorldDefs, WallPropertiesReachEveryWallOfTheName) {
     EXPECT_EQ(w->skills[0], U);
     EXPECT_EQ(w->skills[7], -8704);
     EXPECT_EQ(w->features, 0x2);
-    EXPECT_EQ(w->feature_refs[1], state->variables[var::PLAYER_SIZE]);
+    EXPECT_EQ(w->feature_refs[1], model->variables[var::PLAYER_SIZE]);
     EXPECT_EQ(w->flags, kObjTransparent | kObjPortcullis | kObjFence | kObjCurtain | kObjSave | 0x40000u |
                             kObjImpassable | kObjPlay);
     EXPECT_EQ(w->if_near, act1);
@@ -118,7 +118,7 @@ TEST_F(WorldDefs, DefinitionWithoutMapObjectGetsDefaults) {
   EXPECT_EQ(ghost->node, kNoNode);
   EXPECT_EQ(ghost->distance, 1000 * U);
   // Both are in the object list, numbered after the map's objects.
-  EXPECT_EQ(state->world.objects, ghost);
+  EXPECT_EQ(model->world.objects, ghost);
   EXPECT_EQ(ghost->next, lone);
   EXPECT_EQ(ghost->index(), lone->index() + 1);
 }
@@ -127,15 +127,15 @@ TEST_F(WorldDefs, ObjectsPlacedLaterTakeTheTemplate) {
   Region* hall = map_region("hall", 0, 10);
   map_thing("barrel", false, 0, 0, 0, hall);
   ASSERT_TRUE(parse(std::string(kBasics) + "THING barrel { TEXTURE t2; SKILL3 3; FLAGS FRAGILE; }"));
-  MapObject* later = new_map_object(*state, Kind::thing, "barrel", kObjThing);
-  later->vertex1 = later->vertex2 = new_vertex(*state);
-  EXPECT_EQ(apply_template(*state, *later), result::done);
+  MapObject* later = new_map_object(*model, Kind::thing, "barrel", kObjThing);
+  later->vertex1 = later->vertex2 = new_vertex(*model);
+  EXPECT_EQ(apply_template(*model, *later), result::done);
   EXPECT_EQ(later->skills[2], 3 * U);
   EXPECT_TRUE(later->flags & kObjFragile);
   EXPECT_EQ(later->texture, get<Texture>("t2", Kind::texture));
   EXPECT_EQ(later->cycle, 1);
-  MapObject* other = new_map_object(*state, Kind::thing, "crate", kObjThing);
-  EXPECT_EQ(apply_template(*state, *other), result::nothing);
+  MapObject* other = new_map_object(*model, Kind::thing, "crate", kObjThing);
+  EXPECT_EQ(apply_template(*model, *other), result::nothing);
 }
 
 TEST_F(WorldDefs, TargetsAndNodes) {
@@ -164,13 +164,13 @@ TEST_F(WorldDefs, TargetsAndNodes) {
   auto* node3 = get<MapObject>("a_node", Kind::thing);
   EXPECT_EQ(node3->node, 3);
   EXPECT_TRUE(node3->flags & kObjInvisible);
-  EXPECT_EQ(state->world.player_actors[3], node3);
+  EXPECT_EQ(model->world.player_actors[3], node3);
   // Node 0 is this machine's: the player starts where its actor stands.
-  EXPECT_EQ(state->world.player_actors[0], hero);
+  EXPECT_EQ(model->world.player_actors[0], hero);
   EXPECT_EQ(var(var::PLAYER_X), 12 * U);
   EXPECT_EQ(var(var::PLAYER_Y), 34 * U);
   EXPECT_EQ(var(var::PLAYER_ANGLE), 1500);
-  EXPECT_EQ(state->world.player_region, hall);
+  EXPECT_EQ(model->world.player_region, hall);
 }
 
 TEST_F(WorldDefs, V308TakesANameThatIsObjectAndWayAsTheWay) {
@@ -179,11 +179,11 @@ TEST_F(WorldDefs, V308TakesANameThatIsObjectAndWayAsTheWay) {
   make(o);
   ASSERT_TRUE(parse(std::string(kBasics) + "THING loop { TEXTURE t1; } WAY loop; ACTOR a { TEXTURE t1; TARGET loop; }"
                                            "ACTOR b { TEXTURE t1; TARGET fresh_way; }"));
-  auto* a = state->lookup_as<MapObject>("a", Kind::thing);
+  auto* a = model->lookup_as<MapObject>("a", Kind::thing);
   EXPECT_EQ(a->target_kind, TargetKind::way);
-  EXPECT_EQ(a->target, state->lookup("loop", Kind::way));
-  auto* b = state->lookup_as<MapObject>("b", Kind::thing);
-  EXPECT_EQ(b->target, state->lookup("fresh_way", Kind::way));
+  EXPECT_EQ(a->target, model->lookup("loop", Kind::way));
+  auto* b = model->lookup_as<MapObject>("b", Kind::thing);
+  EXPECT_EQ(b->target, model->lookup("fresh_way", Kind::way));
 }
 
 TEST_F(WorldDefs, RegionDefinitionReachesEveryRegionOfTheName) {
@@ -225,7 +225,7 @@ TEST_F(WorldDefs, RegionDefinitionReachesEveryRegionOfTheName) {
     EXPECT_EQ(r->genius, get<MapObject>("lamp", Kind::thing));
     EXPECT_EQ(r->skills[0], U);
     EXPECT_EQ(r->skills[7], 8 * U);
-    EXPECT_EQ(r->feature_refs[2], state->variables[var::PLAYER_X]);
+    EXPECT_EQ(r->feature_refs[2], model->variables[var::PLAYER_X]);
     EXPECT_EQ(r->features, 0x4);
     EXPECT_EQ(r->if_enter, get<Action>("act1", Kind::action));
     EXPECT_EQ(r->if_arise, get<Action>("act2", Kind::action));
@@ -246,7 +246,7 @@ TEST_F(WorldDefs, RegionDefinitionReachesEveryRegionOfTheName) {
   EXPECT_EQ(voidr->ceil_hgt, 20 * U);
   EXPECT_FALSE(voidr->flags & kRegFloorSky);
   EXPECT_EQ(voidr->number, 3);  // after the three map regions
-  EXPECT_EQ(state->world.region_table[3], voidr);
+  EXPECT_EQ(model->world.region_table[3], voidr);
 }
 
 TEST_F(WorldDefs, RegionGeniusNotFoundKeepsTheOneSet) {
@@ -271,7 +271,7 @@ TEST_F(WorldDefs, ReloadRedefinesInPlaceAndKeepsTheMapGeometry) {
   ASSERT_TRUE(parse(std::string(kBasics) +
                     "WALL brick { TEXTURE t1; DIST 1; FLAGS FENCE; } REGION hall { FLOOR_TEX t1; CEIL_TEX t1; }"));
   hall->clip_dist = 55;
-  state->options.world_reload = true;
+  setup.options.world_reload = true;
   ASSERT_TRUE(parse("WALL brick { TEXTURE t2; DIST 2; } REGION hall { FLOOR_TEX t2; CEIL_TEX t2; AMBIENT 1; }"));
   EXPECT_EQ(hall->clip_dist, 55);
   EXPECT_EQ(wall->texture, get<Texture>("t2", Kind::texture));
@@ -281,12 +281,12 @@ TEST_F(WorldDefs, ReloadRedefinesInPlaceAndKeepsTheMapGeometry) {
   EXPECT_EQ(hall->floor_tex, get<Texture>("t2", Kind::texture));
   EXPECT_EQ(hall->ambient, U);
   EXPECT_EQ(hall->floor_hgt, U);
-  EXPECT_EQ(find_template(*state, "BRICK")->dist, 2 * U);
+  EXPECT_EQ(find_template(*model, "BRICK")->dist, 2 * U);
 }
 
 TEST_F(WorldDefs, KindMismatchedRegionLeavesNoDefinition) {
   EXPECT_EQ(errors(std::string(kBasics) + "SKILL a { VAL 1; } REGION a { FLOOR_TEX t1; CEIL_TEX t1; }"), 1);
-  EXPECT_EQ(find_region_def(*state, "a"), nullptr);
+  EXPECT_EQ(find_region_def(*model, "a"), nullptr);
 }
 
 struct BadDefinition {
@@ -303,7 +303,7 @@ TEST_P(WorldDefErrors, OneErrorAndTheParseStops) {
   pictures.set_size("WIDE.PCX", 128, 64);
   ASSERT_TRUE(parse(kBasics));
   EXPECT_EQ(errors(std::string(GetParam().text) + " SKILL after { VAL 1; }"), GetParam().errors);
-  EXPECT_EQ(state->lookup("after", Kind::skill), nullptr) << "the parse went on";
+  EXPECT_EQ(model->lookup("after", Kind::skill), nullptr) << "the parse went on";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -51,14 +51,15 @@ class RecordingHooks : public LevelHooks {
 
 struct LevelFixture {
   core::ErrorLog log;
-  script::ScriptState s{log};
+  script::ObjectModel s{log};
+  script::ReadSetup setup;
   script::MemoryFileSource files;
   FakePictures pictures;
   RecordingHooks hooks;
-  WorldState w{s, &hooks};
+  WorldState w{s, setup, &hooks};
   LevelFixture() {
-    s.files = &files;
-    s.pictures = &pictures;
+    setup.files = &files;
+    setup.pictures = &pictures;
   }
   Region* region(int n) { return s.world.region_table[static_cast<std::size_t>(n)]; }
   int walls() {
@@ -290,7 +291,7 @@ TEST(ReloadWorld, ParsesIntoTheRunningWorldAndBuildsAgain) {
   EXPECT_EQ(reload_world(f.w, "MORE.WDL"), 1);
   EXPECT_EQ(f.region(0)->ambient, 512);
   EXPECT_EQ(f.region(0)->ceil_hgt, 12 * 1024);  // the map's heights stay
-  EXPECT_FALSE(f.s.options.world_reload);
+  EXPECT_FALSE(f.setup.options.world_reload);
   f.files.add("BAD.WDL", "REGION room { FLOOR_TEX nothing; }");
   EXPECT_EQ(reload_world(f.w, "BAD.WDL"), -5);
 }

@@ -132,7 +132,7 @@ TEST(MapText, PlayerStartSetsThePlayerUnlessThisNodesActorDoes) {
 
   WorldFixture g;
   testing::create_world_variables(g.s);
-  g.s.options.node = 1;
+  g.setup.options.node = 1;
   script::MapObject body(script::Kind::thing);
   g.s.world.player_actors[1] = &body;
   ASSERT_EQ(g.read_text("REGION a, 0, 1; PLAYER_START 16, 6, 90, 0;"), 0);
@@ -222,15 +222,16 @@ TEST(MapText, ReaderContextShiftsAndRebasesASubMap) {
 
 TEST(MapText, TheScriptLexerIsRestoredAfterTheRead) {
   WorldFixture f;
+  script::ScriptReader reader(f.s, f.setup);
   char script[] = "SKILL a { VAL 1; }\nSKILL b { VAL 2; }";
-  f.s.lexer.begin(script, sizeof script - 1, "GAME.WDL");
-  ASSERT_TRUE(f.s.lexer.next_statement(false));
-  const int line = f.s.lexer.line();
+  reader.lexer.begin(script, sizeof script - 1, "GAME.WDL");
+  ASSERT_TRUE(reader.lexer.next_statement(false));
+  const int line = reader.lexer.line();
   ASSERT_EQ(f.read_text("VERTEX 0, 0;\n\n\nVERTEX 1, 1;"), 0);
-  EXPECT_EQ(f.s.lexer.line(), line);
-  EXPECT_STREQ(f.s.lexer.file_name(), "GAME.WDL");
-  ASSERT_TRUE(f.s.lexer.next_statement(false));
-  EXPECT_EQ(f.s.lexer.keyword()->text, "VAL");
+  EXPECT_EQ(reader.lexer.line(), line);
+  EXPECT_STREQ(reader.lexer.file_name(), "GAME.WDL");
+  ASSERT_TRUE(reader.lexer.next_statement(false));
+  EXPECT_EQ(reader.lexer.keyword()->text, "VAL");
 }
 
 TEST(MapText, TwentyThousandRegionsAtMost) {

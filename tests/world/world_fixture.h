@@ -1,4 +1,4 @@
-// A fresh script state and world for each test, maps built in memory, and a printable signature of a
+// A fresh object model and world for each test, maps built in memory, and a printable signature of a
 // built world so that two loads can be compared whole.
 #pragma once
 
@@ -17,17 +17,20 @@
 namespace orbek::world::testing {
 
 // The engine variables, as the level load creates them.
-inline void create_world_variables(script::ScriptState& s) { script::create_engine_variables(s); }
+inline void create_world_variables(script::ObjectModel& s, const script::ParseOptions& options = {}) {
+  script::create_engine_variables(s, options);
+}
 
 inline std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 struct WorldFixture {
   core::ErrorLog log;
-  script::ScriptState s{log};
+  script::ObjectModel s{log};
+  script::ReadSetup setup;
   script::MemoryFileSource files;
-  WorldState w{s};
+  WorldState w{s, setup};
 
-  WorldFixture() { s.files = &files; }
+  WorldFixture() { setup.files = &files; }
 
   int read_text(std::string_view text, std::string_view name = "TEST.WMP") {
     return read_map_bytes(w, bytes_of(text), name);

@@ -24,10 +24,10 @@ class Hooks : public world::LevelHooks {
 
 }  // namespace
 
-Level::Level(const std::string& folder) : hooks(std::make_unique<Hooks>(palette)), world(script, hooks.get()) {
+Level::Level(const std::string& folder) : hooks(std::make_unique<Hooks>(palette)), world(script, setup, hooks.get()) {
   resources::add_search_path(resources, folder.c_str());
-  script.files = &files;
-  script.pictures = &pictures;
+  setup.files = &files;
+  setup.pictures = &pictures;
 }
 
 render::Camera Level::start_camera(double eye) const {

@@ -26,7 +26,8 @@ struct Level {
   resources::ResourceState resources{log};  // the level's folder is its search folder
   script::ResourceFiles files{resources};
   script::ResourcePictures pictures{resources};
-  script::ScriptState script{log};
+  script::ObjectModel script{log};
+  script::ReadSetup setup;
   std::unique_ptr<world::LevelHooks> hooks;
   world::WorldState world;
   render::PaletteDef palette;  // the level's first PALETTE

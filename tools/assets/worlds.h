@@ -23,8 +23,9 @@ class WorldKit {
   WorldKit& operator=(const WorldKit&) = delete;
 
   core::ErrorLog log;
-  script::ScriptState script{log};
-  world::WorldState world{script};
+  script::ObjectModel script{log};
+  script::ReadSetup setup;
+  world::WorldState world{script, setup};
 
   // Coordinates and heights in units (1.0 = 1024).
   script::Vertex* vertex(double x, double y, double z = 0);

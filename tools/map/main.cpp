@@ -121,10 +121,11 @@ int main(int argc, char** argv) {
   }
 
   core::ErrorLog log;
-  script::ScriptState s(log);
-  world::WorldState w(s);
+  script::ObjectModel s(log);
+  script::ReadSetup setup;
+  world::WorldState w(s, setup);
   script::create_predefined_synonyms(s);
-  script::create_engine_variables(s);
+  script::create_engine_variables(s, setup.options);
   std::vector<world::MapRecord> records;
   w.on_record = [&records](const world::MapRecord& r) { records.push_back(r); };
   const std::string name = fs::path(input).filename().string();
@@ -141,8 +142,9 @@ int main(int argc, char** argv) {
   if (!script_file.empty()) {
     const fs::path folder = fs::path(script_file).parent_path();
     resources::add_search_path(game_files, folder.empty() ? "." : folder.string().c_str());
-    s.files = &files;
-    if (script::read_script(s, fs::path(script_file).filename().string()) != 0 || log.count() != 0) {
+    setup.files = &files;
+    script::ScriptReader reader(s, setup);
+    if (script::read_script(reader, fs::path(script_file).filename().string()) != 0 || log.count() != 0) {
       print_errors(log);
       std::fprintf(stderr, "orbek-map: %s: the script has errors\n", script_file.c_str());
       return 1;
