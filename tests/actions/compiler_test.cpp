@@ -269,7 +269,7 @@ TEST_F(Compile, TargetsTakeWaysObjectsAndBehaviours) {
   script::Region* hall = map_region("hall", 0, 10);
   map_thing("lamp", false, 0, 0, 0, hall);
   ASSERT_TRUE(parse("WAY patrol;"));
-  const auto* patrol = state->lookup("patrol", Kind::way);
+  const auto* patrol = model->lookup("patrol", Kind::way);
   ASSERT_NE(patrol, nullptr);
   compile(
       "SET MY.TARGET, patrol; SET MY.TARGET, HOLD; SET MY.TARGET, PLACE; SET MY.TARGET, STICK; "
@@ -290,7 +290,7 @@ TEST_F(Compile, TargetsTakeWaysObjectsAndBehaviours) {
   EXPECT_EQ(r[4]->aux, static_cast<std::uint32_t>(script::TargetWord::drop));
   EXPECT_EQ(r[5]->target, static_cast<std::int64_t>(Opcode::target_way));
   EXPECT_EQ(r[6]->opcode, Opcode::target_object);
-  EXPECT_EQ(r[6]->b.base, &state->lookup_as<script::Synonym>("MY", Kind::synonym)->target);
+  EXPECT_EQ(r[6]->b.base, &model->lookup_as<script::Synonym>("MY", Kind::synonym)->target);
   EXPECT_EQ(r[7]->opcode, Opcode::set);  // one TARGET copied to another
 
   compile("SET MY.TARGET, 3; END;");  // a number is no target
@@ -306,12 +306,12 @@ TEST_F(Compile, SelectNamesAFieldOfTheDatabase) {
   ASSERT_EQ(errors, 0);
   const auto& r = program.records;
   ASSERT_EQ(r.size(), 4u);
-  const auto* view = state->lookup("view", Kind::dataview);
+  const auto* view = model->lookup("view", Kind::dataview);
   for (std::uint32_t i = 0; i < 4; ++i) {
     EXPECT_EQ(r[i]->opcode, Opcode::select);
     EXPECT_EQ(r[i]->aux, i);  // SELECT, OR_SELECT, AND_SELECT, UNSELECT
     EXPECT_EQ(r[i]->a.extra, reinterpret_cast<std::intptr_t>(view));
-    EXPECT_EQ(r[i]->b.extra, reinterpret_cast<std::intptr_t>(state->lookup("s", Kind::string)));
+    EXPECT_EQ(r[i]->b.extra, reinterpret_cast<std::intptr_t>(model->lookup("s", Kind::string)));
   }
   // The fields in declaration order: BUILDING, POS_X, POS_Y, title, pic.
   EXPECT_EQ(r[0]->target, 3);
@@ -335,7 +335,7 @@ TEST_F(Compile, ExitCarriesItsText) {
   compile("EXIT s; EXIT \"bye\"; EXIT;");
   ASSERT_EQ(errors, 0);
   const auto& r = program.records;
-  EXPECT_EQ(r[0]->target_object, state->lookup_as<script::String>("s", Kind::string)->text.c_str());
+  EXPECT_EQ(r[0]->target_object, model->lookup_as<script::String>("s", Kind::string)->text.c_str());
   EXPECT_STREQ(static_cast<const char*>(r[1]->target_object), "bye");
   EXPECT_EQ(r[2]->target_object, nullptr);
   compile("EXIT a; END;");  // a SKILL is no STRING
