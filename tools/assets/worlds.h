@@ -77,8 +77,8 @@ struct ViewHarness {
   static render::Camera camera(const script::Region* region, double x, double y, double degrees, double eye = 3.5);
   void render(const world::WorldState* world, const render::Camera& camera);
   std::uint8_t at(int x, int y) const { return plane.row(y)[x]; }
-  // The plane through the palette as a PNG.
-  int write_png(const std::string& path) const;
+  // The plane through the palette as a PNG: done, or failed with a console line.
+  Result write_png(const std::string& path) const;
 };
 
 }  // namespace orbek::assets
