@@ -36,11 +36,6 @@ int InputTriggers::typed_key() {
   }
 }
 
-void InputTriggers::refresh_key_cells() {
-  const platform::InputState& in = input_.state();
-  for (std::size_t code = 0; code < key_cells_.size(); ++code) key_cells_[code] = in.key_value(static_cast<int>(code));
-}
-
 void ActionHostPort::text_input_mode(bool on) {
   input_.state().set_keyboard_mode(on ? platform::KeyboardMode::queue : platform::KeyboardMode::key_state);
 }
@@ -48,15 +43,12 @@ void ActionHostPort::text_input_mode(bool on) {
 ActionRunner::ActionRunner(core::CoreState& core, platform::PlatformInput& input)
     : core_(core), triggers_(input), host_(input) {}
 
-void ActionRunner::start(script::ObjectModel& script) {
+void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& programs) {
   stop();
-  actions::CompileOptions compile;
-  compile.key_states = triggers_.key_cells();
-  (void)actions::compile_actions(script, programs_, compile);
   actions::InterpreterOptions options;
   options.look_owns_view = core_.options.mouse_look || core_.options.joy_look;
   options.v308 = core_.options.v308;
-  interpreter_ = std::make_unique<actions::Interpreter>(actions::action_world(script), programs_, core_.errors, math_,
+  interpreter_ = std::make_unique<actions::Interpreter>(actions::action_world(script), programs, core_.errors, math_,
                                                         host_, options);
   scheduler_ = std::make_unique<actions::Scheduler>(*interpreter_, triggers_);
 }
@@ -64,19 +56,16 @@ void ActionRunner::start(script::ObjectModel& script) {
 void ActionRunner::stop() {
   scheduler_.reset();
   interpreter_.reset();
-  programs_.programs.clear();
 }
 
 void ActionRunner::run_if_start() {
   if (!scheduler_) return;
-  triggers_.refresh_key_cells();
   scheduler_->run_start();
   hand_over_request();
 }
 
 void ActionRunner::run_scheduler() {
   if (!scheduler_) return;
-  triggers_.refresh_key_cells();
   scheduler_->tick();
   hand_over_request();
 }

@@ -1,5 +1,5 @@
-// The program's running actions: the compiled programs of the script, the interpreter and the
-// scheduler, and their wiring to the input layer and to the frame loop's request.
+// The program's running actions: the interpreter and the scheduler over the script's compiled programs,
+// and their wiring to the input layer and to the frame loop's request.
 #pragma once
 
 #include <array>
@@ -18,13 +18,9 @@ class InputTriggers final : public actions::TriggerInput {
   explicit InputTriggers(platform::PlatformInput& input) : input_(input) {}
   core::LatchedInput* tick_input() override { return input_.state().live_input(); }
   int typed_key() override;
-  // The KEY_ cells that compiled actions read, refreshed from the input layer before actions run.
-  Fixed* key_cells() { return key_cells_.data(); }
-  void refresh_key_cells();
 
  private:
   platform::PlatformInput& input_;
-  std::array<Fixed, actions::kKeyStateCount> key_cells_{};
 };
 
 class ActionHostPort final : public actions::ActionHost {
@@ -39,9 +35,9 @@ class ActionHostPort final : public actions::ActionHost {
 class ActionRunner {
  public:
   ActionRunner(core::CoreState& core, platform::PlatformInput& input);
-  // Compiles every ACTION of the read script and makes the interpreter and the scheduler over it.
-  // Errors are counted in the core's log.
-  void start(script::ObjectModel& model);
+  // Makes the interpreter and the scheduler over the model and its compiled programs (which the
+  // engine owns and keeps while they run).
+  void start(script::ObjectModel& model, actions::ActionPrograms& programs);
   void stop();
 
   void seed_random(std::uint32_t seed) { actions::set_random_seed(math_, seed); }
@@ -61,7 +57,6 @@ class ActionRunner {
   InputTriggers triggers_;
   ActionHostPort host_;
   actions::MathState math_;
-  actions::ActionPrograms programs_;
   std::unique_ptr<actions::Interpreter> interpreter_;
   std::unique_ptr<actions::Scheduler> scheduler_;
   std::string exit_text_;

@@ -1,6 +1,7 @@
 #include "app/engine_ports.h"
 
 #include "script/engine_vars.h"
+#include "script/internal_script.h"
 
 namespace orbek::app {
 
@@ -9,10 +10,12 @@ int ResourcePort::open_archive(const char* archive_name) {
   return members > 0 ? members : 0;
 }
 
-ScriptPort::ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input)
+ScriptPort::ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input,
+                       actions::ActionPrograms& programs)
     : core_(core),
       resources_(resources),
       input_(input),
+      programs_(programs),
       files_(resources),
       pictures_(resources),
       model_(core.errors),
@@ -23,6 +26,7 @@ ScriptPort::ScriptPort(core::CoreState& core, resources::ResourceState& resource
 
 void ScriptPort::reset() {
   actions_.stop();
+  programs_.programs.clear();  // they point into the objects that are dropped here
   model_.clear();
   setup_.options = script::ParseOptions{};
 }
@@ -62,21 +66,37 @@ Result ScriptPort::create_engine_variables(const core::VariableSlots*& variables
   return result;
 }
 
+Result ScriptPort::read_internal_script() {
+  script::ScriptReader reader(model_, setup_);
+  return to_result(script::read_internal_script(reader));
+}
+
 Result ScriptPort::read_script(const char* script_name) {
   script::ScriptReader reader(model_, setup_);
-  const int read = script::read_script(reader, script_name);
-  // Every ACTION is compiled once the whole script is read (forward references are filled by then).
-  if (read == 0 && core_.errors.count() == 0) actions_.start(model_);
-  return to_result(read);
+  return to_result(script::read_script(reader, script_name));
 }
+
+Result ScriptPort::compile_actions() {
+  actions::CompileOptions options;
+  options.key_states = input_.state().key_cells();
+  options.sound_off = core_.options.sound_request == core::kSoundRequestOff;
+  const Result result = actions::compile_actions(model_, programs_, options);
+  // The interpreter and the scheduler run over the compiled programs from the first frame on.
+  actions_.start(model_, programs_);
+  return result;
+}
+
+bool ScriptPort::script_exists(const char* script_name) { return files_.read(script_name).has_value(); }
 
 void ScriptPort::drop_script_defines() { model_.defines.drop(script::Defines::Drop::keep_command_line); }
 
 void ScriptPort::drop_object_names() { model_.drop_world_names(); }
 
 void ScriptPort::release_all_objects(unsigned mask) {
-  // The compiled programs point into the script's objects: they go first.
-  if (mask & script::kReleaseWorld) actions_.stop();
+  if (mask & script::kReleaseWorld) {
+    actions_.stop();              // the running actions hold the programs
+    programs_.programs.clear();   // the actions go with the world group
+  }
   model_.release(mask);
 }
 

@@ -18,7 +18,6 @@ namespace {
 // A walk down BELOW links stops after this many steps, so that a chain a script closed on itself
 // cannot hang the build.
 constexpr int kStackWalkMax = script::kRegionSlots + 1;
-constexpr Fixed kClipDistMax = 0x3FFFFFF;
 
 struct Names {
   std::vector<int> parent;
@@ -163,7 +162,7 @@ int build_world(WorldState& w) {
       if (l->below == r) break;
     }
   }
-  for (Region* r : regions) r->clip_dist = std::min(r->clip_dist, kClipDistMax);
+  for (Region* r : regions) r->clip_dist = std::min(r->clip_dist, script::kClipDistMax);
 
   // 5. Link walls and things into their regions; collect the actors; widen the bounds.
   MapBounds bounds = w.bounds;

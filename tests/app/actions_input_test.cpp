@@ -53,8 +53,12 @@ TEST(ActionsThroughSdl, PushedKeysRunTheirTriggersAndTypeText) {
                                "IF_F1 on_f1; IF_F2 ask;",
                                "keys.wdl"),
             0);
+  actions::ActionPrograms programs;
+  actions::CompileOptions options;
+  options.key_states = input.state().key_cells();
+  ASSERT_EQ(actions::compile_actions(script, programs, options), Result::done);
   ActionRunner runner(core, input);
-  runner.start(script);
+  runner.start(script, programs);
   ASSERT_EQ(core.errors.count(), 0);
   auto* hits = script.lookup_as<script::Skill>("hits", script::Kind::skill);
   const auto tick = [&] {
