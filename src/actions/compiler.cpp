@@ -172,8 +172,10 @@ Result compile_action(script::ObjectModel& s, const script::Action& action, Prog
 Result compile_actions(script::ObjectModel& s, ActionPrograms& out, const CompileOptions& options) {
   Result r = Result::done;
   out.programs.clear();
-  for (const auto& object : s.list(script::Kind::action)) {
-    const auto& action = static_cast<const script::Action&>(*object);
+  // By index: a body that names an ACTION not declared yet creates it, which grows the list.
+  const auto& actions = s.list(script::Kind::action);
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    const auto& action = static_cast<const script::Action&>(*actions[i]);
     if (!action.defined) continue;
     // Bodies come from several files (the internal script, INCLUDEs): each reports under its own.
     CompileOptions own = options;

@@ -50,7 +50,11 @@ bool object_valued(OperandKind k) {
 namespace {
 
 Fixed number_value(const std::string& w) {
-  return static_cast<Fixed>(std::strtod(w.c_str(), nullptr) * 1024.0);  // truncated toward zero
+  const double value = std::strtod(w.c_str(), nullptr) * 1024.0;
+  // Out-of-range numbers saturate, as the script reader's numbers do.
+  if (value >= 2147483647.0) return 2147483647;
+  if (value <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<Fixed>(value);  // truncated toward zero
 }
 
 OperandKind member_kind(const script::Member& m) {

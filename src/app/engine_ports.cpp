@@ -18,12 +18,14 @@ ScriptPort::ScriptPort(core::CoreState& core, resources::ResourceState& resource
       programs_(programs),
       files_(resources),
       pictures_(resources),
-      model_(core.errors) {
+      model_(core.errors),
+      actions_(core, input) {
   setup_.files = &files_;
   setup_.pictures = &pictures_;
 }
 
 void ScriptPort::reset() {
+  actions_.stop();
   programs_.programs.clear();  // they point into the objects that are dropped here
   model_.clear();
   setup_.options = script::ParseOptions{};
@@ -78,7 +80,10 @@ Result ScriptPort::compile_actions() {
   actions::CompileOptions options;
   options.key_states = input_.state().key_cells();
   options.sound_off = core_.options.sound_request == core::kSoundRequestOff;
-  return actions::compile_actions(model_, programs_, options);
+  const Result result = actions::compile_actions(model_, programs_, options);
+  // The interpreter and the scheduler run over the compiled programs from the first frame on.
+  actions_.start(model_, programs_);
+  return result;
 }
 
 bool ScriptPort::script_exists(const char* script_name) { return files_.read(script_name).has_value(); }
@@ -88,13 +93,19 @@ void ScriptPort::drop_script_defines() { model_.defines.drop(script::Defines::Dr
 void ScriptPort::drop_object_names() { model_.drop_world_names(); }
 
 void ScriptPort::release_all_objects(unsigned mask) {
-  if (mask & script::kReleaseWorld) programs_.programs.clear();  // the actions go with the world group
+  if (mask & script::kReleaseWorld) {
+    actions_.stop();              // the running actions hold the programs
+    programs_.programs.clear();   // the actions go with the world group
+  }
   model_.release(mask);
 }
 
 const char* ScriptPort::exit_message() {
+  if (const char* text = actions_.exit_text()) return text;
   return model_.exit_message.empty() ? nullptr : model_.exit_message.c_str();
 }
+
+void ScriptPort::seed_random(std::uint32_t seed) { actions_.seed_random(seed); }
 
 Engine::Engine() = default;
 

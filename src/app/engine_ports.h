@@ -4,6 +4,7 @@
 
 #include "actions/compiler.h"
 #include "script/resource_files.h"
+#include "app/action_runner.h"
 #include "app/video_port.h"
 #include "app/world_render_ports.h"
 #include "core/core.h"
@@ -44,6 +45,12 @@ class ScriptPort final : public core::ScriptPort {
   void drop_object_names() override;
   void release_all_objects(unsigned mask) override;
   const char* exit_message() override;
+  void seed_random(std::uint32_t seed) override;
+  void run_if_start() override { actions_.run_if_start(); }
+  void run_scheduler() override { actions_.run_scheduler(); }
+  void run_if_load() override { actions_.run_if_load(); }
+  bool text_input_active() override { return actions_.text_input_active(); }
+  void end_text_input() override { actions_.end_text_input(); }
 
  private:
   // The command line's words for the script readers, taken when the first read begins (the settings
@@ -58,6 +65,7 @@ class ScriptPort final : public core::ScriptPort {
   script::ResourcePictures pictures_;
   script::ObjectModel model_;
   script::ReadSetup setup_;
+  ActionRunner actions_;
 };
 
 struct Engine {

@@ -1,0 +1,196 @@
+// The action interpreter: runs one ACTION's compiled records from its resume point until the action
+// ends, waits, or jumps into another action. Operands were resolved to cells by the compiler; the
+// interpreter only follows pointer variables (MY, THERE and the other SYNONYMs) at run time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "actions/compiler.h"
+#include "actions/math.h"
+#include "core/errors.h"
+#include "core/fixed.h"
+#include "script/engine_vars.h"
+#include "script/script.h"
+
+namespace orbek::actions {
+
+class Scheduler;
+
+// The parts of the object model that running actions read and write. Filled once the script is read;
+// every pointer may be null (a test world), and what is missing is skipped.
+struct ActionWorld {
+  script::VariableSlots* variables = nullptr;
+  script::ScriptSlots* slots = nullptr;
+  script::Triggers* triggers = nullptr;
+  script::WorldLists* world = nullptr;
+  script::Synonym* my = nullptr;     // MY: the map object an action runs for
+  script::Synonym* there = nullptr;  // THERE: the region an action runs under
+};
+
+// The same surface taken from a read script.
+ActionWorld action_world(script::ObjectModel& model);
+
+// The waiting mark of an EACH_TICK action that counts a WAIT down in place: in its first record.
+inline constexpr std::uint8_t kAccessWaiting = 0x40;
+
+// Request flags of opcode 45 and EXIT, as the frame loop reads them.
+inline constexpr std::uint32_t kRequestExit = 0x40;
+
+// The request a script instruction leaves for the frame loop (at most one at a time).
+struct PendingRequest {
+  std::uint32_t flags = 0;
+  std::string name;    // the file or level name
+  std::string second;  // LEVEL: the archive
+  Fixed number = 0;
+  std::string exit_text;
+  bool has_exit_text = false;
+};
+
+// What actions reach outside the object model: sound, music, FLICs, textures, the world's placement
+// and behaviours, the map transform. The defaults do nothing, so actions run headless and in tests;
+// the engine wires the real subsystems.
+class ActionHost {
+ public:
+  virtual ~ActionHost() = default;
+  virtual void play_sound(script::Sound* sound, Fixed volume, Fixed balance) {}
+  virtual void play_sound_at(script::Sound* sound, Fixed volume, script::MapObject* source) {}
+  virtual void play_sound_file(std::string_view file, Fixed volume, Fixed balance) {}
+  virtual void play_song(script::Sound* music, Fixed volume, Fixed once) {}
+  virtual void play_flic_file(std::string_view file) {}
+  // SET of FLOOR_TEX (1), CEIL_TEX (2) or an object's TEXTURE (3).
+  virtual void set_texture(int setter, script::Object& object, script::Texture* texture) {}
+  virtual void place_object(script::MapObject& object) {}
+  // A TARGET set to DROP, PLACE or STICK.
+  virtual void target_behaviour(script::TargetWord word, script::MapObject& object) {}
+  virtual Fixed find_way(script::Way* way, script::MapObject* goal) { return 0; }
+  virtual void shift_region(script::Region* region, Fixed dx, Fixed dy) {}
+  virtual void select(std::uint32_t routine, script::Dataview* view, int field, std::string_view text) {}
+  virtual int place_selected(script::Dataview* view, script::Object* object, int n) { return -1; }
+  virtual void to_map(Fixed& x, Fixed& y) {}
+  virtual void freeze(const void* bmap, Fixed factor) {}
+  virtual void screenshot(std::string_view name, Fixed number) {}
+  // SAVE, SAVE_INFO and LOAD_INFO are carried out at once.
+  virtual void carry_out_now(const PendingRequest& request) {}
+  // The text input mode of the input layer (INKEY).
+  virtual void text_input_mode(bool on) {}
+};
+
+// Built-ins installed at run time, by instruction-table row, for rows whose table entry carries no
+// handler. Every row starts as an empty seam: the instruction runs and does nothing until its
+// subsystem installs a handler.
+using BuiltinTable = std::array<Handler, kInstructionTable.size()>;
+
+struct InterpreterOptions {
+  bool look_owns_view = false;  // -ML or -JL: scripts cannot assign PLAYER_ANGLE or PLAYER_TILT
+  bool v308 = false;            // WAIT always resumes in place
+  // Instructions one run of an action may execute (nested runs included) before it is stopped as a
+  // runaway. A script that waits or ends never comes near it.
+  std::int64_t instruction_budget = 4'000'000;
+};
+
+inline constexpr int kNestingLimit = 256;
+inline constexpr std::size_t kTextInputMax = 8000;
+
+// How a run ended.
+enum class RunEnd : std::uint8_t { finished, exited };
+
+class Interpreter final : public core::ActionProbe {
+ public:
+  Interpreter(const ActionWorld& world, ActionPrograms& programs, core::ErrorLog& log, MathState& math,
+              ActionHost& host, const InterpreterOptions& options = {});
+
+  // Runs the ACTION from its resume record. Nothing without an ACTION or without a compiled body.
+  // `program`, when the caller has it, saves looking the body up.
+  RunEnd run(script::Action* action, Program* program = nullptr);
+  // The runner: a run that keeps the current action, instruction and report context of the caller.
+  // Past 256 nested runs it says so once per program run and does not run.
+  RunEnd run_nested(script::Action* action, Program* program = nullptr);
+
+  // --- state that the scheduler and built-ins share -------------------------------------------------
+  const ActionWorld& world() const { return world_; }
+  ActionHost& host() { return host_; }
+  MathState& math() { return math_; }
+  BuiltinTable& builtins() { return builtins_; }
+  // For handlers: an operand (0 A, 1 B) as handlers receive it, the 32-bit fixed value sign-extended,
+  // or the pointer for an object operand or a constant held in the record; and the store into A of the
+  // rows that store their result, with the SKILL's clamping.
+  std::int64_t operand_value(const Instruction& rec, int which) const;
+  void store_into_a(const Instruction& rec, Fixed value) const;
+  PendingRequest& request() { return request_; }
+  Program* program_of(const script::Action* action);
+  Program* current_program() const { return program_; }
+  void set_scheduler(Scheduler* scheduler) { scheduler_ = scheduler; }
+  script::Action* current_action() const { return action_; }
+  const Instruction* current_instruction() const { return instruction_; }
+  std::int32_t exchange_value() const { return exchange_; }
+  int nesting_depth() const { return depth_; }
+  bool text_input_active() const { return text_input_; }
+  void set_text_input_active(bool on) { text_input_ = on; }
+  std::string& text_input_buffer() { return text_buffer_; }
+  Fixed variable(script::var::Id id, Fixed fallback = 0) const {
+    return world_.variables ? world_.variables->get(id, fallback) : fallback;
+  }
+  void set_variable(script::var::Id id, Fixed value) const {
+    if (world_.variables) world_.variables->set(id, value);
+  }
+  script::Object* my() const { return world_.my ? world_.my->target : nullptr; }
+  script::Object* there() const { return world_.there ? world_.there->target : nullptr; }
+  void set_my(script::Object* o) const {
+    if (world_.my) world_.my->target = o;
+  }
+  void set_there(script::Object* o) const {
+    if (world_.there) world_.there->target = o;
+  }
+  // The runaway reports so far (tests).
+  int runaways() const { return runaways_; }
+
+  // core::ActionProbe: the error log asks who is running.
+  const char* action_name() const override;
+  bool current_instruction(int& number, int& opcode) const override;
+  // One division notice per action, not per interpreter.
+  const void* identity() const override { return reporting_ ? reporting_ : action_; }
+
+ private:
+  enum class WaitOutcome : std::uint8_t { go_on, suspend };
+  RunEnd execute(script::Action* action, Program* program);
+  void runaway(const Instruction& rec);
+  WaitOutcome wait(Instruction& rec, Fixed n, const Fixed* time_corr);
+  void set_all(const Instruction& rec);
+  void set_flag(Fixed* word, script::Object* owner, std::uint32_t mask, bool on);
+  void set_target(Opcode opcode, script::MapObject& object, script::Object* b, std::uint32_t aux);
+  void leave_request(const Instruction& rec, script::Object* name, script::Object* second, Fixed number);
+  void call_builtin(const Instruction& rec);
+  const char* name_of(const script::Action* action) const;
+
+  ActionWorld world_;
+  ActionPrograms& programs_;
+  core::ErrorLog& log_;
+  MathState& math_;
+  ActionHost& host_;
+  InterpreterOptions options_;
+  Scheduler* scheduler_ = nullptr;
+  BuiltinTable builtins_{};
+  // The names of the compiled actions, kept for reports: the world's names are dropped after start-up.
+  std::unordered_map<const script::Action*, std::string> names_;
+
+  script::Action* action_ = nullptr;
+  Program* program_ = nullptr;
+  const Instruction* instruction_ = nullptr;
+  const script::Action* reporting_ = nullptr;  // the action named in division reports
+  int depth_ = 0;
+  bool nesting_reported_ = false;
+  std::int32_t exchange_ = 0;
+  bool text_input_ = false;
+  std::string text_buffer_;
+  PendingRequest request_;
+  bool running_ = false;  // a run is on the stack: nested runs share its instruction budget
+  std::int64_t budget_left_ = 0;
+  bool budget_reported_ = false;
+  int runaways_ = 0;
+};
+
+}  // namespace orbek::actions

@@ -1,0 +1,113 @@
+#include "app/action_runner.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orbek::app {
+
+namespace {
+
+// Keys that text input reads by code; the queue holds their characters.
+constexpr int kEnterCode = 28;
+constexpr int kEscapeCode = 1;
+constexpr int kBackspaceCode = 14;
+
+}  // namespace
+
+int InputTriggers::typed_key() {
+  platform::InputState& in = input_.state();
+  if (in.keyboard_mode() != platform::KeyboardMode::queue) return 0;
+  const std::uint32_t entry = in.queue_peek();
+  if (entry == 0) return 0;
+  if (entry >= 256) {
+    (void)in.queue_read();  // an extended key reads as 0, then its code
+    return (in.queue_read() & 0xFF) << 8;
+  }
+  (void)in.queue_read();
+  switch (entry) {
+    case 13:
+      return kEnterCode << 8;
+    case 27:
+      return kEscapeCode << 8;
+    case 8:
+      return kBackspaceCode << 8;
+    default:
+      return static_cast<int>(entry);
+  }
+}
+
+void ActionHostPort::text_input_mode(bool on) {
+  input_.state().set_keyboard_mode(on ? platform::KeyboardMode::queue : platform::KeyboardMode::key_state);
+}
+
+ActionRunner::ActionRunner(core::CoreState& core, platform::PlatformInput& input)
+    : core_(core), triggers_(input), host_(input) {}
+
+void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& programs) {
+  stop();
+  actions::InterpreterOptions options;
+  options.look_owns_view = core_.options.mouse_look || core_.options.joy_look;
+  options.v308 = core_.options.v308;
+  interpreter_ = std::make_unique<actions::Interpreter>(actions::action_world(script), programs, core_.errors, math_,
+                                                        host_, options);
+  scheduler_ = std::make_unique<actions::Scheduler>(*interpreter_, triggers_);
+}
+
+void ActionRunner::stop() {
+  scheduler_.reset();
+  interpreter_.reset();
+}
+
+void ActionRunner::run_if_start() {
+  if (!scheduler_) return;
+  scheduler_->run_start();
+  hand_over_request();
+}
+
+void ActionRunner::run_scheduler() {
+  if (!scheduler_) return;
+  scheduler_->tick();
+  hand_over_request();
+}
+
+void ActionRunner::run_if_load() {
+  if (!scheduler_) return;
+  scheduler_->run_load();
+  hand_over_request();
+}
+
+void ActionRunner::end_text_input() {
+  if (!interpreter_) return;
+  interpreter_->set_text_input_active(false);
+  host_.text_input_mode(false);
+}
+
+void ActionRunner::hand_over_request() {
+  actions::PendingRequest& r = interpreter_->request();
+  if (r.flags == 0) return;
+  core::Request& out = core_.request;
+  if (r.flags & actions::kRequestExit) {
+    out = core::Request{};
+    out.kind = core::RequestKind::exit;
+    if (r.has_exit_text) exit_text_ = r.exit_text;
+  } else if (core_.request.kind == core::RequestKind::none) {
+    struct Kind {
+      std::uint32_t flag;
+      core::RequestKind kind;
+    };
+    static constexpr Kind kKinds[] = {
+        {actions::kRequestLoad, core::RequestKind::load_game},     {actions::kRequestLevel, core::RequestKind::load_level},
+        {actions::kRequestMap, core::RequestKind::load_level},     {actions::kRequestScan, core::RequestKind::reload_world},
+        {actions::kRequestSaveDemo, core::RequestKind::save_demo}, {actions::kRequestPlayDemo, core::RequestKind::play_demo},
+    };
+    for (const Kind& k : kKinds)
+      if (r.flags & k.flag) out.kind = k.kind;
+    const std::size_t n = std::min(r.name.size(), sizeof out.name - 1);
+    std::memcpy(out.name, r.name.data(), n);
+    out.name[n] = '\0';
+    out.number = r.number / kFixedOne;
+  }
+  r = actions::PendingRequest{};
+}
+
+}  // namespace orbek::app
