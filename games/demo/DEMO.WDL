@@ -62,7 +62,7 @@ IF_CUR turn_right;
 
 SKILL stage_glow { }
 ACTION breathe {
-  RULE stage_glow = stage_glow + TIME_CORR / 64;
+  RULE stage_glow = stage_glow + TIME_CORR / 32;
   IF (stage_glow > 2) { SET stage_glow, 0; }
   RULE stage.AMBIENT = abs(stage_glow - 1) * 0.5;
 }
