@@ -75,7 +75,6 @@ bool RenderPort::open_game_screen() {
   const script::VideoMode& mode = script_.model().settings.video;
   if (device->set_video_mode(mode.width, mode.height) < 0) return false;
   if (render::allocate_view_buffers(view_, mode.width, mode.height, script_.model().settings.nexus) < 0) return false;
-  view_vars_ = render::bind_view_vars(script_.model());
   screen_open_ = true;
   return true;
 }
@@ -109,9 +108,14 @@ void RenderPort::compose_views() {
   render::FrameInputs in;
   in.plane = &device->plane_buffer();
   in.palette = &palettes_;
-  in.vars = view_vars_;
+  if (const Fixed* cell = s.variables.cell(var::PLAYER_ANGLE); cell != player_angle_cell_) {
+    player_angle_cell_ = cell;
+    player_angle_ = cell ? render::player_angle_skill(s) : nullptr;
+  }
+  in.vars = &s.variables;
+  in.player_angle = player_angle_;
   in.world = &world_.state();
-  in.player = render::player_camera(in.vars, s.world.player_region);
+  in.player = render::player_camera(s.variables, s.world.player_region);
   render::render_frame(view_, in);
 }
 

@@ -144,9 +144,15 @@ void ViewHarness::render(const world::WorldState* world, const render::Camera& c
   in.plane = &plane;
   in.palette = &palette;
   in.vars = vars;
+  in.player_angle = player_angle;
   in.world = world;
   in.player = camera;
   render::render_frame(view, in);
+}
+
+void ViewHarness::use_variables(script::ObjectModel& script) {
+  vars = &script.variables;
+  player_angle = render::player_angle_skill(script);
 }
 
 int ViewHarness::write_png(const std::string& path) const {
