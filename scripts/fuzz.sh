@@ -25,4 +25,8 @@ seeds=()
 for dir in fuzz/*/corpus/"${target#fuzz_}"; do
   if [ -d "$dir" ]; then seeds+=("$dir"); fi
 done
-exec "$binary" -max_total_time="$seconds" -rss_limit_mb=4096 "$corpus" "${seeds[@]}"
+# A script statement holds up to 7999 characters besides its white space: the expression compiler
+# takes inputs of that size, beyond libFuzzer's usual 4096 bytes.
+limits=()
+if [ "$target" = fuzz_expr_compile ]; then limits+=(-max_len=16384); fi
+exec "$binary" -max_total_time="$seconds" -rss_limit_mb=4096 "${limits[@]}" "$corpus" "${seeds[@]}"

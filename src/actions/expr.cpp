@@ -60,6 +60,17 @@ class Parser {
   bool assignments_allowed_;
   std::size_t pos_ = 0;
   bool failed_ = false;
+  int nesting_ = 0;
+
+  // One level deeper for a "(" or a prefix operator; false (and the error counted) beyond the limit.
+  bool descend() {
+    if (nesting_ >= kNestingMax) {
+      fail();
+      return false;
+    }
+    ++nesting_;
+    return true;
+  }
 
   void fail() {
     if (failed_) return;
@@ -117,7 +128,9 @@ class Parser {
     const char c = at(pos_);
     if (c == '-' || c == '~' || (c == '!' && at(pos_ + 1) != '=')) {
       ++pos_;
+      if (!descend()) return -1;
       const std::int32_t operand = unary();
+      --nesting_;
       if (failed_) return -1;
       return add({c == '-' ? kNodeNegate : kNodeComplement, 0, -1, operand, nullptr});
     }
@@ -135,7 +148,9 @@ class Parser {
         fail();
         return -1;
       }
+      if (!descend()) return -1;
       const std::int32_t inner = parse(1);
+      --nesting_;
       if (failed_) return -1;
       if (at(pos_) != ')') {
         fail();  // unbalanced

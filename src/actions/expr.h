@@ -134,6 +134,9 @@ inline constexpr std::uint32_t kExprTag = 0x45585052;  // "EXPR"
 inline constexpr std::size_t kExprTextMax = 7999;
 inline constexpr std::size_t kTargetNameMax = 64;
 inline constexpr std::size_t kNodeGrowth = 128;
+// Parentheses, function calls and prefix operators nest at most this deep: the compiler descends once
+// per level, and a statement of 7999 "(" must end in a script error rather than off the stack.
+inline constexpr int kNestingMax = 256;
 
 // The stored block: header, then `count` nodes. Lives 8-byte aligned in the record's inline area.
 struct ExprBlock {

@@ -1,6 +1,8 @@
 #include "app/world_render_ports.h"
 
 #include "app/engine_ports.h"
+#include "core/console.h"
+#include "core/result.h"
 #include "script/engine_vars.h"
 
 namespace orbek::app {
@@ -24,7 +26,14 @@ void WorldPort::reset() {
 int WorldPort::read_map(const char* map_name) {
   // Without a map on the command line, the script's MAPFILE names it (the first pass found it).
   const std::string& name = map_name ? std::string(map_name) : script_.model().settings.map_name;
-  return world::read_map(*world_, name);
+  const int errors_before = script_.model().log.count();
+  const int read = world::read_map(*world_, name);
+  // A map that cannot be read leaves the level empty and the game starts anyway, as it always has;
+  // the author is told which file it was. A map with errors in it stops the start-up on its own.
+  if (read == result::failed && script_.model().log.count() == errors_before)
+    core::console_print("orbek: warning: map %s cannot be read (missing, empty or not a file); the level is empty\n",
+                        name.c_str());
+  return read;
 }
 
 void WorldPort::link_world() {

@@ -166,7 +166,8 @@ void VideoDevice::begin_present(std::uint32_t now_ms) {
 
 int VideoDevice::write_last_frame(const char* path) const {
   if (last_frame_.empty()) {
-    core::console_print("orbek: no frame was presented; %s not written\n", path);
+    // The engine's own messages end without a newline ("... engine shutdown"): start a line of our own.
+    core::console_print("\norbek: no frame was presented; %s not written\n", path);
     return result::failed;
   }
   const render::ColourTable table = render::build_colour_table(last_palette_);

@@ -179,9 +179,11 @@ void Sweep::project() {
     std::int64_t dist;
   };
   auto transform = [&](const script::Vertex& v) {
-    const double dx = (v.x - cx) / 1024.0, dy = (v.y - cy) / 1024.0;
-    return End{dx * m_.cos_v + dy * m_.sin_v, -dx * m_.sin_v + dy * m_.cos_v,
-               std::llabs(static_cast<std::int64_t>(v.x) - cx) + std::llabs(static_cast<std::int64_t>(v.y) - cy)};
+    // Offsets in 64 bits: a vertex and the camera at opposite ends of the map lie further apart than
+    // 32 bits can say.
+    const std::int64_t ox = std::int64_t{v.x} - cx, oy = std::int64_t{v.y} - cy;
+    const double dx = static_cast<double>(ox) / 1024.0, dy = static_cast<double>(oy) / 1024.0;
+    return End{dx * m_.cos_v + dy * m_.sin_v, -dx * m_.sin_v + dy * m_.cos_v, std::llabs(ox) + std::llabs(oy)};
   };
   const script::WorldLists& lists = m_.world->script.world;
   std::size_t walls = 0;
@@ -276,7 +278,8 @@ void Sweep::project() {
     g.l1 = l1;
     g.d2 = d2;
     g.l2 = l2;
-    g.length = std::hypot((o->vertex2->x - o->vertex1->x) / 1024.0, (o->vertex2->y - o->vertex1->y) / 1024.0);
+    g.length = std::hypot(static_cast<double>(std::int64_t{o->vertex2->x} - o->vertex1->x) / 1024.0,
+                          static_cast<double>(std::int64_t{o->vertex2->y} - o->vertex1->y) / 1024.0);
     g.near_depth = std::min(cd1, cd2);
     g.far_depth = std::max(cd1, cd2);
     g.dist = wall_dist;
@@ -367,7 +370,7 @@ Sweep::Heights Sweep::level_heights(const Region& r, const MapObject& w, double 
       script::kRegFloorAscend | script::kRegFloorDescend | script::kRegCeilAscend | script::kRegCeilDescend;
   if (r.flags & slopes) {
     // The wall's vertex heights give the slope's offset along it.
-    const double z = (w.vertex1->z + a * (w.vertex2->z - w.vertex1->z)) / 1024.0;
+    const double z = (w.vertex1->z + a * static_cast<double>(std::int64_t{w.vertex2->z} - w.vertex1->z)) / 1024.0;
     if (r.flags & script::kRegFloorAscend) h.floor += z;
     if (r.flags & script::kRegFloorDescend) h.floor -= z;
     if (r.flags & script::kRegCeilAscend) h.ceil += z;

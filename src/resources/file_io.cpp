@@ -25,18 +25,50 @@ void UniqueFd::reset(int fd) {
 
 namespace {
 
-
+// Without O_NONBLOCK, opening a named pipe waits for a writer, for ever; the type is judged on the
+// open descriptor, so nothing can be swapped in between the check and the reads.
 UniqueFd open_regular(const std::string& path) {
   if (path.empty()) return {};
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   UniqueFd file(fd);
   if (!file) return {};
   struct stat st {};
   if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
   return file;
+}
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+std::error_code write_all(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return last_error();
+    if (n == 0) return std::make_error_code(std::errc::io_error);
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::error_code write_into(const std::string& path, std::span<const std::uint8_t> bytes) {
+  UniqueFd file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  if (!file) return last_error();
+  std::error_code error = write_all(file.get(), bytes);
+  if (!error && ::close(file.release()) != 0) error = last_error();
+  return error;
+}
+
+// mkstemp makes its files private (0600); a written archive or map is for everyone the umask allows.
+mode_t creation_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
 bool exists(const std::string& path) {
@@ -159,6 +191,33 @@ std::unique_ptr<RandomAccessFile> open_random_access(std::string_view name) {
 
 std::unique_ptr<RandomAccessFile> memory_file(std::vector<std::uint8_t> bytes) {
   return std::make_unique<MemoryFile>(std::move(bytes));
+}
+
+std::error_code replace_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+  // A device or a pipe named as the output (/dev/stdout, a FIFO) is written into, never replaced.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode)))
+    return write_into(path, bytes);
+  const std::size_t cut = path.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  const std::string base = cut == std::string::npos ? path : path.substr(cut + 1);
+  std::string temporary = folder + "." + base + ".XXXXXX";
+  UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!file) return last_error();
+  std::error_code error = write_all(file.get(), bytes);
+  if (!error && ::fchmod(file.get(), creation_mode()) != 0) error = last_error();
+  if (!error && ::fsync(file.get()) != 0) error = last_error();
+  if (!error && ::close(file.release()) != 0) error = last_error();
+  if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = last_error();
+  if (error) {
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  // The new name itself reaches the disk with its folder; a folder that cannot be synced (some network
+  // file systems) still holds the complete file.
+  if (UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir)
+    ::fsync(dir.get());
+  return {};
 }
 
 }  // namespace orbek::resources

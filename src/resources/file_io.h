@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace orbek::resources {
@@ -46,7 +47,8 @@ bool same_name(std::string_view a, std::string_view b);
 // Everything after the last `/` or `\`.
 std::string_view last_component(std::string_view name);
 
-// Opens a regular file for reading (folders do not count as files). `found` receives the spelling
+// Opens a regular file for reading (folders, pipes and devices do not count as files: a named pipe
+// would block the open until a writer came). `found` receives the spelling
 // that opened: the name itself, or the same path with `/` separators and the letter case on disk.
 UniqueFd open_game_file(std::string_view name, std::string* found = nullptr);
 
@@ -62,5 +64,13 @@ class RandomAccessFile {
 
 std::unique_ptr<RandomAccessFile> open_random_access(std::string_view name);
 std::unique_ptr<RandomAccessFile> memory_file(std::vector<std::uint8_t> bytes);
+
+// Replaces the file `path` with `bytes` as a whole, for archives, converted maps and saved games. The
+// bytes go to a fresh temporary file beside it (a name nobody can prepare in advance), reach the disk
+// and only then take the name, so a full disk or a failed write leaves the old file as it was, and a
+// symbolic link already at `path` is replaced rather than followed. The new file gets the usual
+// permissions (0666 less the umask). A device or pipe at `path` (/dev/stdout) is written into instead.
+// Not for threads that may change the umask meanwhile.
+[[nodiscard]] std::error_code replace_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace orbek::resources

@@ -56,7 +56,7 @@ bool try_in(std::string_view directory, std::string_view name, std::string& path
     return true;
   }
   const std::string slash = join(directory, '/', name);
-  if (UniqueFd fd(::open(slash.c_str(), O_RDONLY | O_CLOEXEC)); fd) {
+  if (UniqueFd fd(::open(slash.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)); fd) {
     struct stat st {};
     if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
       path = slash;

@@ -289,8 +289,29 @@ TEST_F(Expr, LongTextIsCutAndNodeTablesGrow) {
   EXPECT_EQ(run(text), 301 * U);
   EXPECT_EQ(prepare_text(std::string(9000, 'x')).size(), kExprTextMax);
   EXPECT_EQ(prepare_text(" a\t=\r\nb \a\b\f"), "a=b");
-  std::string deep = std::string(2000, '(') + "1" + std::string(2000, ')');
+  std::string deep = std::string(kNestingMax, '(') + "1" + std::string(kNestingMax, ')');
   EXPECT_EQ(run(deep), U);
+}
+
+// The compiler descends once per nesting level: a statement nested past the limit is one script error,
+// however deep it goes (a text of 7999 characters can nest nearly 8000 levels).
+TEST_F(Expr, NestingPastTheLimitIsOneScriptError) {
+  const auto nested = [](int depth, const std::string& open, const std::string& close) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += "1";
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  EXPECT_EQ(run(nested(kNestingMax, "(", ")")), U);
+  EXPECT_EQ(run(nested(kNestingMax / 2, "-(", ")")), U);
+  EXPECT_EQ(run(nested(kNestingMax - 1, "abs(", ")")), U);
+  for (const std::string& text :
+       {nested(kNestingMax + 1, "(", ")"), nested(2000, "(", ")"), nested(5000, "(", ")"), std::string(7998, '(') + "1",
+        std::string(7998, '-') + "1", std::string(7998, '!') + "1", nested(3000, "sqrt(", ")"),
+        nested(kNestingMax, "-(", ")")})
+    for (const bool rule : {false, true}) EXPECT_EQ(errors(text, rule), 1) << text.substr(0, 20) << "... " << text.size();
+  EXPECT_EQ(errors("a=" + nested(5000, "(", ")"), true), 1);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -140,6 +142,21 @@ TEST_F(Files, ReadWholeFileGivesNullForNothingToRead) {
   EXPECT_EQ(text.size(), 3u);
   EXPECT_EQ(text.data()[3], 0);
   EXPECT_EQ(text.data()[4], 0);
+}
+
+// A named pipe would block the open until a writer came; a device reads without end. Neither is a
+// game file, in any spelling or search folder.
+TEST_F(Files, PipesAndDevicesAreNoFiles) {
+  ASSERT_EQ(::mkfifo("PIPE.WMP", 0644), 0);
+  std::filesystem::create_directory("sub");
+  ASSERT_EQ(::mkfifo("sub/PIPE.PCX", 0644), 0);
+  add_search_path(state, "sub");
+  for (const char* name : {"PIPE.WMP", "pipe.wmp", "sub\\Pipe.pcx", "PIPE.PCX", "/dev/zero"}) {
+    EXPECT_FALSE(open_game_file(name)) << name;
+    EXPECT_FALSE(read_whole_file(name)) << name;
+    EXPECT_FALSE(open_random_access(name)) << name;
+  }
+  EXPECT_FALSE(load_file(state, "PIPE.PCX"));
 }
 
 TEST_F(Files, LoadFilePrefersPatchThenArchiveThenDisk) {

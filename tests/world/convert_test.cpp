@@ -1,7 +1,11 @@
 // The map converter: text to compact and back gives a world that builds the same, in process and
 // through the orbek-map tool.
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -170,6 +174,60 @@ TEST(OrbekMap, BadMapsFailWithTheirLine) {
   r = run("", dir);
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.out.find("usage: orbek-map"), std::string::npos) << r.out;
+}
+
+// The tool's standard output and error through a pipe: a file size limit on the tool must not cut its
+// own messages short.
+ToolRun run_piped(const std::string& command) {
+  ToolRun r;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return r;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
+  const int raw = ::pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+// A disk that fills while the map is written: the tool says so, and the map already there stays whole.
+// A file size limit stands in for the full disk (with SIGXFSZ ignored, a write past it fails with
+// EFBIG), and /dev/full for a device that refuses every byte.
+TEST(OrbekMap, AFullDiskLeavesTheOldMapAndFails) {
+  if (!fs::exists(kTool)) GTEST_SKIP() << "orbek-map not built";
+  const fs::path dir = scratch("full");
+  const std::string old_map = "REGION old, 0, 1;\n";
+  // Larger than the tool's output buffers: the disk fills in the middle of the writing.
+  std::string large = "REGION a, 0, 1;\n";
+  for (int i = 0; i < 3000; ++i) large += "VERTEX " + std::to_string(i) + ", " + std::to_string(i % 7) + ";\n";
+  large += "PLAYER_START 1, 1, 0, 0;\n";
+  std::ofstream(dir / "large-input.wmp", std::ios::binary) << large;
+  struct Case {
+    fs::path input;
+    const char* output;
+    const char* limit;  // bytes
+  };
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  for (const Case& c : {Case{kFixture, "small.wmp", "20"}, Case{kFixture, "small.bin", "20"},
+                        Case{dir / "large-input.wmp", "large.wmp", "4096"},
+                        Case{dir / "large-input.wmp", "large.bin", "4096"}}) {
+    SCOPED_TRACE(c.output);
+    std::ofstream(dir / c.output, std::ios::binary) << old_map;
+    const ToolRun r = run_piped("prlimit --fsize=" + std::string(c.limit) + " " + kTool.string() + " " +
+                                c.input.string() + " " + (dir / c.output).string());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("cannot be written"), std::string::npos) << r.out;
+    EXPECT_EQ(file_bytes(dir / c.output), testing::bytes_of(old_map));
+  }
+  std::signal(SIGXFSZ, previous);
+  const ToolRun r = run_piped(kTool.string() + " " + kFixture.string() + " /dev/full");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("/dev/full: cannot be written: No space left on device"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  // No temporary file is left behind.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"large-input.wmp", "large.bin", "large.wmp", "small.bin", "small.wmp"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "resources/file_io.h"
 #include "resources/resources.h"
 #include "script/resource_files.h"
 #include "script/script.h"
@@ -160,17 +161,17 @@ int main(int argc, char** argv) {
 
   if (!output.empty()) {
     std::vector<std::string> warnings;
-    std::ofstream out(output, std::ios::binary);
+    std::vector<std::uint8_t> data;
     if (world::is_compact_map_name(output)) {
-      const std::vector<std::uint8_t> data = world::write_compact_map(records, &warnings);
-      out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+      data = world::write_compact_map(records, &warnings);
     } else {
       const std::string text = world::write_text_map(records, &warnings);
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      data.assign(text.begin(), text.end());
     }
     for (const std::string& warning : warnings) std::fprintf(stderr, "orbek-map: warning: %s\n", warning.c_str());
-    if (!out) {
-      std::fprintf(stderr, "orbek-map: %s: cannot be written\n", output.c_str());
+    // Written whole or not at all: on a full disk the old map stays as it was.
+    if (const std::error_code error = resources::replace_file(output, data)) {
+      std::fprintf(stderr, "orbek-map: %s: cannot be written: %s\n", output.c_str(), error.message().c_str());
       return 1;
     }
     std::printf("wrote %s (%s form)\n", output.c_str(), world::is_compact_map_name(output) ? "compact" : "text");

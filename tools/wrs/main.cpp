@@ -53,13 +53,6 @@ bool read_file(const fs::path& path, std::vector<std::uint8_t>& bytes) {
   return !in.bad();
 }
 
-bool write_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
-}
-
 bool open_archive(const std::string& name, Archive& archive) {
   if (!fs::is_regular_file(name)) {
     complain("%s: no such archive", name.c_str());
@@ -128,8 +121,9 @@ int extract(const std::string& name, const fs::path& folder) {
       status = kBadInput;
       continue;
     }
-    if (!write_file(folder / member, bytes.bytes())) {
-      complain("%s: cannot be written: %s", (folder / member).c_str(), std::strerror(errno));
+    // A symbolic link already standing at the member's name is replaced, never written through.
+    if (const std::error_code error = replace_file((folder / member).string(), bytes.bytes())) {
+      complain("%s: cannot be written: %s", (folder / member).c_str(), error.message().c_str());
       status = kBadInput;
     }
   }
@@ -141,14 +135,22 @@ struct Input {
   std::string member;
 };
 
+// The archive being replaced, when a folder that holds it is packed: the old archive is no member of
+// the new one.
+bool is_output(const fs::path& file, const fs::path& target) {
+  std::error_code error;
+  return fs::equivalent(file, target, error) && !error;
+}
+
 int pack(const std::string& name, const std::vector<std::string>& arguments) {
+  const fs::path target(name);
   std::vector<Input> inputs;
   for (const std::string& argument : arguments) {
     const fs::path path(argument);
     if (fs::is_directory(path)) {
       std::vector<fs::path> files;
       for (const auto& entry : fs::directory_iterator(path))
-        if (entry.is_regular_file()) files.push_back(entry.path());
+        if (entry.is_regular_file() && !is_output(entry.path(), target)) files.push_back(entry.path());
       std::sort(files.begin(), files.end());
       for (const auto& file : files) inputs.push_back({file, file.filename().string()});
     } else if (fs::is_regular_file(path)) {
@@ -209,20 +211,8 @@ int pack(const std::string& name, const std::vector<std::string>& arguments) {
     }
   }
 
-  const fs::path target(name);
-  fs::path temporary = target;
-  temporary += ".tmp";
-  if (!write_file(temporary, archive)) {
-    complain("%s: cannot be written: %s", temporary.c_str(), std::strerror(errno));
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return kBadInput;
-  }
-  std::error_code error;
-  fs::rename(temporary, target, error);
-  if (error) {
+  if (const std::error_code error = replace_file(name, archive)) {
     complain("%s: cannot be written: %s", name.c_str(), error.message().c_str());
-    fs::remove(temporary, error);
     return kBadInput;
   }
   return kOk;
