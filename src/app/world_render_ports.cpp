@@ -37,13 +37,13 @@ int WorldPort::read_map(const char* map_name) {
 }
 
 void WorldPort::link_world() {
-  world::verify_world(*world_);
+  (void)world::verify_world(*world_);  // a failure is counted in the error log
 }
 
 int WorldPort::build_level() {
-  const int built = world::build_world(*world_);
+  const Result built = world::build_world(*world_);
   walls_ = world::wall_list(*world_);
-  return built < 0 ? built : 1;
+  return succeeded(built) ? 1 : result_code(built);
 }
 
 void WorldPort::record_player_start() {

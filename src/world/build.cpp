@@ -257,9 +257,9 @@ void link_objects(WorldState& w, const SameName& same_name) {
 
 }  // namespace
 
-int build_world(WorldState& w) {
-  if (w.map_failed) return result::failed;
-  if (!w.map_read) return result::nothing;
+Result build_world(WorldState& w) {
+  if (w.map_failed) return Result::failed;
+  if (!w.map_read) return Result::nothing;
   RegionIndex index;
   index.collect(w.script.world);
   const RegionCopies copies = copy_shared_lower_regions(w.script, index);
@@ -271,7 +271,7 @@ int build_world(WorldState& w) {
   // Heights, slopes and light.
   for (MapObject* o = w.script.world.objects; o; o = o->next) place_object(w, *o, false);
   if (w.phase != Phase::running) w.phase = Phase::built;
-  return result::done;
+  return Result::done;
 }
 
 void place_object(WorldState& w, MapObject& o, bool moving) {

@@ -67,7 +67,7 @@ script::Texture* WorldKit::texture(const std::vector<Bitmap>& images, std::uint3
 
 void WorldKit::link() {
   world.map_read = true;
-  world::build_world(world);
+  (void)world::build_world(world);
 }
 
 std::unique_ptr<DemoWorld> make_demo_world() {
