@@ -35,10 +35,10 @@ void ScriptPort::take_options() {
   core_.errors.set_print_errors(o.print_errors);
 }
 
-int ScriptPort::read_first_pass(const char* script_name) {
+Result ScriptPort::read_first_pass(const char* script_name) {
   take_options();
   script::ScriptReader reader(model_, setup_);
-  const int result = script::first_pass(reader, script_name);
+  const Result result = to_result(script::first_pass(reader, script_name));
   // The script's MAPFILE is the level's map unless the command line named one.
   if (core_.options.map_name.empty() && !model_.settings.map_name.empty())
     core_.options.map_name.assign(model_.settings.map_name);
@@ -47,17 +47,17 @@ int ScriptPort::read_first_pass(const char* script_name) {
 
 void ScriptPort::create_predefined_objects() { script::create_predefined_synonyms(model_); }
 
-int ScriptPort::create_engine_variables(const core::VariableSlots*& variables) {
-  const int result = script::create_engine_variables(model_, setup_.options);
+Result ScriptPort::create_engine_variables(const core::VariableSlots*& variables) {
+  const Result result = to_result(script::create_engine_variables(model_, setup_.options));
   // The core and the input layer reach the engine variables through the model's one set of slots.
   input_.state().bind_variables(&model_.variables);
   variables = &model_.variables;
   return result;
 }
 
-int ScriptPort::read_script(const char* script_name) {
+Result ScriptPort::read_script(const char* script_name) {
   script::ScriptReader reader(model_, setup_);
-  return script::read_script(reader, script_name);
+  return to_result(script::read_script(reader, script_name));
 }
 
 void ScriptPort::drop_script_defines() { model_.defines.drop(script::Defines::Drop::keep_command_line); }

@@ -30,10 +30,10 @@ class ScriptPort final : public core::ScriptPort {
   script::ReadSetup& read_setup() { return setup_; }
 
   void reset() override;
-  int read_first_pass(const char* script_name) override;
+  Result read_first_pass(const char* script_name) override;
   void create_predefined_objects() override;
-  int create_engine_variables(const core::VariableSlots*& variables) override;
-  int read_script(const char* script_name) override;
+  Result create_engine_variables(const core::VariableSlots*& variables) override;
+  Result read_script(const char* script_name) override;
   void drop_script_defines() override;
   void drop_object_names() override;
   void release_all_objects(unsigned mask) override;

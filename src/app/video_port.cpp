@@ -32,7 +32,8 @@ bool VideoPort::start(const core::Options& options) {
 
 void VideoPort::shutdown() {
   if (!device_) return;
-  if (!screenshot_.empty()) device_->write_last_frame(screenshot_.c_str());
+  // A failed write has printed its reason; shut-down goes on.
+  if (!screenshot_.empty()) static_cast<void>(device_->write_last_frame(screenshot_.c_str()));
   device_->video_shutdown();
   device_.reset();
 }

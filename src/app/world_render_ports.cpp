@@ -23,14 +23,14 @@ void WorldPort::reset() {
   walls_.clear();
 }
 
-int WorldPort::read_map(const char* map_name) {
+Result WorldPort::read_map(const char* map_name) {
   // Without a map on the command line, the script's MAPFILE names it (the first pass found it).
   const std::string& name = map_name ? std::string(map_name) : script_.model().settings.map_name;
   const int errors_before = script_.model().log.count();
-  const int read = world::read_map(*world_, name);
+  const Result read = to_result(world::read_map(*world_, name));
   // A map that cannot be read leaves the level empty and the game starts anyway, as it always has;
   // the author is told which file it was. A map with errors in it stops the start-up on its own.
-  if (read == result::failed && script_.model().log.count() == errors_before)
+  if (read == Result::failed && script_.model().log.count() == errors_before)
     core::console_print("orbek: warning: map %s cannot be read (missing, empty or not a file); the level is empty\n",
                         name.c_str());
   return read;
@@ -40,10 +40,10 @@ void WorldPort::link_world() {
   (void)world::verify_world(*world_);  // a failure is counted in the error log
 }
 
-int WorldPort::build_level() {
+Result WorldPort::build_level() {
   const Result built = world::build_world(*world_);
   walls_ = world::wall_list(*world_);
-  return succeeded(built) ? 1 : result_code(built);
+  return result_code(built) < 0 ? built : Result::done;
 }
 
 void WorldPort::record_player_start() {
@@ -82,8 +82,9 @@ bool RenderPort::open_game_screen() {
   platform::VideoDevice* device = video_.device();
   if (!device) return false;
   const script::VideoMode& mode = script_.model().settings.video;
-  if (device->set_video_mode(mode.width, mode.height) < 0) return false;
-  if (render::allocate_view_buffers(view_, mode.width, mode.height, script_.model().settings.nexus) < 0) return false;
+  if (failed(device->set_video_mode(mode.width, mode.height))) return false;
+  if (failed(render::allocate_view_buffers(view_, mode.width, mode.height, script_.model().settings.nexus)))
+    return false;
   screen_open_ = true;
   return true;
 }

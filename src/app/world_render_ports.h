@@ -20,9 +20,9 @@ class WorldPort final : public core::WorldPort {
   world::WorldState& state() { return *world_; }
 
   void reset() override;
-  int read_map(const char* map_name) override;
+  Result read_map(const char* map_name) override;
   void link_world() override;
-  int build_level() override;
+  Result build_level() override;
   void record_player_start() override;
   core::RegionRef region_at(Fixed x, Fixed y) override;
   core::RegionRef here_region() override;

@@ -299,10 +299,10 @@ bool engine_startup(CoreState& s, const Args& args, EngineServices& sv) {
   }
 
   sv.video->show_loading("Building the level");
-  const int built = sv.world->build_level();
+  const Result built = sv.world->build_level();
   s.free_memory_kb = free_memory_kb(*sv.host);
   s.loading = false;
-  if (built < 0) return false;
+  if (result_code(built) < 0) return false;
   if (!sv.render->activate_first_palette()) {
     s.errors.report();  // the script declared no PALETTE
     return false;
@@ -366,18 +366,19 @@ bool device_start(CoreState& s, EngineServices& sv) {
   else
     console_print("\nNexus opened - %d resources found - %d KB virtual memory free\n", resources, static_cast<int>(kb));
 
-  sv.script->read_first_pass(o.script_name.c_str());
+  // The reader's errors are counted: the count decides.
+  static_cast<void>(sv.script->read_first_pass(o.script_name.c_str()));
   if (s.errors.count() > 0) {
     stop_with(s, sv, "\nRodiroz failed - invalid WDL file");
     return false;
   }
 
   sv.script->create_predefined_objects();
-  const int variables = sv.script->create_engine_variables(s.variables);
+  const Result variables = sv.script->create_engine_variables(s.variables);
   s.vars().set(var::NODE, static_cast<Fixed>(static_cast<std::uint32_t>(o.node) << kFixedShift));
-  if (variables >= 0) {
+  if (result_code(variables) >= 0) {
     // A map named on the command line replaces the script's MAPFILE.
-    if (sv.world->read_map(o.map_name.empty() ? nullptr : o.map_name.c_str()) == -2) s.errors.report();
+    if (sv.world->read_map(o.map_name.empty() ? nullptr : o.map_name.c_str()) == Result::fatal) s.errors.report();
   }
   if (s.errors.count() > 0) {
     stop_with(s, sv, "\nRodiroz failed - invalid WMP file");
@@ -388,8 +389,9 @@ bool device_start(CoreState& s, EngineServices& sv) {
 
   console_print("\r\nRodiroz - scanning world description...");
   sv.video->show_loading("Scanning world description");
-  if (o.internal_wdl) sv.script->read_internal_script();
-  if (s.errors.count() == 0) sv.script->read_script(o.script_name.c_str());
+  // The readers' errors are counted: the count decides.
+  if (o.internal_wdl) static_cast<void>(sv.script->read_internal_script());
+  if (s.errors.count() == 0) static_cast<void>(sv.script->read_script(o.script_name.c_str()));
   sv.script->drop_script_defines();
   if (s.errors.count() > 0) {
     stop_with(s, sv, "\nRodiroz failed - invalid database file");

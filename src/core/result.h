@@ -19,6 +19,10 @@ constexpr bool succeeded(Result r) { return static_cast<int>(r) >= 0; }
 constexpr bool failed(Result r) { return static_cast<int>(r) < 0 && r != Result::ignore; }
 // The code as the family writes it, for the few places that store or print it.
 constexpr int result_code(Result r) { return static_cast<int>(r); }
+// An integer code of an area that has not moved to `Result` yet, as a Result; a Result stays as it
+// is, so that a caller need not change when the area it calls moves.
+constexpr Result to_result(int code) { return static_cast<Result>(code); }
+constexpr Result to_result(Result r) { return r; }
 
 }  // namespace orbek
 

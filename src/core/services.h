@@ -11,6 +11,7 @@
 #include "core/fixed.h"
 #include "core/options.h"
 #include "core/engine_variables.h"
+#include "core/result.h"
 
 namespace orbek::core {
 
@@ -104,18 +105,18 @@ inline constexpr unsigned kReleaseAll = 0x12F;
 inline constexpr unsigned kReleaseWorldNames = 0x08;
 
 // The script reader, the object model, the interpreter and the scheduler. Readers count their
-// errors in the core's ErrorLog and return the small result codes.
+// errors in the core's ErrorLog and return a Result.
 class ScriptPort {
  public:
   virtual ~ScriptPort() = default;
   virtual void reset() {}  // empties the object model for a new game (never replaces it)
   virtual void seed_random(std::uint32_t seed) {}
-  virtual int read_first_pass(const char* script_name) { return 1; }
+  virtual Result read_first_pass(const char* script_name) { return Result::done; }
   virtual void create_predefined_objects() {}
   // Creates the engine variables and points `variables` at their slots.
-  virtual int create_engine_variables(const VariableSlots*& variables) { return 1; }
-  virtual int read_internal_script() { return 1; }
-  virtual int read_script(const char* script_name) { return 1; }
+  virtual Result create_engine_variables(const VariableSlots*& variables) { return Result::done; }
+  virtual Result read_internal_script() { return Result::done; }
+  virtual Result read_script(const char* script_name) { return Result::done; }
   virtual void drop_script_defines() {}
   // Releases the names of group 0x08 and unlinks the names that pointed into them.
   virtual void drop_object_names() {}
@@ -148,10 +149,10 @@ class WorldPort {
  public:
   virtual ~WorldPort() = default;
   virtual void reset() {}
-  // -2 counts one error.
-  virtual int read_map(const char* map_name) { return 1; }
+  // Fatal counts one error.
+  virtual Result read_map(const char* map_name) { return Result::done; }
   virtual void link_world() {}
-  virtual int build_level() { return 1; }
+  virtual Result build_level() { return Result::done; }
   virtual void record_player_start() {}
   virtual void move_objects() {}
   virtual void move_player() {}

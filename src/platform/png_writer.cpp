@@ -19,22 +19,22 @@ struct FileCloser {
 
 }  // namespace
 
-int write_png(const char* path, int width, int height, const std::uint32_t* argb, int pitch) {
+Result write_png(const char* path, int width, int height, const std::uint32_t* argb, int pitch) {
   if (width <= 0 || height <= 0 || !argb) {
     core::console_print("orbek: cannot write %s: empty picture\n", path);
-    return result::failed;
+    return Result::failed;
   }
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "wb"));
   if (!file) {
     core::console_print("orbek: cannot write %s\n", path);
-    return result::failed;
+    return Result::failed;
   }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
     core::console_print("orbek: cannot write %s: out of memory\n", path);
-    return result::failed;
+    return Result::failed;
   }
   // Rows are converted before libpng may jump out, so nothing with a destructor lives across setjmp.
   std::vector<png_byte> rgb(static_cast<std::size_t>(width) * height * 3);
@@ -52,7 +52,7 @@ int write_png(const char* path, int width, int height, const std::uint32_t* argb
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     core::console_print("orbek: cannot write %s\n", path);
-    return result::failed;
+    return Result::failed;
   }
   png_init_io(png, file.get());
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
@@ -63,9 +63,9 @@ int write_png(const char* path, int width, int height, const std::uint32_t* argb
   png_destroy_write_struct(&png, &info);
   if (std::fflush(file.get()) != 0) {
     core::console_print("orbek: cannot write %s\n", path);
-    return result::failed;
+    return Result::failed;
   }
-  return result::done;
+  return Result::done;
 }
 
 }  // namespace orbek::platform

@@ -118,23 +118,23 @@ void VideoDevice::set_input(InputSink* input) { input_ = input ? input : &null_i
 void VideoDevice::set_panel(PanelHooks* panel) { panel_ = panel ? panel : &null_panel_; }
 void VideoDevice::set_hardware(HardwarePresentation* hardware) { hardware_ = hardware ? hardware : &null_hardware_; }
 
-int VideoDevice::set_video_mode(int width, int height) {
-  if (render::allocate_plane(plane_, width, height) != 0) return -1;
+Result VideoDevice::set_video_mode(int width, int height) {
+  if (failed(render::allocate_plane(plane_, width, height))) return Result::failed;
   stereo_selected_ = false;
   if (!open_window(width, height))
     core::console_print("orbek: no window (%s); rendering to memory only\n", last_error());
-  return 0;
+  return Result::nothing;
 }
 
-int VideoDevice::set_video_mode_number(int mode, int flag) {
+Result VideoDevice::set_video_mode_number(int mode, int flag) {
   const VideoMode* entry = find_video_mode(mode);
-  if (!entry) return 0;
-  if (entry->width == mode_width_ && entry->height == mode_height_ && flag == mode_flag_) return 0;
-  if (set_video_mode(entry->width, entry->height) != 0) return -1;
+  if (!entry) return Result::nothing;
+  if (entry->width == mode_width_ && entry->height == mode_height_ && flag == mode_flag_) return Result::nothing;
+  if (failed(set_video_mode(entry->width, entry->height))) return Result::failed;
   mode_width_ = entry->width;
   mode_height_ = entry->height;
   mode_flag_ = flag;
-  return 0;
+  return Result::nothing;
 }
 
 void VideoDevice::set_palette(const render::Palette& colours) {
@@ -164,11 +164,11 @@ void VideoDevice::begin_present(std::uint32_t now_ms) {
   }
 }
 
-int VideoDevice::write_last_frame(const char* path) const {
+Result VideoDevice::write_last_frame(const char* path) const {
   if (last_frame_.empty()) {
     // The engine's own messages end without a newline ("... engine shutdown"): start a line of our own.
     core::console_print("\norbek: no frame was presented; %s not written\n", path);
-    return result::failed;
+    return Result::failed;
   }
   const render::ColourTable table = render::build_colour_table(last_palette_);
   std::vector<std::uint32_t> pixels(last_frame_.size());

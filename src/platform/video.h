@@ -165,10 +165,11 @@ class VideoDevice : public render::PaletteSink {
   virtual FullscreenStyle fullscreen_style() const = 0;
   virtual const char* last_error() const = 0;
 
-  // (Re)allocates the plane and opens or adapts the window. 0, or -1 when the plane cannot be had.
-  int set_video_mode(int width, int height);
-  // The numbered modes; unknown numbers and repeats change nothing. Returns 0 or -1.
-  int set_video_mode_number(int mode, int flag);
+  // (Re)allocates the plane and opens or adapts the window. Nothing (0), or failed when the plane
+  // cannot be had.
+  Result set_video_mode(int width, int height);
+  // The numbered modes; unknown numbers and repeats change nothing. Nothing (0) or failed.
+  Result set_video_mode_number(int mode, int flag);
   int mode_flag() const { return mode_flag_; }
 
   // Copies the palette and rebuilds the colour table and the brightest and darkest entries.
@@ -201,8 +202,8 @@ class VideoDevice : public render::PaletteSink {
   void set_panel(PanelHooks* panel);
   void set_hardware(HardwarePresentation* hardware);
 
-  // Headless runs: the last presented frame (needs keep_last_frame) as a PNG. Returns 1 or -1.
-  int write_last_frame(const char* path) const;
+  // Headless runs: the last presented frame (needs keep_last_frame) as a PNG. Done or failed.
+  Result write_last_frame(const char* path) const;
   std::uint64_t frames_presented() const { return frames_presented_; }
 
  protected:
@@ -247,7 +248,7 @@ std::unique_ptr<VideoDevice> make_sdl_video(const VideoSettings& settings);
 // Headless runs: makes the SDL device use the dummy video driver (call before video_init).
 void use_dummy_video_driver();
 
-// Writes 32-bit ARGB pixels as an 8-bit RGB PNG. Returns 1, or -1 with a console line.
-int write_png(const char* path, int width, int height, const std::uint32_t* argb, int pitch);
+// Writes 32-bit ARGB pixels as an 8-bit RGB PNG. Done, or failed with a console line.
+Result write_png(const char* path, int width, int height, const std::uint32_t* argb, int pitch);
 
 }  // namespace orbek::platform

@@ -99,14 +99,14 @@ void convert_plane(const std::uint8_t* plane, int plane_pitch, int width, int he
         out + static_cast<std::ptrdiff_t>(y) * out_pitch);
 }
 
-int allocate_plane(Plane& plane, int width, int height) {
-  if (width <= 0 || height <= 0) return -1;
+Result allocate_plane(Plane& plane, int width, int height) {
+  if (width <= 0 || height <= 0) return Result::failed;
   const std::size_t needed = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 2;
   if (needed > plane.capacity || !plane.pixels) {
     std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[needed]());
     std::unique_ptr<std::uint8_t[]> overlay(new (std::nothrow) std::uint8_t[needed]());
     std::unique_ptr<std::uint8_t[]> stereo(new (std::nothrow) std::uint8_t[needed]());
-    if (!pixels || !overlay || !stereo) return -1;
+    if (!pixels || !overlay || !stereo) return Result::failed;
     plane.pixels = std::move(pixels);
     plane.overlay = std::move(overlay);
     plane.stereo = std::move(stereo);
@@ -119,7 +119,7 @@ int allocate_plane(Plane& plane, int width, int height) {
   plane.width = width;
   plane.height = height;
   plane.pitch = width;
-  return 0;
+  return Result::nothing;
 }
 
 }  // namespace orbek::render

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/result.h"
+
 namespace orbek::render {
 
 // 256 entries of red, green, blue, each 0 to 63, in that order (the games' 6-bit VGA palettes).
@@ -57,7 +59,8 @@ struct Plane {
 };
 
 // (Re)sizes the plane for a W x H picture. A size that fits the current allocation only clears the
-// buffers. Returns 0, or -1 when the memory cannot be had (the old plane is then kept).
-int allocate_plane(Plane& plane, int width, int height);
+// buffers. Returns nothing (0) when the plane is had, or failed when the memory cannot be had (the old
+// plane is then kept).
+Result allocate_plane(Plane& plane, int width, int height);
 
 }  // namespace orbek::render

@@ -83,12 +83,12 @@ Fixed limit_eye(Fixed eye, Fixed floor, Fixed ceil, bool floor_slope, bool ceil_
 ViewState::ViewState() : impl_(std::make_unique<Impl>()) {}
 ViewState::~ViewState() = default;
 
-int allocate_view_buffers(ViewState& state, int width, int height, int budget) {
+Result allocate_view_buffers(ViewState& state, int width, int height, int budget) {
   ViewState::Impl& m = *state.impl_;
   budget = std::max(budget, 1);
   if (width <= 0 || height <= 0) {
     m.allocated = false;
-    return 0;
+    return Result::nothing;
   }
   try {
     const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
@@ -109,13 +109,13 @@ int allocate_view_buffers(ViewState& state, int width, int height, int budget) {
   } catch (const std::bad_alloc&) {
     core::console_print("\r\nRodiroz: not enough memory for the view buffers (%dx%d)", width, height);
     m.allocated = false;
-    return -1;
+    return Result::failed;
   }
   m.frame_width = width;
   m.frame_height = height;
   m.budget = budget;
   m.allocated = true;
-  return 0;
+  return Result::nothing;
 }
 
 bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
@@ -152,7 +152,7 @@ bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
     return false;
   }
   if (!m.allocated || m.frame_width < plane.width || m.frame_height < plane.height) {
-    if (allocate_view_buffers(state, plane.width, plane.height, m.budget) != 0) return false;
+    if (failed(allocate_view_buffers(state, plane.width, plane.height, m.budget))) return false;
   }
 
   // Field of view.

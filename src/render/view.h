@@ -100,8 +100,9 @@ struct LightParams {
 };
 
 // Makes the view's buffers for a frame of width x height pixels and a segment budget of at least 1.
-// Returns 0, or -1 when the memory cannot be had (the level load then fails).
-int allocate_view_buffers(ViewState& state, int width, int height, int budget = 1);
+// Returns nothing (0) when they are had or the frame has no size, or failed when the memory cannot be
+// had (the level load then fails).
+Result allocate_view_buffers(ViewState& state, int width, int height, int budget = 1);
 
 // Composes the 3-D part of one frame: background fill, the VIEW objects, the player's view, a pending
 // capture. Called by the frame loop before the screen layers.
@@ -150,7 +151,7 @@ class ViewState {
   friend bool setup_view(ViewState&, const FrameInputs&, const Camera&);
   friend void render_view(ViewState&, const FrameInputs&, const Camera&);
   friend void render_frame(ViewState&, const FrameInputs&);
-  friend int allocate_view_buffers(ViewState&, int, int, int);
+  friend Result allocate_view_buffers(ViewState&, int, int, int);
 
   ViewParams params_;
   LightParams light_;

@@ -101,41 +101,41 @@ std::size_t read_fully(int fd, std::uint8_t* out, std::size_t size) {
 
 }  // namespace
 
-int add_search_path(ResourceState& state, const char* directory) {
-  if (!directory) return result::done;
+Result add_search_path(ResourceState& state, const char* directory) {
+  if (!directory) return Result::done;
   auto& paths = state.search_paths;
   if (std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return same_name(p, directory); }))
-    return result::done;
+    return Result::done;
   if (paths.size() >= kSearchPathMax) {
     state.errors.report();
-    return result::failed;
+    return Result::failed;
   }
   paths.emplace_back(directory);
-  return result::done;
+  return Result::done;
 }
 
 void clear_search_paths(ResourceState& state) { state.search_paths.clear(); }
 
-int find_file(const ResourceState& state, std::string_view name, std::string& path) {
+Result find_file(const ResourceState& state, std::string_view name, std::string& path) {
   if (!name.empty()) {
     std::string found;
     if (open_game_file(cut_path(std::string(name)), &found)) {
       path = cut_path(std::move(found));
-      return result::done;
+      return Result::done;
     }
   }
   for (const std::string& d : state.search_paths) {
-    if (try_in(d, name, path)) return result::done;
+    if (try_in(d, name, path)) return Result::done;
     if (!is_absolute(d)) continue;
     // C:\GAMES\DEMO\SND from an old installation: try GAMES\DEMO\SND, DEMO\SND, SND under the game
     // folder, longest first.
     for (std::size_t i = 0; i + 1 < d.size(); ++i) {
       if (!is_separator(d[i]) || is_separator(d[i + 1])) continue;
-      if (try_in(std::string_view(d).substr(i + 1), name, path)) return result::done;
+      if (try_in(std::string_view(d).substr(i + 1), name, path)) return Result::done;
     }
   }
   path = cut_path(std::string(name));
-  return result::nothing;
+  return Result::nothing;
 }
 
 FileBuffer read_whole_file(std::string_view path) {
@@ -156,7 +156,7 @@ FileBuffer read_whole_file(std::string_view path) {
 FileBuffer load_file_unpatched(ResourceState& state, std::string_view name) {
   if (const int index = state.archive.find(name); index >= 0) return state.archive.read_member(index);
   std::string path;
-  if (find_file(state, name, path) == result::done) return read_whole_file(path);
+  if (find_file(state, name, path) == Result::done) return read_whole_file(path);
   return {};
 }
 
@@ -180,7 +180,7 @@ std::size_t stream_file(ResourceState& state, std::string_view name, std::span<s
     } else if (const int index = state.archive.find(name); index >= 0) {
       stream->member = std::make_unique<MemberReader>(state.archive.file(),
                                                       state.archive.directory()[static_cast<std::size_t>(index)]);
-    } else if (find_file(state, name, path) == result::done) {
+    } else if (find_file(state, name, path) == Result::done) {
       stream->disk = open_game_file(path);
       if (!stream->disk) return 0;
     } else {

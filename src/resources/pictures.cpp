@@ -94,15 +94,15 @@ std::optional<Bitmap> cut_bitmap(ResourceState& state, std::string_view name, in
   return bitmap;
 }
 
-int load_palette_file(ResourceState& state, std::string_view name, std::array<std::uint8_t, 768>& colours) {
+Result load_palette_file(ResourceState& state, std::string_view name, std::array<std::uint8_t, 768>& colours) {
   bool reported = false;
   const std::optional<Image> image = load_reporting(state, name, reported);
   if (!image || !state.palette.present) {
     if (!reported) state.errors.report();
-    return result::failed;
+    return Result::failed;
   }
   colours = state.palette.colours;
-  return result::done;
+  return Result::done;
 }
 
 }  // namespace orbek::resources

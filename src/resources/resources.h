@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/result.h"
 #include "resources/archive.h"
 #include "resources/file_buffer.h"
 #include "resources/images.h"
@@ -89,13 +90,14 @@ struct ResourceState {
   std::optional<Image> cut_image;
 };
 
-// Search list.
-int add_search_path(ResourceState& state, const char* directory);
+// Search list: done (also for a null or an already listed folder), or failed when the list is full
+// (counted).
+Result add_search_path(ResourceState& state, const char* directory);
 void clear_search_paths(ResourceState& state);
 
-// Disk only: 1 and the path of the first hit, else 0 with `path` set to the name itself. The path is
-// the one that opens here: `/` separators and the letter case found on disk.
-int find_file(const ResourceState& state, std::string_view name, std::string& path);
+// Disk only: done and the path of the first hit, else nothing with `path` set to the name itself. The
+// path is the one that opens here: `/` separators and the letter case found on disk.
+Result find_file(const ResourceState& state, std::string_view name, std::string& path);
 
 // The file at `path` whole; empty for an empty path, a file that cannot be opened or is empty.
 FileBuffer read_whole_file(std::string_view path);
@@ -140,7 +142,7 @@ void drop_cached_image(ResourceState& state);
 bool cached_image_is(const ResourceState& state, std::string_view name);
 
 // PALFILE: the 256 colours (6-bit components) of the picture `name` into `colours`. A picture that
-// cannot be read or has no palette is reported, and `colours` stays unchanged.
-int load_palette_file(ResourceState& state, std::string_view name, std::array<std::uint8_t, 768>& colours);
+// cannot be read or has no palette is reported (failed), and `colours` stays unchanged.
+Result load_palette_file(ResourceState& state, std::string_view name, std::array<std::uint8_t, 768>& colours);
 
 }  // namespace orbek::resources

@@ -195,6 +195,8 @@ bool Lexer::copy_has_newline() const {
   return std::memchr(copy_ + i, '\n', copy_len_ - i) != nullptr;
 }
 
+// Blanks and newlines go into the statement copy, words and the delimiters inside a statement into
+// its tokens, until a character ends the statement.
 bool Lexer::next_statement(bool action_body) {
   count_ = 0;
   cursor_ = 0;
@@ -219,130 +221,153 @@ bool Lexer::next_statement(bool action_body) {
       continue;
     }
     if (cls == kWord || (c == ':' && !(action_body && count_ == 1))) {
-      // A word; a colon belongs to it except right after the first word of an action statement.
-      char* start = pos_++;
-      while (pos_ < end_) {
-        const char w = *pos_;
-        if (kClasses[static_cast<unsigned char>(w)] == kWord || (w == ':' && !(action_body && count_ == 0)))
-          ++pos_;
-        else
-          break;
-      }
-      const std::size_t size = static_cast<std::size_t>(pos_ - start);
-      const std::size_t room = kStatementCopyMax - copy_len_;
-      const std::size_t n = size < room ? size : room;
-      std::memcpy(copy_ + copy_len_, start, n);
-      copy_len_ += n;
-      add_token(start, size, TokenKind::word);
+      scan_word(action_body);
       continue;
     }
-    switch (c) {
-      case '"': {
-        copy_char('"');
-        char* start = ++pos_;
-        char* w = start;
-        while (pos_ < end_ && *pos_ != '"') {
-          char v = *pos_;
-          if (v == '\\') {
-            if (pos_ + 1 >= end_) {
-              ++pos_;
-              break;
-            }
-            const char e = pos_[1];
-            switch (e) {
-              case 'n':
-                v = '\n';
-                break;
-              case 'r':
-                v = '\r';
-                break;
-              case 't':
-                v = '\t';
-                break;
-              default:
-                v = e;
-                break;
-            }
-            if (e == '\n') ++line_;
-            pos_ += 2;
-          } else {
-            if (v == '\n') ++line_;
-            ++pos_;
-          }
-          *w++ = v;
-          copy_char(v);
-        }
-        if (pos_ < end_) ++pos_;  // the closing quote
-        copy_char('"');
-        add_token(start, static_cast<std::size_t>(w - start), TokenKind::string);
-        continue;
-      }
-      case '#':
-        copy_char(' ');
-        while (pos_ < end_ && *pos_ != '\n') ++pos_;
-        continue;
-      case '/':
-        copy_char(' ');
-        if (pos_ + 1 < end_ && pos_[1] == '/') {
-          while (pos_ < end_ && *pos_ != '\n') ++pos_;
-        } else if (pos_ + 1 < end_ && pos_[1] == '*') {
-          pos_ += 2;
-          // An unterminated block comment runs to the end of the text.
-          while (pos_ < end_ && !(*pos_ == '*' && pos_ + 1 < end_ && pos_[1] == '/')) {
-            if (*pos_ == '\n') ++line_;
-            ++pos_;
-          }
-          pos_ = pos_ < end_ ? pos_ + 2 : end_;
-        } else {
-          static const char slash[] = "/";
-          add_token(slash, 1, TokenKind::word);
-          ++pos_;
-        }
-        continue;
-      case ',':
-        copy_char(',');
-        ++pos_;
-        continue;
-      case '<': {
-        static const char open[] = "<";
-        copy_char('<');
-        add_token(open, 1, TokenKind::open_angle);
-        ++pos_;
-        continue;
-      }
-      case '>': {
-        static const char close[] = ">";
-        copy_char('>');
-        if (count_ > 0) tokens_[count_ - 1].mark = TokenMark::file_name;
-        add_token(close, 1, TokenKind::close_angle);
-        ++pos_;
-        continue;
-      }
-      default:
-        break;
-    }
-    // The statement ends here.
-    ++pos_;
-    copy_char(c);
-    switch (c) {
-      case ':':
-        tokens_[0].mark = TokenMark::label;
-        end_kind_ = StatementEnd::label;
-        break;
-      case '{':
-        end_kind_ = StatementEnd::open_brace;
-        break;
-      case '}':
-        end_kind_ = StatementEnd::close_brace;
-        break;
-      default:
-        end_kind_ = StatementEnd::semicolon;
-        break;
-    }
-    copy_[copy_len_] = '\0';
-    publish_position();
+    if (scan_inside(c)) continue;
+    end_statement(c);
     return true;
   }
+}
+
+// A word; a colon belongs to it except right after the first word of an action statement.
+void Lexer::scan_word(bool action_body) {
+  char* start = pos_++;
+  while (pos_ < end_) {
+    const char w = *pos_;
+    if (kClasses[static_cast<unsigned char>(w)] == kWord || (w == ':' && !(action_body && count_ == 0)))
+      ++pos_;
+    else
+      break;
+  }
+  const std::size_t size = static_cast<std::size_t>(pos_ - start);
+  const std::size_t room = kStatementCopyMax - copy_len_;
+  const std::size_t n = size < room ? size : room;
+  std::memcpy(copy_ + copy_len_, start, n);
+  copy_len_ += n;
+  add_token(start, size, TokenKind::word);
+}
+
+// The delimiters that stay inside a statement: strings, comments, the slash, the comma and the angle
+// brackets. False: `c` ends the statement.
+bool Lexer::scan_inside(char c) {
+  switch (c) {
+    case '"':
+      scan_string();
+      return true;
+    case '#':
+      copy_char(' ');
+      while (pos_ < end_ && *pos_ != '\n') ++pos_;
+      return true;
+    case '/':
+      scan_slash();
+      return true;
+    case ',':
+      copy_char(',');
+      ++pos_;
+      return true;
+    case '<': {
+      static const char open[] = "<";
+      copy_char('<');
+      add_token(open, 1, TokenKind::open_angle);
+      ++pos_;
+      return true;
+    }
+    case '>': {
+      static const char close[] = ">";
+      copy_char('>');
+      if (count_ > 0) tokens_[count_ - 1].mark = TokenMark::file_name;
+      add_token(close, 1, TokenKind::close_angle);
+      ++pos_;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// A quoted string, its escapes rewritten in place in the text.
+void Lexer::scan_string() {
+  copy_char('"');
+  char* start = ++pos_;
+  char* w = start;
+  while (pos_ < end_ && *pos_ != '"') {
+    char v = *pos_;
+    if (v == '\\') {
+      if (pos_ + 1 >= end_) {
+        ++pos_;
+        break;
+      }
+      const char e = pos_[1];
+      switch (e) {
+        case 'n':
+          v = '\n';
+          break;
+        case 'r':
+          v = '\r';
+          break;
+        case 't':
+          v = '\t';
+          break;
+        default:
+          v = e;
+          break;
+      }
+      if (e == '\n') ++line_;
+      pos_ += 2;
+    } else {
+      if (v == '\n') ++line_;
+      ++pos_;
+    }
+    *w++ = v;
+    copy_char(v);
+  }
+  if (pos_ < end_) ++pos_;  // the closing quote
+  copy_char('"');
+  add_token(start, static_cast<std::size_t>(w - start), TokenKind::string);
+}
+
+// A slash: a line comment, a block comment or the word "/".
+void Lexer::scan_slash() {
+  copy_char(' ');
+  if (pos_ + 1 < end_ && pos_[1] == '/') {
+    while (pos_ < end_ && *pos_ != '\n') ++pos_;
+  } else if (pos_ + 1 < end_ && pos_[1] == '*') {
+    pos_ += 2;
+    // An unterminated block comment runs to the end of the text.
+    while (pos_ < end_ && !(*pos_ == '*' && pos_ + 1 < end_ && pos_[1] == '/')) {
+      if (*pos_ == '\n') ++line_;
+      ++pos_;
+    }
+    pos_ = pos_ < end_ ? pos_ + 2 : end_;
+  } else {
+    static const char slash[] = "/";
+    add_token(slash, 1, TokenKind::word);
+    ++pos_;
+  }
+}
+
+// The character that ends the statement says how it ended.
+void Lexer::end_statement(char c) {
+  ++pos_;
+  copy_char(c);
+  switch (c) {
+    case ':':
+      tokens_[0].mark = TokenMark::label;
+      end_kind_ = StatementEnd::label;
+      break;
+    case '{':
+      end_kind_ = StatementEnd::open_brace;
+      break;
+    case '}':
+      end_kind_ = StatementEnd::close_brace;
+      break;
+    default:
+      end_kind_ = StatementEnd::semicolon;
+      break;
+  }
+  copy_[copy_len_] = '\0';
+  publish_position();
 }
 
 // ---------------------------------------------------------------------------------------------------

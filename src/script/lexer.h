@@ -157,6 +157,12 @@ class Lexer {
   Token substitute(const Token& t) const;
   void add_token(const char* text, std::size_t size, TokenKind kind);
   void copy_char(char c);
+  // The steps of next_statement.
+  void scan_word(bool action_body);
+  bool scan_inside(char c);
+  void scan_string();
+  void scan_slash();
+  void end_statement(char c);
 
   core::ErrorLog& log_;
   Defines own_defines_;

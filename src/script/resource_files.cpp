@@ -11,7 +11,8 @@ std::optional<std::vector<std::uint8_t>> ResourceFiles::read(std::string_view na
 }
 
 void ResourceFiles::add_search_path(std::string_view folder) {
-  resources::add_search_path(resources_, std::string(folder).c_str());
+  // A full search list is counted as an error of the statement; the reader goes on.
+  static_cast<void>(resources::add_search_path(resources_, std::string(folder).c_str()));
 }
 
 std::optional<Picture> ResourcePictures::load(std::string_view file) {

@@ -93,6 +93,15 @@ class MapReader {
     if (w_.on_record) w_.on_record(r);
   }
   void pulse() { w_.hooks->progress_pulse(); }
+  // The record of a way whose points are read.
+  void emit_way(const script::Way& way) {
+    MapRecord r;
+    r.type = RecordType::way;
+    r.name = way.name;
+    r.points = way.points;
+    emit(r);
+    pulse();
+  }
   // An object record without a name: the object exists, and nothing else of the record counts.
   void nameless(RecordType type) {
     MapRecord r;
@@ -130,6 +139,12 @@ class MapReader {
 
   // Compact form.
   bool compact_record(std::uint32_t type);
+  bool compact_vertex();
+  bool compact_region();
+  bool compact_wall();
+  bool compact_thing(bool actor);
+  bool compact_player_start();
+  bool compact_way();
   bool take(std::size_t n) {
     if (bytes_.size() - pos_ < n) return false;
     return true;
@@ -401,12 +416,7 @@ void MapReader::text_way() {
   for (const auto& p : thousandths)
     way->points.push_back({clamp_to_fixed(std::trunc(static_cast<double>(p[0]) / 1000.0 * 1024.0)),
                            clamp_to_fixed(std::trunc(static_cast<double>(p[1]) / 1000.0 * 1024.0))});
-  MapRecord r;
-  r.type = RecordType::way;
-  r.name = way->name;
-  r.points = way->points;
-  emit(r);
-  pulse();
+  emit_way(*way);
 }
 
 struct TextKeyword {
@@ -522,156 +532,177 @@ void MapReader::publish_compact_position(std::uint32_t type) {
   log_.set_script_position(core::ScriptPosition{name_.c_str(), record_number_, compact_statement_});
 }
 
+// One record of the compact form, by its type number; false: the record is broken and the read
+// stops.
 bool MapReader::compact_record(std::uint32_t type) {
   switch (type) {
-    case 1: {  // VERTEX
-      double x = 0, y = 0, z = 0;
-      if (!f32(x) || !f32(y) || !f32(z)) return false;
-      MapRecord r;
-      r.type = RecordType::vertex;
-      if (!detail::fixed_from_double((x + w_.reader.shift_x) * 1024.0, r.x) ||
-          !detail::fixed_from_double((y + w_.reader.shift_y) * 1024.0, r.y) ||
-          !detail::fixed_from_double(z * 1024.0, r.z))
-        return false;
-      Vertex* v = new_vertex();
-      v->x = r.x;
-      v->y = r.y;
-      v->z = r.z;
-      emit(r);
-      return true;
-    }
-    case 2: {  // REGION
-      std::string n;
-      double floor = 0, ceiling = 0;
-      Fixed f = 0, c = 0;
-      if (!name(n) || !f32(floor) || !f32(ceiling)) return false;
-      if (!detail::fixed_from_double(floor * 1024.0, f) || !detail::fixed_from_double(ceiling * 1024.0, c))
-        return false;
-      return create_region(n, f, c) != nullptr;
-    }
-    case 3: {  // WALL: its second vertex is stored first
-      std::string n;
-      std::int32_t b = 0, a = 0, right = 0, left = 0;
-      double ox = 0, oy = 0;
-      if (!name(n) || !i32(b) || !i32(a) || !i32(right) || !i32(left) || !f32(ox) || !f32(oy)) return false;
-      MapObject* wall = create_object(Kind::wall, n, 0);
-      if (!wall) return false;
-      if (n.empty()) {
-        nameless(RecordType::wall);  // an empty name ends the record
-        return true;
-      }
-      MapRecord r;
-      r.type = RecordType::wall;
-      r.name = wall->name;
-      wall->vertex1 = detail::vertex_by_number(w_, std::int64_t{a} + w_.reader.vertex_base);
-      wall->vertex2 = detail::vertex_by_number(w_, std::int64_t{b} + w_.reader.vertex_base);
-      wall->region1 = detail::region_by_number(lists_, std::int64_t{right} + w_.reader.region_base);
-      wall->region2 = detail::region_by_number(lists_, std::int64_t{left} + w_.reader.region_base);
-      if (!wall->vertex1 || !wall->vertex2 || !wall->region1 || !wall->region2) return false;
-      Fixed fx = 0, fy = 0;
-      if (!detail::fixed_from_double(ox * 1024.0, fx) || !detail::fixed_from_double(oy * 1024.0, fy) ||
-          fy == std::numeric_limits<Fixed>::max())
-        return false;
-      script::set_map_offsets(*wall, fx, fy + 1);
-      r.vertex1 = wall->vertex1->number;
-      r.vertex2 = wall->vertex2->number;
-      r.region1 = wall->region1->number;
-      r.region2 = wall->region2->number;
-      finish_wall(*wall, r);
-      return true;
-    }
+    case 1:
+      return compact_vertex();
+    case 2:
+      return compact_region();
+    case 3:
+      return compact_wall();
     case 4:
-    case 5: {  // THING, ACTOR
-      std::string n;
-      double x = 0, y = 0, angle = 0;
-      std::int32_t region = 0;
-      if (!name(n) || !f32(x) || !f32(y) || !f32(angle) || !i32(region)) return false;
-      const bool actor = type == 5;
-      MapObject* o = create_object(Kind::thing, n, actor ? kActorFlags : kThingFlags);
-      if (!o) return false;
-      if (n.empty()) {
-        nameless(actor ? RecordType::actor : RecordType::thing);
-        return true;
-      }
-      MapRecord r;
-      r.type = actor ? RecordType::actor : RecordType::thing;
-      r.name = o->name;
-      Vertex* v = new_vertex();
-      o->vertex1 = o->vertex2 = v;
-      if (!detail::fixed_from_double((x + w_.reader.shift_x) * 1024.0, v->x) ||
-          !detail::fixed_from_double((y + w_.reader.shift_y) * 1024.0, v->y))
-        return false;
-      if (angle > 360.0 || angle < 0.0) {
-        log_.report();
-        return false;
-      }
-      r.degrees = angle;
-      r.angle = o->length_or_angle = detail::angle_from_degrees(angle);
-      o->region1 = detail::region_by_number(lists_, std::int64_t{region} + w_.reader.region_base);
-      if (!o->region1) return false;
-      r.x = v->x;
-      r.y = v->y;
-      r.region1 = o->region1->number;
-      script::apply_template(s_.model, *o);
-      emit(r);
-      pulse();
-      return true;
-    }
-    case 6: {  // PLAYER_START
-      double x = 0, y = 0, angle = 0;
-      std::int32_t region = 0;
-      if (!f32(x) || !f32(y) || !f32(angle) || !i32(region)) return false;
-      if (player_start_inert(3) || w_.reader.build_mode) return true;
-      MapRecord r;
-      r.type = RecordType::player_start;
-      if (!detail::fixed_from_double(x * 1024.0, r.x) || !detail::fixed_from_double(y * 1024.0, r.y)) return false;
-      if (angle > 360.0 || angle < 0.0) {
-        log_.report();
-        return false;
-      }
-      r.degrees = angle;
-      r.angle = detail::angle_from_degrees(angle);
-      Region* target = detail::region_by_number(lists_, region);
-      if (!target) return false;
-      r.region1 = target->number;
-      set_player(r.x, r.y, r.angle, target);
-      emit(r);
-      return true;
-    }
-    case 7: {  // WAY
-      std::string n;
-      std::int32_t count = 0;
-      if (!name(n) || !i32(count)) return false;
-      if (count < 1 || !take(static_cast<std::size_t>(count) * 8)) return false;
-      script::Way* way = nullptr;
-      if (!script::valid_name(n, s_.options.v368)) return false;
-      if (script::Symbol* existing = s_.model.symbols.find(n)) {
-        if (!w_.reader.build_mode || existing->kind != Kind::way) return false;
-        way = static_cast<script::Way*>(existing->object);
-      } else {
-        script::DeclareResult d = s_.model.declare(n, Kind::way);
-        if (!d.ok()) return false;
-        way = static_cast<script::Way*>(d.object);
-      }
-      // The points are stored as fixed values already.
-      std::vector<std::array<Fixed, 2>> points(static_cast<std::size_t>(count));
-      for (auto& p : points) {
-        double x = 0, y = 0;
-        if (!f32(x) || !f32(y) || !detail::fixed_from_double(x, p[0]) || !detail::fixed_from_double(y, p[1]))
-          return false;
-      }
-      way->points = std::move(points);
-      MapRecord r;
-      r.type = RecordType::way;
-      r.name = way->name;
-      r.points = way->points;
-      emit(r);
-      pulse();
-      return true;
-    }
+      return compact_thing(false);
+    case 5:
+      return compact_thing(true);
+    case 6:
+      return compact_player_start();
+    case 7:
+      return compact_way();
     default:
       return false;
   }
+}
+
+// VERTEX: x, y and z, shifted like the text form's vertices.
+bool MapReader::compact_vertex() {
+  double x = 0, y = 0, z = 0;
+  if (!f32(x) || !f32(y) || !f32(z)) return false;
+  MapRecord r;
+  r.type = RecordType::vertex;
+  if (!detail::fixed_from_double((x + w_.reader.shift_x) * 1024.0, r.x) ||
+      !detail::fixed_from_double((y + w_.reader.shift_y) * 1024.0, r.y) ||
+      !detail::fixed_from_double(z * 1024.0, r.z))
+    return false;
+  Vertex* v = new_vertex();
+  v->x = r.x;
+  v->y = r.y;
+  v->z = r.z;
+  emit(r);
+  return true;
+}
+
+// REGION: a name, the floor and the ceiling height.
+bool MapReader::compact_region() {
+  std::string n;
+  double floor = 0, ceiling = 0;
+  Fixed f = 0, c = 0;
+  if (!name(n) || !f32(floor) || !f32(ceiling)) return false;
+  if (!detail::fixed_from_double(floor * 1024.0, f) || !detail::fixed_from_double(ceiling * 1024.0, c))
+    return false;
+  return create_region(n, f, c) != nullptr;
+}
+
+// WALL: its second vertex is stored first, then the right and left regions and the texture offsets.
+bool MapReader::compact_wall() {
+  std::string n;
+  std::int32_t b = 0, a = 0, right = 0, left = 0;
+  double ox = 0, oy = 0;
+  if (!name(n) || !i32(b) || !i32(a) || !i32(right) || !i32(left) || !f32(ox) || !f32(oy)) return false;
+  MapObject* wall = create_object(Kind::wall, n, 0);
+  if (!wall) return false;
+  if (n.empty()) {
+    nameless(RecordType::wall);  // an empty name ends the record
+    return true;
+  }
+  MapRecord r;
+  r.type = RecordType::wall;
+  r.name = wall->name;
+  wall->vertex1 = detail::vertex_by_number(w_, std::int64_t{a} + w_.reader.vertex_base);
+  wall->vertex2 = detail::vertex_by_number(w_, std::int64_t{b} + w_.reader.vertex_base);
+  wall->region1 = detail::region_by_number(lists_, std::int64_t{right} + w_.reader.region_base);
+  wall->region2 = detail::region_by_number(lists_, std::int64_t{left} + w_.reader.region_base);
+  if (!wall->vertex1 || !wall->vertex2 || !wall->region1 || !wall->region2) return false;
+  Fixed fx = 0, fy = 0;
+  if (!detail::fixed_from_double(ox * 1024.0, fx) || !detail::fixed_from_double(oy * 1024.0, fy) ||
+      fy == std::numeric_limits<Fixed>::max())
+    return false;
+  script::set_map_offsets(*wall, fx, fy + 1);
+  r.vertex1 = wall->vertex1->number;
+  r.vertex2 = wall->vertex2->number;
+  r.region1 = wall->region1->number;
+  r.region2 = wall->region2->number;
+  finish_wall(*wall, r);
+  return true;
+}
+
+// THING or ACTOR: a name, the position, the angle in degrees and the region.
+bool MapReader::compact_thing(bool actor) {
+  std::string n;
+  double x = 0, y = 0, angle = 0;
+  std::int32_t region = 0;
+  if (!name(n) || !f32(x) || !f32(y) || !f32(angle) || !i32(region)) return false;
+  MapObject* o = create_object(Kind::thing, n, actor ? kActorFlags : kThingFlags);
+  if (!o) return false;
+  if (n.empty()) {
+    nameless(actor ? RecordType::actor : RecordType::thing);
+    return true;
+  }
+  MapRecord r;
+  r.type = actor ? RecordType::actor : RecordType::thing;
+  r.name = o->name;
+  Vertex* v = new_vertex();
+  o->vertex1 = o->vertex2 = v;
+  if (!detail::fixed_from_double((x + w_.reader.shift_x) * 1024.0, v->x) ||
+      !detail::fixed_from_double((y + w_.reader.shift_y) * 1024.0, v->y))
+    return false;
+  if (angle > 360.0 || angle < 0.0) {
+    log_.report();
+    return false;
+  }
+  r.degrees = angle;
+  r.angle = o->length_or_angle = detail::angle_from_degrees(angle);
+  o->region1 = detail::region_by_number(lists_, std::int64_t{region} + w_.reader.region_base);
+  if (!o->region1) return false;
+  r.x = v->x;
+  r.y = v->y;
+  r.region1 = o->region1->number;
+  script::apply_template(s_.model, *o);
+  emit(r);
+  pulse();
+  return true;
+}
+
+// PLAYER_START: the position, the angle in degrees and the region (not shifted, not based).
+bool MapReader::compact_player_start() {
+  double x = 0, y = 0, angle = 0;
+  std::int32_t region = 0;
+  if (!f32(x) || !f32(y) || !f32(angle) || !i32(region)) return false;
+  if (player_start_inert(3) || w_.reader.build_mode) return true;
+  MapRecord r;
+  r.type = RecordType::player_start;
+  if (!detail::fixed_from_double(x * 1024.0, r.x) || !detail::fixed_from_double(y * 1024.0, r.y)) return false;
+  if (angle > 360.0 || angle < 0.0) {
+    log_.report();
+    return false;
+  }
+  r.degrees = angle;
+  r.angle = detail::angle_from_degrees(angle);
+  Region* target = detail::region_by_number(lists_, region);
+  if (!target) return false;
+  r.region1 = target->number;
+  set_player(r.x, r.y, r.angle, target);
+  emit(r);
+  return true;
+}
+
+// WAY: a name, a count and its points.
+bool MapReader::compact_way() {
+  std::string n;
+  std::int32_t count = 0;
+  if (!name(n) || !i32(count)) return false;
+  if (count < 1 || !take(static_cast<std::size_t>(count) * 8)) return false;
+  script::Way* way = nullptr;
+  if (!script::valid_name(n, s_.options.v368)) return false;
+  if (script::Symbol* existing = s_.model.symbols.find(n)) {
+    if (!w_.reader.build_mode || existing->kind != Kind::way) return false;
+    way = static_cast<script::Way*>(existing->object);
+  } else {
+    script::DeclareResult d = s_.model.declare(n, Kind::way);
+    if (!d.ok()) return false;
+    way = static_cast<script::Way*>(d.object);
+  }
+  // The points are stored as fixed values already.
+  std::vector<std::array<Fixed, 2>> points(static_cast<std::size_t>(count));
+  for (auto& p : points) {
+    double x = 0, y = 0;
+    if (!f32(x) || !f32(y) || !detail::fixed_from_double(x, p[0]) || !detail::fixed_from_double(y, p[1]))
+      return false;
+  }
+  way->points = std::move(points);
+  emit_way(*way);
+  return true;
 }
 
 int MapReader::read_compact(std::span<const std::uint8_t> bytes) {

@@ -142,7 +142,7 @@ TEST(Startup, ErrorsStopWithTheirMessage) {
   const Case cases[] = {
       {[](Fakes& f) { f.script.fail_first_pass = true; }, "\nRodiroz failed - invalid WDL file",
        "script.create_predefined_objects"},
-      {[](Fakes& f) { f.world.map_result = -2; }, "\nRodiroz failed - invalid WMP file", "saves.network_setup"},
+      {[](Fakes& f) { f.world.map_result = Result::fatal; }, "\nRodiroz failed - invalid WMP file", "saves.network_setup"},
       {[](Fakes& f) { f.script.fail_script = true; }, "\nRodiroz failed - invalid database file", "world.link_world"},
   };
   for (const Case& c : cases) {

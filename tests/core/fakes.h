@@ -149,24 +149,24 @@ struct FakeScript : ScriptPort, Recorder {
   std::function<void()> on_scheduler;
   void reset() override { note("script.reset"); }
   void seed_random(std::uint32_t seed) override { note("script.seed_random " + std::to_string(seed)); }
-  int read_first_pass(const char* name) override {
+  Result read_first_pass(const char* name) override {
     note(std::string("script.read_first_pass ") + name);
     if (fail_first_pass) errors->report();
-    return fail_first_pass ? -1 : 1;
+    return fail_first_pass ? Result::failed : Result::done;
   }
   void create_predefined_objects() override { note("script.create_predefined_objects"); }
-  int create_engine_variables(const VariableSlots*&) override {
+  Result create_engine_variables(const VariableSlots*&) override {
     note("script.create_engine_variables");
-    return 1;
+    return Result::done;
   }
-  int read_internal_script() override {
+  Result read_internal_script() override {
     note("script.read_internal_script");
-    return 1;
+    return Result::done;
   }
-  int read_script(const char* name) override {
+  Result read_script(const char* name) override {
     note(std::string("script.read_script ") + name);
     if (fail_script) errors->report();
-    return fail_script ? -1 : 1;
+    return fail_script ? Result::failed : Result::done;
   }
   void drop_script_defines() override { note("script.drop_script_defines"); }
   void drop_object_names() override { note("script.drop_object_names"); }
@@ -183,18 +183,18 @@ struct FakeScript : ScriptPort, Recorder {
 };
 
 struct FakeWorld : WorldPort, Recorder {
-  int map_result = 1, build_result = 1;
+  Result map_result = Result::done, build_result = Result::done;
   std::function<void()> on_move_player;
   std::function<RegionRef(Fixed, Fixed)> geometry;
   RegionRef here;
   std::vector<WallInfo> walls;
   void reset() override { note("world.reset"); }
-  int read_map(const char* name) override {
+  Result read_map(const char* name) override {
     note(std::string("world.read_map ") + (name ? name : "(script's)"));
     return map_result;
   }
   void link_world() override { note("world.link_world"); }
-  int build_level() override {
+  Result build_level() override {
     note("world.build_level");
     return build_result;
   }

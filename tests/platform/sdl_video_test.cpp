@@ -74,7 +74,7 @@ TEST_F(SdlVideoTest, PlaneSizesOpenDoubledOrTrueSizeWindows) {
     auto video = make_sdl_video(windowed());
     testing::internal::CaptureStderr();
     ASSERT_TRUE(video->video_init());
-    ASSERT_EQ(video->set_video_mode(c.width, c.height), 0);
+    ASSERT_EQ(video->set_video_mode(c.width, c.height), Result::nothing);
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(video->has_window());
     EXPECT_EQ(video->window_size(), (Size{logical_size(c.width, c.height)}));
@@ -86,11 +86,11 @@ TEST_F(SdlVideoTest, PlaneSizesOpenDoubledOrTrueSizeWindows) {
 TEST_F(SdlVideoTest, UserSizeWinsAndALaterModeKeepsTheWindow) {
   auto video = make_sdl_video(windowed(1000, 700));
   ASSERT_TRUE(video->video_init());
-  ASSERT_EQ(video->set_video_mode(320, 200), 0);
+  ASSERT_EQ(video->set_video_mode(320, 200), Result::nothing);
   EXPECT_EQ(video->window_size(), (Size{1000, 700}));
   const std::uint32_t id = video->window_id();
   testing::internal::CaptureStderr();
-  ASSERT_EQ(video->set_video_mode(800, 600), 0);
+  ASSERT_EQ(video->set_video_mode(800, 600), Result::nothing);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "orbek: window kept, mode now 800x600\n");
   EXPECT_EQ(video->window_id(), id);
   EXPECT_EQ(video->plane_pitch(), 800);
@@ -101,7 +101,7 @@ TEST_F(SdlVideoTest, WithoutOpenGLTheHardwareWishFallsBackToSoftware) {
   s.hardware = true;
   auto video = make_sdl_video(s);
   testing::internal::CaptureStderr();
-  ASSERT_EQ(video->set_video_mode(320, 200), 0);
+  ASSERT_EQ(video->set_video_mode(320, 200), Result::nothing);
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(video->has_window());
   // The dummy driver has no OpenGL; either the window or the (null) GL presentation gives up.
@@ -112,7 +112,7 @@ TEST_F(SdlVideoTest, WithoutOpenGLTheHardwareWishFallsBackToSoftware) {
 
 TEST_F(SdlVideoTest, OnlyHandSizedWindowsWithinLimitsAreRemembered) {
   auto video = make_sdl_video(windowed(1024, 768));
-  ASSERT_EQ(video->set_video_mode(320, 200), 0);
+  ASSERT_EQ(video->set_video_mode(320, 200), Result::nothing);
   const std::uint32_t id = video->window_id();
   push_resize(id, 2000, 100);      // 100 is below 160
   push_resize(id + 77, 900, 900);  // not our window
@@ -130,7 +130,7 @@ TEST_F(SdlVideoTest, AltEnterHeldDownTogglesOnceAndIsSwallowed) {
   RecordingInput input;
   auto video = make_sdl_video(windowed(800, 600));
   video->set_input(&input);
-  ASSERT_EQ(video->set_video_mode(320, 200), 0);
+  ASSERT_EQ(video->set_video_mode(320, 200), Result::nothing);
   push_key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT, false);
   push_key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT, true);
   push_key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT, true);
@@ -160,7 +160,7 @@ TEST_F(SdlVideoTest, KeyTextAndMouseEventsReachTheInputLayerAndQuitIsNoted) {
   input.queue = true;  // typed text is read: platform text events flow
   auto video = make_sdl_video(windowed());
   video->set_input(&input);
-  ASSERT_EQ(video->set_video_mode(320, 200), 0);
+  ASSERT_EQ(video->set_video_mode(320, 200), Result::nothing);
   push_key(SDL_KEYDOWN, SDL_SCANCODE_A, 0, false);
   push_key(SDL_KEYUP, SDL_SCANCODE_A, 0, false);
   push_key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, 0, false);  // ENTER without ALT is the game's
@@ -205,7 +205,7 @@ TEST_F(SdlVideoTest, HeadlessFramePresentedAndWrittenAsPng) {
   s.max_fps = 0;
   auto video = make_sdl_video(s);
   ASSERT_TRUE(video->video_init());
-  ASSERT_EQ(video->set_video_mode(320, 200), 0);
+  ASSERT_EQ(video->set_video_mode(320, 200), Result::nothing);
   ASSERT_TRUE(video->has_window());
   render::Palette p{};
   p[3] = 63;      // 1: red 255
@@ -221,7 +221,7 @@ TEST_F(SdlVideoTest, HeadlessFramePresentedAndWrittenAsPng) {
   plane.row(0)[0] = 4;  // drawn after the present: not in the picture
   const std::string path = std::string(ORBEK_BINARY_DIR) + "/headless_frame.png";
   std::remove(path.c_str());
-  ASSERT_EQ(video->write_last_frame(path.c_str()), 1);
+  ASSERT_EQ(video->write_last_frame(path.c_str()), Result::done);
   int w = 0, h = 0;
   const std::vector<std::uint8_t> rgb = read_png_rgb(path, w, h);
   ASSERT_EQ(w, 320);

@@ -42,18 +42,18 @@ TEST(VideoModes, NumbersGiveTheirSizesAndRepeatsChangeNothing) {
   for (const Case& c : {Case{2, 320, 200}, Case{13, 320, 200}, Case{35, 320, 200}, Case{1, 320, 240},
                         Case{36, 320, 240}, Case{5, 320, 400}, Case{39, 320, 400}, Case{25, 640, 480},
                         Case{37, 640, 480}, Case{38, 800, 600}, Case{259, 800, 600}}) {
-    ASSERT_EQ(video->set_video_mode_number(c.mode, 0), 0);
+    ASSERT_EQ(video->set_video_mode_number(c.mode, 0), Result::nothing);
     EXPECT_EQ(video->plane_buffer().width, c.width) << c.mode;
     EXPECT_EQ(video->plane_buffer().height, c.height) << c.mode;
     EXPECT_EQ(video->plane_pitch(), c.width);
   }
   video->plane()[10] = 5;
-  EXPECT_EQ(video->set_video_mode_number(38, 0), 0);  // same size and flag: nothing happens
+  EXPECT_EQ(video->set_video_mode_number(38, 0), Result::nothing);  // same size and flag: nothing happens
   EXPECT_EQ(video->plane()[10], 5);
-  EXPECT_EQ(video->set_video_mode_number(4, 0), 0);    // unknown number
-  EXPECT_EQ(video->set_video_mode_number(259, 0), 0);  // another number for the same size
+  EXPECT_EQ(video->set_video_mode_number(4, 0), Result::nothing);    // unknown number
+  EXPECT_EQ(video->set_video_mode_number(259, 0), Result::nothing);  // another number for the same size
   EXPECT_EQ(video->plane()[10], 5);
-  EXPECT_EQ(video->set_video_mode_number(38, 1), 0);  // the flag differs: the plane is set up again
+  EXPECT_EQ(video->set_video_mode_number(38, 1), Result::nothing);  // the flag differs: the plane is set up again
   EXPECT_EQ(video->plane()[10], 0);
   EXPECT_EQ(video->mode_flag(), 1);
 }
@@ -62,7 +62,7 @@ TEST(VideoModes, StereoTargetFollowsTheSelection) {
   auto video = make_null_video({});
   video->select_stereo_buffer(true);  // no plane yet: nothing to select
   EXPECT_EQ(video->second_eye_target(), nullptr);
-  ASSERT_EQ(video->set_video_mode(320, 200), 0);
+  ASSERT_EQ(video->set_video_mode(320, 200), Result::nothing);
   EXPECT_EQ(video->second_eye_target(), video->plane());
   video->select_stereo_buffer(true);
   EXPECT_EQ(video->second_eye_target(), video->plane_buffer().stereo.get());
@@ -97,7 +97,7 @@ std::string picture(render::Plane& plane, int x0, int y0, int w, int h) {
 
 TEST(FrameRateDisplay, DrawsTheRateCutTo9999InTheSmallFont) {
   render::Plane plane;
-  ASSERT_EQ(render::allocate_plane(plane, 320, 200), 0);
+  ASSERT_EQ(render::allocate_plane(plane, 320, 200), Result::nothing);
   draw_frame_rate(plane, 10, 20, 12345, render::PaletteExtremes{2, 1});
   // "9999 FPS": 8 characters, box (4 * 8 + 1) x 7 at (11, 21).
   EXPECT_EQ(picture(plane, 10, 20, 36, 9),
@@ -114,7 +114,7 @@ TEST(FrameRateDisplay, DrawsTheRateCutTo9999InTheSmallFont) {
 
 TEST(FrameRateDisplay, DoublesOnWidePlanesAndClipsAtTheEdge) {
   render::Plane plane;
-  ASSERT_EQ(render::allocate_plane(plane, 640, 480), 0);
+  ASSERT_EQ(render::allocate_plane(plane, 640, 480), Result::nothing);
   draw_frame_rate(plane, 0, 0, 7, render::PaletteExtremes{2, 1});
   // "7 FPS": box (4 * 5 + 1) * 2 = 42 wide, 14 high, from (2, 2); the 7's top row is at y 4..5.
   EXPECT_EQ(plane.row(2)[2], 1);
@@ -168,15 +168,15 @@ TEST(NullVideo, PresentsToMemoryAndKeepsTheFrameForScreenshots) {
   auto video = make_null_video(settings);
   const std::string path = std::string(ORBEK_BINARY_DIR) + "/null_video_shot.png";
   testing::internal::CaptureStderr();
-  EXPECT_EQ(video->write_last_frame(path.c_str()), -1);
+  EXPECT_EQ(video->write_last_frame(path.c_str()), Result::failed);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("no frame was presented"), std::string::npos);
-  ASSERT_EQ(video->set_video_mode(320, 200), 0);
+  ASSERT_EQ(video->set_video_mode(320, 200), Result::nothing);
   EXPECT_FALSE(video->has_window());
   video->present();
   EXPECT_EQ(video->frames_presented(), 1u);
-  EXPECT_EQ(video->write_last_frame(path.c_str()), 1);
+  EXPECT_EQ(video->write_last_frame(path.c_str()), Result::done);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(write_png("/nonexistent-dir/x.png", 1, 1, video->colour_table().data(), 1), -1);
+  EXPECT_EQ(write_png("/nonexistent-dir/x.png", 1, 1, video->colour_table().data(), 1), Result::failed);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "orbek: cannot write /nonexistent-dir/x.png\n");
 }
 

@@ -65,7 +65,7 @@ TEST(ColourTable, ConvertPlaneMatchesAPlainLookupWithPitches) {
 
 TEST(Plane, AllocatesTwiceThePictureAndOnlyClearsWhenItFits) {
   Plane plane;
-  ASSERT_EQ(allocate_plane(plane, 640, 480), 0);
+  ASSERT_EQ(allocate_plane(plane, 640, 480), Result::nothing);
   EXPECT_EQ(plane.pitch, 640);
   EXPECT_EQ(plane.capacity, 640u * 480u * 2u);
   ASSERT_NE(plane.overlay, nullptr);
@@ -73,15 +73,15 @@ TEST(Plane, AllocatesTwiceThePictureAndOnlyClearsWhenItFits) {
   for (std::size_t i = 0; i < plane.capacity; i += 997) ASSERT_EQ(plane.pixels[i], 0);
   plane.pixels[100] = 9;
   const std::uint8_t* before = plane.data();
-  ASSERT_EQ(allocate_plane(plane, 320, 200), 0);
+  ASSERT_EQ(allocate_plane(plane, 320, 200), Result::nothing);
   EXPECT_EQ(plane.data(), before);
   EXPECT_EQ(plane.pixels[100], 0);
   EXPECT_EQ(plane.width, 320);
   EXPECT_EQ(plane.pitch, 320);
   EXPECT_EQ(plane.capacity, 640u * 480u * 2u);
-  ASSERT_EQ(allocate_plane(plane, 800, 600), 0);
+  ASSERT_EQ(allocate_plane(plane, 800, 600), Result::nothing);
   EXPECT_EQ(plane.capacity, 800u * 600u * 2u);
-  EXPECT_EQ(allocate_plane(plane, 0, 10), -1);
+  EXPECT_EQ(allocate_plane(plane, 0, 10), Result::failed);
   EXPECT_EQ(plane.width, 800);
 }
 

@@ -80,7 +80,7 @@ TEST_F(GoldenFrames, FramesMatchTheStoredOnes) {
     if (print) std::printf("    {\"%s\", ..., \"%s\"},\n", label.c_str(), hash.c_str());
     if (hash != g.sha256) {
       const std::string png = std::string(ORBEK_BINARY_DIR) + "/golden-" + label + ".png";
-      h.write_png(png);
+      static_cast<void>(h.write_png(png));  // a failed write says so on the console
       ADD_FAILURE() << label << ": frame differs from the stored one; see " << png;
     }
   }

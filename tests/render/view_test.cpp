@@ -71,6 +71,31 @@ struct Scene {
   }
 };
 
+// The grille scene: a near room (0..20 by 0..20, 0..10 high) and a far one beyond it (20..40, its own
+// floor and walls, far_floor..far_ceil high), parted by the wall `between` with `flags`. The tests
+// look from the near room through that wall.
+struct TwoRooms {
+  script::Region* near;
+  script::Region* far;
+};
+TwoRooms grille_scene(Scene& s, script::Texture* between, std::uint32_t flags, double far_floor = 0,
+                      double far_ceil = 10) {
+  script::Region* a = s.kit.region(0, 10, s.floor, s.ceil);
+  script::Region* b = s.kit.region(far_floor, far_ceil, s.far_floor, s.ceil);
+  script::Region* rock = s.kit.region(0, 0, s.floor, s.ceil);
+  script::Vertex* v[6] = {s.kit.vertex(0, 0),  s.kit.vertex(0, 20),  s.kit.vertex(20, 20),
+                          s.kit.vertex(20, 0), s.kit.vertex(40, 20), s.kit.vertex(40, 0)};
+  s.kit.wall(v[0], v[1], a, rock, s.wall_a);
+  s.kit.wall(v[1], v[2], a, rock, s.wall_a);
+  s.kit.wall(v[2], v[3], a, b, between, flags);
+  s.kit.wall(v[3], v[0], a, rock, s.wall_a);
+  s.kit.wall(v[2], v[4], b, rock, s.far);
+  s.kit.wall(v[4], v[5], b, rock, s.far);
+  s.kit.wall(v[5], v[3], b, rock, s.far);
+  s.kit.link();
+  return {a, b};
+}
+
 struct Harness : ViewHarness {
   explicit Harness(int w = 320, int h = 200) : ViewHarness(w, h) { palette.light_enabled = false; }
   // Fills the plane with a marker colour so that untouched pixels show.
@@ -447,20 +472,10 @@ TEST(Walls, WallWithOneEndBehindTheCameraIsDrawnFromTheScreenEdge) {
 
 TEST(Walls, PortalWhoseFarFloorIsAboveTheNearCeilingIsSolid) {
   Scene s;
-  // Room A (0..10 high) and beyond it room B standing higher (12..20), joined by one wall.
-  script::Region* a = s.kit.region(0, 10, s.floor, s.ceil);
-  script::Region* b = s.kit.region(12, 20, s.far_floor, s.ceil);
-  script::Region* rock = s.kit.region(0, 0, s.floor, s.ceil);
-  script::Vertex* v[6] = {s.kit.vertex(0, 0),  s.kit.vertex(0, 20),  s.kit.vertex(20, 20),
-                          s.kit.vertex(20, 0), s.kit.vertex(40, 20), s.kit.vertex(40, 0)};
-  s.kit.wall(v[0], v[1], a, rock, s.wall_a);
-  s.kit.wall(v[1], v[2], a, rock, s.wall_a);
-  s.kit.wall(v[2], v[3], a, b, s.wall_b);  // the portal
-  s.kit.wall(v[3], v[0], a, rock, s.wall_a);
-  s.kit.wall(v[2], v[4], b, rock, s.far);
-  s.kit.wall(v[4], v[5], b, rock, s.far);
-  s.kit.wall(v[5], v[3], b, rock, s.far);
-  s.kit.link();
+  // Room A (0..10 high) and beyond it room B standing higher (12..20), joined by one wall: the portal.
+  const TwoRooms rooms = grille_scene(s, s.wall_b, 0, 12, 20);
+  script::Region* a = rooms.near;
+  script::Region* b = rooms.far;
   Harness h;
   h.render(&s.kit.world, ViewHarness::camera(a, 5, 10, 0));
   // The portal wall fills its columns from the near ceiling to the near floor; nothing of B shows.
@@ -536,19 +551,7 @@ TEST(Walls, SharedVertexHasNoCrackAndNoFlicker) {
 TEST(Walls, TransparentWallShowsWhatLiesBehindThroughItsHoles) {
   Scene s;
   script::Texture* bars = s.kit.texture(assets::make_bars_texture());
-  script::Region* a = s.kit.region(0, 10, s.floor, s.ceil);
-  script::Region* b = s.kit.region(0, 10, s.far_floor, s.ceil);
-  script::Region* rock = s.kit.region(0, 0, s.floor, s.ceil);
-  script::Vertex* v[6] = {s.kit.vertex(0, 0),  s.kit.vertex(0, 20),  s.kit.vertex(20, 20),
-                          s.kit.vertex(20, 0), s.kit.vertex(40, 20), s.kit.vertex(40, 0)};
-  s.kit.wall(v[0], v[1], a, rock, s.wall_a);
-  s.kit.wall(v[1], v[2], a, rock, s.wall_a);
-  s.kit.wall(v[2], v[3], a, b, bars, script::kObjTransparent);
-  s.kit.wall(v[3], v[0], a, rock, s.wall_a);
-  s.kit.wall(v[2], v[4], b, rock, s.far);
-  s.kit.wall(v[4], v[5], b, rock, s.far);
-  s.kit.wall(v[5], v[3], b, rock, s.far);
-  s.kit.link();
+  script::Region* a = grille_scene(s, bars, script::kObjTransparent).near;
   Harness h;
   h.render(&s.kit.world, ViewHarness::camera(a, 5, 10, 0));
   std::set<int> row;
@@ -569,19 +572,7 @@ TEST(Walls, GhostAndDiaphanousGrilles) {
   for (std::uint32_t mode : {script::kTexGhost, script::kTexDiaphanous}) {
     Scene s;
     script::Texture* glass = s.kit.texture(solid(assets::kGlass + 2), mode);
-    script::Region* a = s.kit.region(0, 10, s.floor, s.ceil);
-    script::Region* b = s.kit.region(0, 10, s.far_floor, s.ceil);
-    script::Region* rock = s.kit.region(0, 0, s.floor, s.ceil);
-    script::Vertex* v[6] = {s.kit.vertex(0, 0),  s.kit.vertex(0, 20),  s.kit.vertex(20, 20),
-                            s.kit.vertex(20, 0), s.kit.vertex(40, 20), s.kit.vertex(40, 0)};
-    s.kit.wall(v[0], v[1], a, rock, s.wall_a);
-    s.kit.wall(v[1], v[2], a, rock, s.wall_a);
-    s.kit.wall(v[2], v[3], a, b, glass, script::kObjTransparent);
-    s.kit.wall(v[3], v[0], a, rock, s.wall_a);
-    s.kit.wall(v[2], v[4], b, rock, s.far);
-    s.kit.wall(v[4], v[5], b, rock, s.far);
-    s.kit.wall(v[5], v[3], b, rock, s.far);
-    s.kit.link();
+    script::Region* a = grille_scene(s, glass, script::kObjTransparent).near;
     Harness h;
     ASSERT_NE(h.palette.blend, nullptr);
     h.render(&s.kit.world, ViewHarness::camera(a, 5, 10, 0));
@@ -696,19 +687,7 @@ TEST(Walls, ManyWallsInViewAreAllDrawn) {
 TEST(Walls, FenceIsAsHighAsItsImage) {
   Scene s;
   script::Texture* fence = s.kit.texture(solid(kWallB, 32, 32));  // 2 units high at 16 texels a unit
-  script::Region* a = s.kit.region(0, 10, s.floor, s.ceil);
-  script::Region* b = s.kit.region(0, 10, s.far_floor, s.ceil);
-  script::Region* rock = s.kit.region(0, 0, s.floor, s.ceil);
-  script::Vertex* v[6] = {s.kit.vertex(0, 0),  s.kit.vertex(0, 20),  s.kit.vertex(20, 20),
-                          s.kit.vertex(20, 0), s.kit.vertex(40, 20), s.kit.vertex(40, 0)};
-  s.kit.wall(v[0], v[1], a, rock, s.wall_a);
-  s.kit.wall(v[1], v[2], a, rock, s.wall_a);
-  s.kit.wall(v[2], v[3], a, b, fence, script::kObjFence);
-  s.kit.wall(v[3], v[0], a, rock, s.wall_a);
-  s.kit.wall(v[2], v[4], b, rock, s.far);
-  s.kit.wall(v[4], v[5], b, rock, s.far);
-  s.kit.wall(v[5], v[3], b, rock, s.far);
-  s.kit.link();
+  script::Region* a = grille_scene(s, fence, script::kObjFence).near;
   Harness h;
   h.render(&s.kit.world, ViewHarness::camera(a, 5, 10, 0, 3.5));
   const ViewParams& p = h.view.params();

@@ -45,16 +45,16 @@ class Files : public ::testing::Test {
 };
 
 TEST_F(Files, SearchListKeepsOneOfEachFolderAndAtMostFifteen) {
-  EXPECT_EQ(add_search_path(state, "SOUNDS"), 1);
-  EXPECT_EQ(add_search_path(state, "sounds"), 1);
-  EXPECT_EQ(add_search_path(state, nullptr), 1);
+  EXPECT_EQ(add_search_path(state, "SOUNDS"), Result::done);
+  EXPECT_EQ(add_search_path(state, "sounds"), Result::done);
+  EXPECT_EQ(add_search_path(state, nullptr), Result::done);
   EXPECT_EQ(state.search_paths.size(), 1u);
-  for (int i = 1; i < 15; ++i) EXPECT_EQ(add_search_path(state, ("DIR" + std::to_string(i)).c_str()), 1);
+  for (int i = 1; i < 15; ++i) EXPECT_EQ(add_search_path(state, ("DIR" + std::to_string(i)).c_str()), Result::done);
   EXPECT_EQ(log.count(), 0);
-  EXPECT_EQ(add_search_path(state, "ONEMORE"), -1);
+  EXPECT_EQ(add_search_path(state, "ONEMORE"), Result::failed);
   EXPECT_EQ(log.count(), 1);
   EXPECT_EQ(state.search_paths.size(), 15u);
-  EXPECT_EQ(add_search_path(state, "dir3"), 1);  // already listed: still fine
+  EXPECT_EQ(add_search_path(state, "dir3"), Result::done);  // already listed: still fine
   EXPECT_EQ(log.count(), 1);
   clear_search_paths(state);
   EXPECT_TRUE(state.search_paths.empty());
@@ -65,15 +65,15 @@ TEST_F(Files, FindFileTriesTheNameThenEachSearchFolder) {
   write_file("ART/X.PCX", "art");
   write_file("SND/X.PCX", "snd");
   std::string path;
-  EXPECT_EQ(find_file(state, "TOP.TXT", path), 1);
+  EXPECT_EQ(find_file(state, "TOP.TXT", path), Result::done);
   EXPECT_EQ(path, "TOP.TXT");
-  EXPECT_EQ(find_file(state, "X.PCX", path), 0);
+  EXPECT_EQ(find_file(state, "X.PCX", path), Result::nothing);
   EXPECT_EQ(path, "X.PCX");
-  add_search_path(state, "ART");
-  add_search_path(state, "SND");
-  EXPECT_EQ(find_file(state, "X.PCX", path), 1);
+  ASSERT_EQ(add_search_path(state, "ART"), Result::done);
+  ASSERT_EQ(add_search_path(state, "SND"), Result::done);
+  EXPECT_EQ(find_file(state, "X.PCX", path), Result::done);
   EXPECT_EQ(text_of(read_whole_file(path)), "art");
-  EXPECT_EQ(find_file(state, "", path), 0);
+  EXPECT_EQ(find_file(state, "", path), Result::nothing);
 }
 
 TEST_F(Files, AbsoluteFoldersOfAnOldInstallationFallBackToTheGameFolder) {
@@ -88,32 +88,32 @@ TEST_F(Files, AbsoluteFoldersOfAnOldInstallationFallBackToTheGameFolder) {
                        Case{"D:\\GAMES\\DEMO\\SND", "BOOM.WAV", "boom"}, Case{"\\OLDGAME\\ART", "X.PCX", "art"},
                        Case{"/no/such/place/ART", "X.PCX", "art"}}) {
     clear_search_paths(state);
-    add_search_path(state, c.folder);
+    ASSERT_EQ(add_search_path(state, c.folder), Result::done);
     std::string path;
-    ASSERT_EQ(find_file(state, c.name, path), 1) << c.folder;
+    ASSERT_EQ(find_file(state, c.name, path), Result::done) << c.folder;
     EXPECT_EQ(text_of(read_whole_file(path)), c.content) << c.folder;
   }
   // A relative folder does not fall back: ART\X.PCX is not OLDGAME\ART\X.PCX.
   clear_search_paths(state);
-  add_search_path(state, "OLDGAME\\ART");
+  ASSERT_EQ(add_search_path(state, "OLDGAME\\ART"), Result::done);
   std::string path;
-  EXPECT_EQ(find_file(state, "X.PCX", path), 0);
+  EXPECT_EQ(find_file(state, "X.PCX", path), Result::nothing);
   // A drive letter needs something after the colon to count as a folder.
   clear_search_paths(state);
-  add_search_path(state, "C:");
-  EXPECT_EQ(find_file(state, "X.PCX", path), 0);
+  ASSERT_EQ(add_search_path(state, "C:"), Result::done);
+  EXPECT_EQ(find_file(state, "X.PCX", path), Result::nothing);
 }
 
 TEST_F(Files, NamesFindFilesWhateverTheirCaseAndSeparators) {
   write_file("Gfx/Walls/Brick.Pcx", "brick");
   write_file("sounds/boom.wav", "boom");
-  add_search_path(state, "SOUNDS");
+  ASSERT_EQ(add_search_path(state, "SOUNDS"), Result::done);
   for (const char* name : {"Gfx/Walls/Brick.Pcx", "GFX\\WALLS\\BRICK.PCX", "gfx/walls/brick.pcx", "gfx\\Walls/BRICK.pcx",
                            ".\\GFX\\WALLS\\BRICK.PCX"})
     EXPECT_EQ(text_of(load_file(state, name)), "brick") << name;
   EXPECT_EQ(text_of(load_file(state, "BOOM.WAV")), "boom");
   std::string path;
-  ASSERT_EQ(find_file(state, "Boom.Wav", path), 1);
+  ASSERT_EQ(find_file(state, "Boom.Wav", path), Result::done);
   EXPECT_EQ(path, "sounds/boom.wav");  // the spelling that opens here
   EXPECT_EQ(file_exists(state, "GFX\\WALLS\\BRICK.PCX"), 0);
   EXPECT_EQ(file_exists(state, "GFX\\WALLS\\STONE.PCX"), -2);
@@ -150,7 +150,7 @@ TEST_F(Files, PipesAndDevicesAreNoFiles) {
   ASSERT_EQ(::mkfifo("PIPE.WMP", 0644), 0);
   std::filesystem::create_directory("sub");
   ASSERT_EQ(::mkfifo("sub/PIPE.PCX", 0644), 0);
-  add_search_path(state, "sub");
+  ASSERT_EQ(add_search_path(state, "sub"), Result::done);
   for (const char* name : {"PIPE.WMP", "pipe.wmp", "sub\\Pipe.pcx", "PIPE.PCX", "/dev/zero"}) {
     EXPECT_FALSE(open_game_file(name)) << name;
     EXPECT_FALSE(read_whole_file(name)) << name;
@@ -240,7 +240,7 @@ TEST_F(Files, StreamsDeliverPiecesFromEverySource) {
   FakePatches patches;
   patches.replacements["PATCHED.FLC"] = text_of(data);
   state.patches = &patches;
-  add_search_path(state, "anim");
+  ASSERT_EQ(add_search_path(state, "anim"), Result::done);
 
   const std::vector<std::size_t> expected = {4096, 4096, 1808};
   for (const char* name : {"DISK.FLC", "PACKED.FLC", "PATCHED.FLC"}) {

@@ -322,15 +322,15 @@ TEST_F(Cutter, WexFilesArePcxFiles) {
 TEST_F(Cutter, PalfileTakesThePaletteOfAPicture) {
   std::array<std::uint8_t, 768> colours{};
   colours.fill(1);
-  EXPECT_EQ(load_palette_file(state, "SMALL.PCX", colours), 1);
+  EXPECT_EQ(load_palette_file(state, "SMALL.PCX", colours), Result::done);
   EXPECT_EQ(colours[1], 7 >> 2);
   EXPECT_EQ(colours[767], static_cast<std::uint8_t>(767 * 7) >> 2);
   // A picture without a palette, after one with: the flag was cleared by the load.
   colours.fill(1);
-  EXPECT_EQ(load_palette_file(state, "SHEET.PCX", colours), -1);
+  EXPECT_EQ(load_palette_file(state, "SHEET.PCX", colours), Result::failed);
   EXPECT_EQ(colours[1], 1);
   EXPECT_EQ(log.count(), 1);
-  EXPECT_EQ(load_palette_file(state, "MISSING.PCX", colours), -1);
+  EXPECT_EQ(load_palette_file(state, "MISSING.PCX", colours), Result::failed);
   EXPECT_EQ(log.count(), 2);
   EXPECT_EQ(load_image(state, "SHEET.PCX")->width, 4);
   EXPECT_FALSE(state.palette.present);

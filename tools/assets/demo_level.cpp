@@ -25,7 +25,8 @@ class Hooks : public world::LevelHooks {
 }  // namespace
 
 Level::Level(const std::string& folder) : hooks(std::make_unique<Hooks>(palette)), world(script, setup, hooks.get()) {
-  resources::add_search_path(resources, folder.c_str());
+  // The first folder of a fresh list is always taken.
+  static_cast<void>(resources::add_search_path(resources, folder.c_str()));
   setup.files = &files;
   setup.pictures = &pictures;
 }

@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
       video->pump_events();
     }
   }
-  if (video->set_video_mode_number(mode, 0) != 0 || !video->plane()) {
+  if (failed(video->set_video_mode_number(mode, 0)) || !video->plane()) {
     std::fprintf(stderr, "orbek-testcard: no plane for mode %d\n", mode);
     return 1;
   }
@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
     video->present();
   }
   int status = 0;
-  if (!screenshot.empty() && video->write_last_frame(screenshot.c_str()) != 1) status = 1;
+  if (!screenshot.empty() && video->write_last_frame(screenshot.c_str()) != Result::done) status = 1;
   video->video_shutdown();
   return status;
 }

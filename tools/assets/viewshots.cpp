@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
       h.render(level ? &level->world : &demo->kit.world, cam);
       const std::string path =
           out + "/" + s.name + "-" + std::to_string(size[0]) + "x" + std::to_string(size[1]) + ".png";
-      if (h.write_png(path) != 1) return 1;
+      if (h.write_png(path) != Result::done) return 1;
       std::printf("%s\n", path.c_str());
     }
   }

@@ -1,6 +1,7 @@
 #include "worlds.h"
 
 #include <cmath>
+#include <new>
 
 #include "platform/video.h"
 #include "script/world_defs.h"
@@ -122,9 +123,9 @@ std::unique_ptr<DemoWorld> make_demo_world() {
 }
 
 ViewHarness::ViewHarness(int width, int height, const render::PaletteDef& palette_in) : palette_def(palette_in) {
-  render::allocate_plane(plane, width, height);
+  if (failed(render::allocate_plane(plane, width, height))) throw std::bad_alloc();
   render::activate_palette(palette, palette_def, 3072, nullptr);
-  render::allocate_view_buffers(view, width, height);
+  if (failed(render::allocate_view_buffers(view, width, height))) throw std::bad_alloc();
 }
 
 render::Camera ViewHarness::camera(const script::Region* region, double x, double y, double degrees, double eye) {
@@ -155,7 +156,7 @@ void ViewHarness::use_variables(script::ObjectModel& script) {
   player_angle = render::player_angle_skill(script);
 }
 
-int ViewHarness::write_png(const std::string& path) const {
+Result ViewHarness::write_png(const std::string& path) const {
   const render::ColourTable colours = render::build_colour_table(palette.output);
   std::vector<std::uint32_t> argb(static_cast<std::size_t>(plane.width) * plane.height);
   render::convert_plane(plane.data(), plane.pitch, plane.width, plane.height, colours, argb.data(), plane.width);

@@ -82,8 +82,8 @@ struct ViewHarness {
   // Draws with a script's engine variables (and PLAYER_ANGLE's limits) instead of `values`.
   void use_variables(script::ObjectModel& script);
   std::uint8_t at(int x, int y) const { return plane.row(y)[x]; }
-  // The plane through the palette as a PNG.
-  int write_png(const std::string& path) const;
+  // The plane through the palette as a PNG: done, or failed with a console line.
+  Result write_png(const std::string& path) const;
 };
 
 }  // namespace orbek::assets

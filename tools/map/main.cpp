@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
   script::ResourceFiles files(game_files);
   if (!script_file.empty()) {
     const fs::path folder = fs::path(script_file).parent_path();
-    resources::add_search_path(game_files, folder.empty() ? "." : folder.string().c_str());
+    // The first folder of a fresh list is always taken.
+    static_cast<void>(resources::add_search_path(game_files, folder.empty() ? "." : folder.string().c_str()));
     setup.files = &files;
     script::ScriptReader reader(s, setup);
     if (script::read_script(reader, fs::path(script_file).filename().string()) != 0 || log.count() != 0) {
