@@ -25,7 +25,7 @@ struct RuleSetup {
     script::ScriptReader reader(state, setup);
     script::parse_text(reader, "SKILL pos { VAL 1; } SKILL speed { VAL 0.25; } SKILL limit { VAL 100; }", "bench.wdl");
     actions::CompiledExpr e;
-    if (actions::compile_rule({state}, rule, e) == 1) block = actions::store_block(e, area);
+    if (actions::compile_rule({state}, rule, e) == Result::done) block = actions::store_block(e, area);
   }
 };
 

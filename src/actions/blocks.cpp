@@ -39,6 +39,7 @@ Opcode inverted(Opcode test) {
 
 }  // namespace
 
+// Opens a block: its IF, WHILE or ELSE record (or -1 for a bare brace) goes on the block stack.
 void Compiler::push(int index) {
   if (depth_ >= kBlockSlots - 1) {
     ++overflow_;  // reported at the end of the body
@@ -47,6 +48,7 @@ void Compiler::push(int index) {
   stack_[static_cast<std::size_t>(depth_++)] = index;
 }
 
+// A label names the record that the next statement writes.
 Result Compiler::define_label(const std::string& name) {
   if (!is_identifier(name) || name.size() > kLabelMax) return fail();
   for (const Label& l : labels_)
@@ -55,6 +57,7 @@ Result Compiler::define_label(const std::string& name) {
   return Result::done;
 }
 
+// The jump word of SKIP, GOTO and the comparison forms: a label, or a count of records.
 Result Compiler::jump_word(const Word& w) {
   Pending& p = pending_.back();
   p.has_label = true;
@@ -68,16 +71,18 @@ Result Compiler::jump_word(const Word& w) {
   return Result::done;
 }
 
+// SKIP n and GOTO label.
 Result Compiler::skip(const std::vector<Word>& w) {
   append(Opcode::goto_op).marks |= kMarkResolve;
   if (w.size() != 2) return fail();
   return jump_word(w[1]);
 }
 
+// IF and WHILE: the condition is compiled now, the jump past the block is resolved at its end.
 Result Compiler::condition(const script::StoredStatement& st, Opcode opcode) {
   if (!st.opens_block) return fail();
   CompiledExpr ce;
-  if (compile_condition(ExprSources{s_, options_.key_states}, joined(st, 1), ce) != result::done)
+  if (compile_condition(ExprSources{s_, options_.key_states}, joined(st, 1), ce) != Result::done)
     return failed_lookup();
   Instruction& rec = append(opcode);
   rec.marks |= kMarkResolve;
@@ -86,6 +91,7 @@ Result Compiler::condition(const script::StoredStatement& st, Opcode opcode) {
   return Result::done;
 }
 
+// ELSE right after the closing brace of an IF block: the IF now jumps into the ELSE block.
 Result Compiler::else_block(const script::StoredStatement& st, int closed_if) {
   if (closed_if < 0 || !st.opens_block) return fail();
   Instruction& rec = append(Opcode::else_op);
@@ -95,6 +101,7 @@ Result Compiler::else_block(const script::StoredStatement& st, int closed_if) {
   return Result::done;
 }
 
+// A closing brace: IF and ELSE remember their last record; a WHILE becomes an IF with a jump back.
 void Compiler::close_block() {
   if (overflow_ > 0) {
     --overflow_;
@@ -118,6 +125,7 @@ void Compiler::close_block() {
   }
 }
 
+// The innermost WHILE still open, for BREAK and CONTINUE; -1 when there is none.
 int Compiler::open_while() const {
   for (int i = depth_ - 1; i >= 0; --i) {
     const int index = stack_[static_cast<std::size_t>(i)];
@@ -126,6 +134,7 @@ int Compiler::open_while() const {
   return -1;
 }
 
+// CONTINUE goes back to the WHILE test; BREAK leaves the loop once the WHILE is resolved.
 Result Compiler::loop_jump(bool is_break) {
   const int loop = open_while();
   if (loop < 0) return fail();
@@ -139,12 +148,14 @@ Result Compiler::loop_jump(bool is_break) {
   return Result::done;
 }
 
+// The record a label names, -1 when it is not defined.
 long Compiler::label_position(const std::string& name) const {
   for (const Label& l : labels_)
     if (equal_no_case(l.name, name)) return static_cast<long>(l.position);
   return -1;
 }
 
+// The end of the body: links the records and resolves every marked jump in one pass.
 void Compiler::finish() {
   auto& records = out_.records;
   for (std::size_t i = 0; i + 1 < records.size(); ++i) records[i]->next = records[i + 1].get();

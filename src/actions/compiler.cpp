@@ -175,7 +175,10 @@ Result compile_actions(script::ObjectModel& s, ActionPrograms& out, const Compil
   for (const auto& object : s.list(script::Kind::action)) {
     const auto& action = static_cast<const script::Action&>(*object);
     if (!action.defined) continue;
-    if (compile_action(s, action, out.programs[&action], options) != Result::done) r = Result::failed;
+    // Bodies come from several files (the internal script, INCLUDEs): each reports under its own.
+    CompileOptions own = options;
+    if (!action.file.empty()) own.file = action.file.c_str();
+    if (compile_action(s, action, out.programs[&action], own) != Result::done) r = Result::failed;
   }
   return r;
 }

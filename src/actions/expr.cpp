@@ -40,7 +40,7 @@ class Parser {
   Parser(const ExprSources& sources, std::string_view text, CompiledExpr& out, bool assignments)
       : sources_(sources), text_(text), out_(out), assignments_allowed_(assignments) {}
 
-  int run() {
+  Result run() {
     out_.nodes.clear();
     out_.assignments = 0;
     out_.root = parse(1);
@@ -48,9 +48,9 @@ class Parser {
     if (failed_) {
       out_.nodes.clear();
       out_.root = -1;
-      return result::failed;
+      return Result::failed;
     }
-    return result::done;
+    return Result::done;
   }
 
  private:
@@ -223,7 +223,7 @@ class Parser {
   }
 };
 
-int compile(const ExprSources& sources, std::string_view text, CompiledExpr& out, bool assignments) {
+Result compile(const ExprSources& sources, std::string_view text, CompiledExpr& out, bool assignments) {
   const std::string prepared = prepare_text(text);
   return Parser(sources, prepared, out, assignments).run();
 }
@@ -408,12 +408,12 @@ std::string prepare_text(std::string_view text) {
   return out;
 }
 
-int compile_condition(const ExprSources& sources, std::string_view text, CompiledExpr& out) {
+Result compile_condition(const ExprSources& sources, std::string_view text, CompiledExpr& out) {
   out.target.clear();
   return compile(sources, text, out, false);
 }
 
-int compile_rule(const ExprSources& sources, std::string_view text, CompiledExpr& out) {
+Result compile_rule(const ExprSources& sources, std::string_view text, CompiledExpr& out) {
   const std::string prepared = prepare_text(text);
   const std::size_t end = std::min(prepared.find_first_of(kTargetEnd), prepared.size());
   out.target.assign(prepared, 0, std::min(end, kTargetNameMax));

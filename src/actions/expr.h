@@ -14,6 +14,7 @@
 #include "actions/math.h"
 #include "core/errors.h"
 #include "core/fixed.h"
+#include "core/result.h"
 
 namespace orbek::script {
 class ObjectModel;
@@ -169,10 +170,10 @@ struct CompiledExpr {
   std::size_t block_size() const { return sizeof(ExprBlock) + nodes.size() * sizeof(ExprNode); }
 };
 
-// IF and WHILE: no assignment allowed. 1 done; -1 failed with one script error counted.
-int compile_condition(const ExprSources& sources, std::string_view text, CompiledExpr& out);
+// IF and WHILE: no assignment allowed. Failed with one script error counted.
+Result compile_condition(const ExprSources& sources, std::string_view text, CompiledExpr& out);
 // RULE, RULES bodies and the math forms: at most one assignment; `out.target` names the target.
-int compile_rule(const ExprSources& sources, std::string_view text, CompiledExpr& out);
+Result compile_rule(const ExprSources& sources, std::string_view text, CompiledExpr& out);
 // The statement text with the whitespace removed, at most 7999 characters kept.
 std::string prepare_text(std::string_view text);
 

@@ -159,6 +159,7 @@ enum class RowFlag : std::uint16_t {
 constexpr RowFlag operator|(RowFlag a, RowFlag b) {
   return static_cast<RowFlag>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
 }
+// True when `flags` has any of the flags in `f`.
 constexpr bool has(RowFlag flags, RowFlag f) {
   return (static_cast<std::uint16_t>(flags) & static_cast<std::uint16_t>(f)) != 0;
 }

@@ -114,6 +114,7 @@ int member_place(Kind kind, const script::Member* m) {
 
 }  // namespace
 
+// One operand word to its descriptor; the requested kind guides the lookup and is checked.
 Result Compiler::parse(const std::string& word, OperandKind want, Descriptor& d) {
   d = Descriptor{};
   if (word.empty()) return fail();
@@ -156,6 +157,7 @@ Result Compiler::parse(const std::string& word, OperandKind want, Descriptor& d)
   return Result::done;
 }
 
+// Fills operand `which` (0 A, 1 B, 2 C) of the record from its descriptor.
 Result Compiler::fill(Instruction& rec, int which, const Descriptor& d) {
   OperandCell& cell = which == 0 ? rec.a : which == 1 ? rec.b : rec.c;
   cell = OperandCell{};
@@ -230,6 +232,7 @@ Result Compiler::fill(Instruction& rec, int which, const Descriptor& d) {
   return Result::done;
 }
 
+// The cell of an element of EACH_SEC, EACH_TICK, LAYERS, PANELS, TEXTS or MESSAGES.
 void* Compiler::slot_cell(const script::Operand& o) {
   auto& slots = s_.slots;
   const auto i = static_cast<std::size_t>(o.slot_index);
@@ -248,11 +251,14 @@ void* Compiler::slot_cell(const script::Operand& o) {
   return nullptr;
 }
 
+// Parses and fills in one step.
 Result Compiler::operand(Instruction& rec, int which, const std::string& word, OperandKind want, Descriptor& d) {
   if (parse(word, want, d) != Result::done) return Result::failed;
   return fill(rec, which, d);
 }
 
+// A literal file name (stored inline as a STRING) for operand A or B; `stored` is false when the word
+// is not one.
 Result Compiler::file_name(Instruction& rec, int which, const Word& w, bool& stored) {
   stored = false;
   if (!w.quoted && !w.angle) return Result::done;
@@ -272,6 +278,7 @@ Result Compiler::file_name(Instruction& rec, int which, const Word& w, bool& sto
   return Result::done;
 }
 
+// A file-name operand: a literal name, or a STRING.
 Result Compiler::file_or_string(Instruction& rec, int which, Word w, bool plain_literal) {
   if (plain_literal) w.quoted = true;
   bool stored = false;
@@ -281,6 +288,7 @@ Result Compiler::file_or_string(Instruction& rec, int which, Word w, bool plain_
   return operand(rec, which, w.text, Kind::string, d);
 }
 
+// A store into a SKILL keeps it within its MIN and MAX.
 void Compiler::clamp_if_skill(Instruction& rec, const Descriptor& d) {
   if (d.skill) rec.marks |= kMarkClampSkill;
 }

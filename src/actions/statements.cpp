@@ -21,17 +21,34 @@ bool is_v368_file_row(std::string_view name) {
   return name == "LOAD" || name == "SAVE" || name == "SAVE_INFO" || name == "LOAD_INFO" || name == "SCREENSHOT";
 }
 
+// A DATABASE field as a script names it: the object columns by their own names, the others by their
+// keyword.
+std::string_view field_name(const script::DatabaseColumn& c) {
+  switch (c.type) {
+    case script::ColumnType::building:
+      return "BUILDING";
+    case script::ColumnType::pos_x:
+      return "POS_X";
+    case script::ColumnType::pos_y:
+      return "POS_Y";
+    default:
+      return c.name;
+  }
+}
+
 }  // namespace
 
+// Copies the compiled expression into the record's tail.
 Result Compiler::store_expr(Instruction& rec, CompiledExpr& ce) {
   rec.inline_area.resize(ce.block_size() + 8);
   rec.expr = store_block(ce, rec.inline_area);
   return rec.expr ? Result::done : fail();
 }
 
+// RULE text (and every statement of a RULES body): the value goes into the target named first.
 Result Compiler::rule(const std::string& text) {
   CompiledExpr ce;
-  if (compile_rule(ExprSources{s_, options_.key_states}, text, ce) != result::done) return failed_lookup();
+  if (compile_rule(ExprSources{s_, options_.key_states}, text, ce) != Result::done) return failed_lookup();
   Instruction& rec = append(Opcode::rule);
   if (!ce.target.empty()) {
     Descriptor d;
@@ -43,6 +60,7 @@ Result Compiler::rule(const std::string& text) {
   return store_expr(rec, ce);
 }
 
+// SET A, B and SET_ALL A, B: the store is chosen by what A is (a TARGET, a flag, a texture, a TEXT).
 Result Compiler::set(const std::vector<Word>& w, bool all) {
   Instruction& rec = append(Opcode::set);
   if (w.size() < 3) return fail();
@@ -101,7 +119,9 @@ Result Compiler::set(const std::vector<Word>& w, bool all) {
   if (a.kind == OperandKind::flag) rec.b = OperandCell{};
   if (all) {
     const script::Object* object = a.op.object;
-    if (!object || a.op.type == OperandType::member || a.op.type == OperandType::synonym) return fail();
+    // Only an object named directly has a definition to share; a member reached through a SYNONYM
+    // names no object until the action runs.
+    if (!object || a.op.synonym || a.op.type == OperandType::synonym) return fail();
     if (object->kind == Kind::wall || object->kind == Kind::thing) {
       rec.target = static_cast<std::int64_t>(rec.opcode);
       rec.opcode = Opcode::set_all_objects;
@@ -115,6 +135,7 @@ Result Compiler::set(const std::vector<Word>& w, bool all) {
   return Result::done;
 }
 
+// A statement named in the instruction table.
 Result Compiler::table_row(const std::vector<Word>& w, std::size_t index) {
   const int supplied = static_cast<int>(w.size()) - 1;
   const InstructionRow* row = &kInstructionTable[index];
@@ -167,6 +188,7 @@ Result Compiler::table_row(const std::vector<Word>& w, std::size_t index) {
   return Result::done;
 }
 
+// ADD, SUB, SIN and the other math rows: formatted into expression text and compiled as a RULE.
 Result Compiler::math_form(const std::vector<Word>& w, const InstructionRow& row) {
   if (w.size() != 3) return fail();
   std::string text;
@@ -183,6 +205,7 @@ Result Compiler::math_form(const std::vector<Word>& w, const InstructionRow& row
   return r;
 }
 
+// IF_ABOVE, IF_BELOW, IF_EQUAL and IF_NEQUAL; on a flag they become a bit test.
 Result Compiler::comparison(Instruction& rec, const std::vector<Word>& w) {
   rec.marks |= kMarkResolve;
   if (w.size() < 3 || w.size() > 4) return fail();
@@ -219,6 +242,7 @@ Result Compiler::comparison(Instruction& rec, const std::vector<Word>& w) {
   return Result::done;
 }
 
+// IF_MIN and IF_MAX compare a SKILL with its own MIN or MAX.
 Result Compiler::if_limit(const std::vector<Word>& w, bool max) {
   Instruction& rec = append(max ? Opcode::if_max : Opcode::if_min);
   rec.marks |= kMarkResolve;
@@ -232,6 +256,7 @@ Result Compiler::if_limit(const std::vector<Word>& w, bool max) {
   return Result::done;
 }
 
+// WAIT, WAIT_TICKS and WAITT: the counter starts from the operand's value when compiled.
 Result Compiler::wait(const std::vector<Word>& w, Opcode opcode) {
   Instruction& rec = append(opcode);
   if (w.size() != 2) return fail();
@@ -245,6 +270,7 @@ Result Compiler::wait(const std::vector<Word>& w, Opcode opcode) {
   return Result::done;
 }
 
+// PLAY_SOUND s, v [, x]: x is a balance, or a map object for positional sound.
 Result Compiler::play_sound(const std::vector<Word>& w) {
   Instruction& rec = append(Opcode::play_sound);
   if (w.size() < 3 || w.size() > 4) return fail();
@@ -264,6 +290,7 @@ Result Compiler::play_sound(const std::vector<Word>& w) {
   return fill(rec, 2, d);
 }
 
+// PLAY_SOUNDFILE f, v [, x].
 Result Compiler::play_soundfile(const std::vector<Word>& w) {
   Instruction& rec = append(Opcode::play_sound_file);
   if (w.size() < 3 || w.size() > 4) return fail();
@@ -273,6 +300,7 @@ Result Compiler::play_soundfile(const std::vector<Word>& w) {
   return operand(rec, 2, w.size() == 4 ? w[3].text : "0", OperandKind::number, d);
 }
 
+// PLAY_SONG m, v, PLAY_SONG OFF and PLAY_SONG_ONCE m, v.
 Result Compiler::play_song(const std::vector<Word>& w, bool once) {
   Instruction& rec = append(Opcode::play_song);
   if (once) rec.aux = static_cast<std::uint32_t>(kFixedOne);
@@ -283,6 +311,7 @@ Result Compiler::play_song(const std::vector<Word>& w, bool once) {
   return operand(rec, 1, w[2].text, OperandKind::number, d);
 }
 
+// In the 3.08 mode a plain word with a point may be a file name for LEVEL and MAP.
 bool Compiler::v308_literal(const Word& w) const {
   if (!s_.rules.v308 || w.quoted || w.angle) return false;
   const auto dot = w.text.find('.');
@@ -299,6 +328,7 @@ bool Compiler::v308_literal(const Word& w) const {
   return s_.lookup(head, Kind::none) == nullptr;
 }
 
+// LEVEL f [, m] and MAP [f]: literal names up to 12 characters, or STRINGs.
 Result Compiler::level(const std::vector<Word>& w, std::uint32_t request) {
   Instruction& rec = append(Opcode::request);
   rec.aux = request;
@@ -310,6 +340,7 @@ Result Compiler::level(const std::vector<Word>& w, std::uint32_t request) {
   return Result::done;
 }
 
+// FREEZE b, n: the BMAP receives a copy of the next frame.
 Result Compiler::freeze(const std::vector<Word>& w) {
   Instruction& rec = append(Opcode::freeze);
   if (w.size() != 3) return fail();
@@ -321,6 +352,7 @@ Result Compiler::freeze(const std::vector<Word>& w) {
   return operand(rec, 0, w[2].text, OperandKind::number, d);
 }
 
+// SELECT, OR_SELECT, AND_SELECT and UNSELECT d, field, s.
 Result Compiler::select(const std::vector<Word>& w, std::uint32_t routine) {
   Instruction& rec = append(Opcode::select);
   rec.aux = routine;
@@ -331,12 +363,13 @@ Result Compiler::select(const std::vector<Word>& w, std::uint32_t routine) {
   if (!view || !view->database) return fail();
   const auto& columns = view->database->columns;
   auto it = std::find_if(columns.begin(), columns.end(),
-                         [&](const script::DatabaseColumn& c) { return equal_no_case(c.name, w[2].text); });
+                         [&](const script::DatabaseColumn& c) { return equal_no_case(field_name(c), w[2].text); });
   if (it == columns.end()) return fail();
   rec.target = it - columns.begin();
   return operand(rec, 1, w[3].text, Kind::string, d);
 }
 
+// EXIT [text]: a quoted text or a STRING's text goes with the exit request.
 Result Compiler::exit(const std::vector<Word>& w) {
   Instruction& rec = append(Opcode::exit);
   if (w.size() > 2) return fail();

@@ -1,6 +1,7 @@
 #include "app/engine_ports.h"
 
 #include "script/engine_vars.h"
+#include "script/internal_script.h"
 
 namespace orbek::app {
 
@@ -9,13 +10,21 @@ int ResourcePort::open_archive(const char* archive_name) {
   return members > 0 ? members : 0;
 }
 
-ScriptPort::ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input)
-    : core_(core), resources_(resources), input_(input), files_(resources), pictures_(resources), model_(core.errors) {
+ScriptPort::ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input,
+                       actions::ActionPrograms& programs)
+    : core_(core),
+      resources_(resources),
+      input_(input),
+      programs_(programs),
+      files_(resources),
+      pictures_(resources),
+      model_(core.errors) {
   setup_.files = &files_;
   setup_.pictures = &pictures_;
 }
 
 void ScriptPort::reset() {
+  programs_.programs.clear();  // they point into the objects that are dropped here
   model_.clear();
   setup_.options = script::ParseOptions{};
 }
@@ -55,16 +64,33 @@ Result ScriptPort::create_engine_variables(const core::VariableSlots*& variables
   return result;
 }
 
+Result ScriptPort::read_internal_script() {
+  script::ScriptReader reader(model_, setup_);
+  return to_result(script::read_internal_script(reader));
+}
+
 Result ScriptPort::read_script(const char* script_name) {
   script::ScriptReader reader(model_, setup_);
   return to_result(script::read_script(reader, script_name));
 }
 
+Result ScriptPort::compile_actions() {
+  actions::CompileOptions options;
+  options.key_states = input_.state().key_cells();
+  options.sound_off = core_.options.sound_request == core::kSoundRequestOff;
+  return actions::compile_actions(model_, programs_, options);
+}
+
+bool ScriptPort::script_exists(const char* script_name) { return files_.read(script_name).has_value(); }
+
 void ScriptPort::drop_script_defines() { model_.defines.drop(script::Defines::Drop::keep_command_line); }
 
 void ScriptPort::drop_object_names() { model_.drop_world_names(); }
 
-void ScriptPort::release_all_objects(unsigned mask) { model_.release(mask); }
+void ScriptPort::release_all_objects(unsigned mask) {
+  if (mask & script::kReleaseWorld) programs_.programs.clear();  // the actions go with the world group
+  model_.release(mask);
+}
 
 const char* ScriptPort::exit_message() {
   return model_.exit_message.empty() ? nullptr : model_.exit_message.c_str();

@@ -2,11 +2,13 @@
 // state is one `Engine`: the core's state and one state per subsystem, made and dropped together.
 #pragma once
 
+#include "actions/compiler.h"
 #include "script/resource_files.h"
 #include "app/video_port.h"
 #include "app/world_render_ports.h"
 #include "core/core.h"
 #include "resources/resources.h"
+#include "script/resource_files.h"
 #include "script/script.h"
 
 namespace orbek::app {
@@ -22,7 +24,8 @@ class ResourcePort final : public core::ResourcePort {
 
 class ScriptPort final : public core::ScriptPort {
  public:
-  ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input);
+  ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input,
+             actions::ActionPrograms& programs);
   // The game's objects, made once for the run: a new game empties them, a level change releases
   // and refills them, and whatever holds a reference keeps it.
   script::ObjectModel& model() { return model_; }
@@ -33,7 +36,10 @@ class ScriptPort final : public core::ScriptPort {
   Result read_first_pass(const char* script_name) override;
   void create_predefined_objects() override;
   Result create_engine_variables(const core::VariableSlots*& variables) override;
+  Result read_internal_script() override;
   Result read_script(const char* script_name) override;
+  Result compile_actions() override;
+  bool script_exists(const char* script_name) override;
   void drop_script_defines() override;
   void drop_object_names() override;
   void release_all_objects(unsigned mask) override;
@@ -47,6 +53,7 @@ class ScriptPort final : public core::ScriptPort {
   core::CoreState& core_;
   resources::ResourceState& resources_;
   platform::PlatformInput& input_;
+  actions::ActionPrograms& programs_;
   script::ResourceFiles files_;
   script::ResourcePictures pictures_;
   script::ObjectModel model_;
@@ -61,8 +68,10 @@ struct Engine {
   resources::ResourceState resources{core.errors};
   platform::PlatformInput input;
   VideoPort video{input};
+  // The compiled actions of the script being run; they point into its objects and go with them.
+  actions::ActionPrograms actions;
   ResourcePort resource_port{resources};
-  ScriptPort script_port{core, resources, input};
+  ScriptPort script_port{core, resources, input, actions};
   WorldPort world_port{script_port};
   RenderPort render_port{video, script_port, world_port};
 };

@@ -30,6 +30,11 @@ void copy_cut(char* out, std::size_t size, std::string_view text) {
 
 // Stops start-up with the error summary under the given head; start-up then returns not-started.
 void stop_with(CoreState& s, EngineServices& sv, const char* head) {
+  // The check has listed every error as it came and prints its own summary.
+  if (s.options.check) {
+    sv.script->release_all_objects(kReleaseAll);
+    return;
+  }
   SummaryServices summary;
   summary.free_memory_kb = free_memory_kb(*sv.host);
   summary.show_error_box = [&sv](const char* title, const char* text) { sv.video->show_error_box(title, text); };
@@ -210,6 +215,7 @@ int engine_main(CoreState& s, const Args& args, EngineServices& sv) {
   // Parsed once before the window exists, so that it is created with the options.
   parse_options(s.options, args, sv.resources);
   enter_game_folder(s, sv);
+  if (s.options.check) return check_game(s, args, sv);
   if (s.options.headless) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -366,6 +372,19 @@ bool device_start(CoreState& s, EngineServices& sv) {
   else
     console_print("\nNexus opened - %d resources found - %d KB virtual memory free\n", resources, static_cast<int>(kb));
 
+  if (!read_world_description(s, sv)) return false;
+
+  s.free_memory_kb = free_memory_kb(*sv.host);
+  if (s.free_memory_kb <= 1023) {
+    console_print("\nOut of memory or disk space - engine shutdown\n");
+    sv.script->release_all_objects(kReleaseAll);
+    return false;
+  }
+  return true;
+}
+
+bool read_world_description(CoreState& s, EngineServices& sv) {
+  const Options& o = s.options;
   // The reader's errors are counted: the count decides.
   static_cast<void>(sv.script->read_first_pass(o.script_name.c_str()));
   if (s.errors.count() > 0) {
@@ -392,6 +411,9 @@ bool device_start(CoreState& s, EngineServices& sv) {
   // The readers' errors are counted: the count decides.
   if (o.internal_wdl) static_cast<void>(sv.script->read_internal_script());
   if (s.errors.count() == 0) static_cast<void>(sv.script->read_script(o.script_name.c_str()));
+  // Actions compile once the whole script is read: a body may name objects declared after it.
+  if (s.errors.count() == 0 && failed(sv.script->compile_actions()) && s.errors.count() == 0)
+    s.errors.report();  // a failed compile that counted nothing still stops the start
   sv.script->drop_script_defines();
   if (s.errors.count() > 0) {
     stop_with(s, sv, "\nRodiroz failed - invalid database file");
@@ -399,13 +421,6 @@ bool device_start(CoreState& s, EngineServices& sv) {
   }
 
   sv.world->link_world();
-
-  s.free_memory_kb = free_memory_kb(*sv.host);
-  if (s.free_memory_kb <= 1023) {
-    console_print("\nOut of memory or disk space - engine shutdown\n");
-    sv.script->release_all_objects(kReleaseAll);
-    return false;
-  }
   return true;
 }
 

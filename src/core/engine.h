@@ -25,8 +25,17 @@ int engine_main(CoreState& state, const Args& args, EngineServices& services);
 // The steps that engine_main runs; exposed for tests.
 bool engine_startup(CoreState& state, const Args& args, EngineServices& services);
 bool device_start(CoreState& state, EngineServices& services);
+// The device start's reading half: the script's first pass, the engine variables, the map, the
+// internal script, the game's script with its actions compiled, and the world's links. Stops with
+// the family's message when errors were counted.
+bool read_world_description(CoreState& state, EngineServices& services);
 void outer_loop(CoreState& state, EngineServices& services);
 void engine_shutdown(CoreState& state, EngineServices& services);
+
+// --check: reads the game as the start-up does (without window, devices or frames), builds its
+// world, lists every error with its file and line and a one-line summary. Returns the exit code: 0
+// clean, 1 with errors, 2 when no game was named or its script cannot be found.
+int check_game(CoreState& state, const Args& args, EngineServices& services);
 
 // "orbek: fatal: %s\n", the error box; the caller returns exit code 1 without shut-down.
 int fatal_stop(EngineServices& services, const char* message);

@@ -116,6 +116,7 @@ void ErrorLog::report(std::source_location raised_in) {
   }
   ++report_count_;
   ++count_;
+  if (sink_) sink_(r);
 }
 
 void ErrorLog::reset() {

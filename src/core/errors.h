@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <source_location>
+#include <utility>
 
 namespace orbek::core {
 
@@ -80,6 +81,10 @@ class ErrorLog {
   // The interpreter divided by zero (the result there is 0): one notice per action.
   void division_by_zero_notice();
 
+  // Called with each counted report as it is recorded: the script check lists every error, where the
+  // report slots keep only nine. Empty: nothing is called.
+  void set_report_sink(std::function<void(const ErrorReport&)> sink) { sink_ = std::move(sink); }
+
   // Marks of the error summary box.
   bool summary_shown = false;
   bool box_unwanted = false;
@@ -93,6 +98,7 @@ class ErrorLog {
   ErrorReport slots_[kReportSlots + 1];  // slots 1 to 9; slot 0 is unused
   ScriptPosition position_;
   const ActionProbe* action_ = nullptr;
+  std::function<void(const ErrorReport&)> sink_;
   const void* noticed_[kDivisionNoticeMax] = {};
   int noticed_count_ = 0;
   bool noticed_outside_ = false;

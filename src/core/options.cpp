@@ -96,6 +96,8 @@ bool modern_option(Options& options, std::string_view word) {
     options.headless = true;
   } else if (!has_value && equal_no_case(name, "--help")) {
     options.help = true;
+  } else if (!has_value && equal_no_case(name, "--check")) {
+    options.check = true;
   } else if (has_value && equal_no_case(name, "--frames") && starts_with_number(value) && read_wide(value) >= 0) {
     options.frame_limit = read_wide(value);
   } else if (has_value && equal_no_case(name, "--screenshot") && !value.empty()) {

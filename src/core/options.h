@@ -161,6 +161,7 @@ struct Options {
   std::int64_t frame_limit = -1;  // --frames=N: stop after N frames; -1: no limit
   std::string screenshot;         // --screenshot=FILE: the last presented frame as PNG at exit
   bool help = false;              // --help
+  bool check = false;             // --check: read the game and build its world, list its errors, play nothing
 
   // The tick rate that deterministic mode runs at: -SIMHZ, or 32 when unset or not positive.
   int tick_rate() const { return sim_hz > 0 ? sim_hz : 32; }

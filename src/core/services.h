@@ -117,6 +117,10 @@ class ScriptPort {
   virtual Result create_engine_variables(const VariableSlots*& variables) { return Result::done; }
   virtual Result read_internal_script() { return Result::done; }
   virtual Result read_script(const char* script_name) { return Result::done; }
+  // Compiles the body of every ACTION read so far; each bad statement counts one error.
+  virtual Result compile_actions() { return Result::done; }
+  // Whether the script file can be found (in the archive or the game's folders).
+  virtual bool script_exists(const char* script_name) { return true; }
   virtual void drop_script_defines() {}
   // Releases the names of group 0x08 and unlinks the names that pointed into them.
   virtual void drop_object_names() {}

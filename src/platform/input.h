@@ -177,6 +177,8 @@ class InputState : public InputSink {
   core::LatchedInput* live_input() { return &live_; }
   // KEY_ values and the other key states by code (1..127, kStateMouseLeft.., kStateJoy4, kStateAny).
   Fixed key_value(int code) const;
+  // The same values in place: compiled actions hold these cells and read them when they run.
+  Fixed* key_cells() { return key_values_.data(); }
   // Mouse or joystick look own PLAYER_ANGLE and PLAYER_TILT: scripts cannot assign them.
   bool look_owns_variable(var::Id id) const;
   // Reads up to count axes of the joystick; the number read (0 without a joystick).

@@ -124,6 +124,7 @@ int block_action(ScriptReader& s, std::string_view keyword) {
     a = static_cast<Action*>(r.object);
   }
   a->body.clear();
+  a->file = s.lexer.file_name() ? s.lexer.file_name() : "";
   a->rules = which == 1;
   a->defined = false;
   s.block = BlockState::action;

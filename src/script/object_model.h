@@ -36,13 +36,18 @@ struct VideoMode {
   int mode = 13;
 };
 
+// The largest clip distance the world build keeps (67108863, just under 65536 map units). It is also
+// CLIP_DIST's default: a script that never sets it, or sets it only after its REGION blocks, sees its
+// whole world instead of a black view.
+inline constexpr Fixed kClipDistMax = 0x3FFFFFF;
+
 // Top-level settings of the script.
 struct ScriptSettings {
   std::vector<std::string> search_paths;
   std::string map_name;  // MAPFILE
   int nexus = 1;
   int dither = 0;
-  Fixed clip_dist = 0;
+  Fixed clip_dist = kClipDistMax;
   Fixed light_angle = 0;
   bool video_set = false;
   VideoMode video;

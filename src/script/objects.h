@@ -212,6 +212,7 @@ struct Action : Object {
   bool rules = false;
   bool defined = false;  // a body was given (a forward reference alone leaves it false)
   std::vector<StoredStatement> body;
+  std::string file;  // the script file that gave the body: the compiler's reports name it
 };
 
 // ---------------------------------------------------------------------------------------------------

@@ -18,7 +18,6 @@ namespace {
 // A walk down BELOW links stops after this many steps, so that a chain a script closed on itself
 // cannot hang the build.
 constexpr int kStackWalkMax = script::kRegionSlots + 1;
-constexpr Fixed kClipDistMax = 0x3FFFFFF;
 
 struct Names {
   std::vector<int> parent;
@@ -170,7 +169,7 @@ void stack_regions(const RegionIndex& index) {
       if (l->below == r) break;
     }
   }
-  for (Region* r : index.regions) r->clip_dist = std::min(r->clip_dist, kClipDistMax);
+  for (Region* r : index.regions) r->clip_dist = std::min(r->clip_dist, script::kClipDistMax);
 }
 
 // Whether two regions belong to one same-name group.

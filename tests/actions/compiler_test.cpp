@@ -260,6 +260,132 @@ TEST_F(Compile, MathFormsAndRulesEvaluate) {
   EXPECT_EQ(skill("c")->value, 7 * U);
 }
 
+struct ErrorCase {
+  const char* body;
+  std::vector<Opcode> left;  // the records that remain
+};
+
+TEST_F(Compile, TargetsTakeWaysObjectsAndBehaviours) {
+  script::Region* hall = map_region("hall", 0, 10);
+  map_thing("lamp", false, 0, 0, 0, hall);
+  ASSERT_TRUE(parse("WAY patrol;"));
+  const auto* patrol = model->lookup("patrol", Kind::way);
+  ASSERT_NE(patrol, nullptr);
+  compile(
+      "SET MY.TARGET, patrol; SET MY.TARGET, HOLD; SET MY.TARGET, PLACE; SET MY.TARGET, STICK; "
+      "SET_ALL lamp.TARGET, DROP; SET_ALL lamp.TARGET, patrol; SET lamp.TARGET, MY; SET MY.TARGET, lamp.TARGET;");
+  ASSERT_EQ(errors, 0);
+  const auto& r = program.records;
+  ASSERT_EQ(r.size(), 8u);
+  EXPECT_EQ(r[0]->opcode, Opcode::target_way);
+  EXPECT_EQ(r[0]->b.extra, reinterpret_cast<std::intptr_t>(patrol));
+  EXPECT_EQ(r[0]->b.base, &r[0]->b.extra);
+  EXPECT_EQ(r[1]->opcode, Opcode::set);  // a target mode is a plain store
+  EXPECT_EQ(r[1]->b.extra, static_cast<std::int64_t>(script::TargetWord::hold));
+  EXPECT_EQ(r[2]->opcode, Opcode::target_behaviour);
+  EXPECT_EQ(r[2]->aux, static_cast<std::uint32_t>(script::TargetWord::place));
+  EXPECT_EQ(r[3]->aux, static_cast<std::uint32_t>(script::TargetWord::stick));
+  EXPECT_EQ(r[4]->opcode, Opcode::set_all_objects);  // the store and its behaviour go to every lamp
+  EXPECT_EQ(r[4]->target, static_cast<std::int64_t>(Opcode::target_behaviour));
+  EXPECT_EQ(r[4]->aux, static_cast<std::uint32_t>(script::TargetWord::drop));
+  EXPECT_EQ(r[5]->target, static_cast<std::int64_t>(Opcode::target_way));
+  EXPECT_EQ(r[6]->opcode, Opcode::target_object);
+  EXPECT_EQ(r[6]->b.base, &model->lookup_as<script::Synonym>("MY", Kind::synonym)->target);
+  EXPECT_EQ(r[7]->opcode, Opcode::set);  // one TARGET copied to another
+
+  compile("SET MY.TARGET, 3; END;");  // a number is no target
+  EXPECT_EQ(errors, 1);
+}
+
+TEST_F(Compile, SelectNamesAFieldOfTheDatabase) {
+  files.add("shop.txt", "b1.wdl;1.5;2;First;a.pcx\n");
+  ASSERT_TRUE(
+      parse("DATABASE shop { DATAFILE <shop.txt>; SEPARATOR \";\"; BUILDING; POS_X; POS_Y; STRING title; BMAP pic; }"
+            "DATAVIEW view { DATABASE shop; }"));
+  compile("SELECT view, title, s; OR_SELECT view, pos_x, s; AND_SELECT view, BUILDING, s; UNSELECT view, pic, s;");
+  ASSERT_EQ(errors, 0);
+  const auto& r = program.records;
+  ASSERT_EQ(r.size(), 4u);
+  const auto* view = model->lookup("view", Kind::dataview);
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(r[i]->opcode, Opcode::select);
+    EXPECT_EQ(r[i]->aux, i);  // SELECT, OR_SELECT, AND_SELECT, UNSELECT
+    EXPECT_EQ(r[i]->a.extra, reinterpret_cast<std::intptr_t>(view));
+    EXPECT_EQ(r[i]->b.extra, reinterpret_cast<std::intptr_t>(model->lookup("s", Kind::string)));
+  }
+  // The fields in declaration order: BUILDING, POS_X, POS_Y, title, pic.
+  EXPECT_EQ(r[0]->target, 3);
+  EXPECT_EQ(r[1]->target, 1);
+  EXPECT_EQ(r[2]->target, 0);
+  EXPECT_EQ(r[3]->target, 4);
+
+  const ErrorCase bad[] = {
+      {"SELECT view, price, s; END;", {Opcode::nop, Opcode::end}},  // no such field
+      {"SELECT s, title, s; END;", {Opcode::nop, Opcode::end}},     // no DATAVIEW
+      {"SELECT view, title; END;", {Opcode::nop, Opcode::end}},
+  };
+  for (const ErrorCase& c : bad) {
+    compile(c.body);
+    EXPECT_EQ(errors, 1) << c.body;
+    EXPECT_EQ(opcodes(), c.left) << c.body;
+  }
+}
+
+TEST_F(Compile, ExitCarriesItsText) {
+  compile("EXIT s; EXIT \"bye\"; EXIT;");
+  ASSERT_EQ(errors, 0);
+  const auto& r = program.records;
+  EXPECT_EQ(r[0]->target_object, model->lookup_as<script::String>("s", Kind::string)->text.c_str());
+  EXPECT_STREQ(static_cast<const char*>(r[1]->target_object), "bye");
+  EXPECT_EQ(r[2]->target_object, nullptr);
+  compile("EXIT a; END;");  // a SKILL is no STRING
+  EXPECT_EQ(errors, 1);
+}
+
+// The lexer reads < and > as the marks of a file name; in conditions and rules they still compare.
+TEST_F(Compile, ComparisonsWithAngleBracketsReachTheExpression) {
+  struct Case {
+    const char* statement;  // stores into c, or tests a condition
+    Fixed value;            // with a = 1, b = 2
+  };
+  const Case rules[] = {
+      {"RULE c = (b < a);", 0},
+      {"RULE c = (b > a);", U},
+      {"RULE c = a >= 1;", U},
+      {"RULE c = a <= 0;", 0},
+      {"RULE c = (a < b) + (b > a);", 2 * U},
+      {"RULE c = a<b;", U},
+      {"RULE c = 3 > a;", U},
+  };
+  for (const Case& c : rules) {
+    skill("a")->value = U;
+    skill("b")->value = 2 * U;
+    skill("c")->value = -U;
+    compile(c.statement);
+    ASSERT_EQ(errors, 0) << c.statement;
+    ASSERT_EQ(program.records.size(), 1u) << c.statement;
+    ASSERT_NE(program.head()->expr, nullptr) << c.statement;
+    evaluate(program.head()->expr, Evaluation{math, log});
+    EXPECT_EQ(skill("c")->value, c.value) << c.statement;
+  }
+  const Case conditions[] = {
+      {"IF (a > 0) { NOP; }", U},     {"IF (b < a) { NOP; }", 0},      {"IF (a >= 2) { NOP; }", 0},
+      {"WHILE (a <= 1) { NOP; }", U}, {"IF (a<b && b>a) { NOP; }", U}, {"IF ((a > 0) == (b > 0)) { NOP; }", U},
+  };
+  for (const Case& c : conditions) {
+    skill("a")->value = U;
+    skill("b")->value = 2 * U;
+    compile(std::string(c.statement) + " END;");
+    ASSERT_EQ(errors, 0) << c.statement;
+    ASSERT_NE(program.head()->expr, nullptr) << c.statement;
+    EXPECT_EQ(evaluate(program.head()->expr, Evaluation{math, log}) != 0, c.value != 0) << c.statement;
+  }
+  compile("c = (a > b) + 5;", true);  // a RULES body
+  ASSERT_EQ(errors, 0);
+  evaluate(program.head()->expr, Evaluation{math, log});
+  EXPECT_EQ(skill("c")->value, 5 * U);
+}
+
 TEST_F(Compile, LiteralFileNamesAreStoredInline) {
   compile("LEVEL \"abcdefghijkl\"; SAVE <game>, 1;");
   ASSERT_EQ(errors, 0);
@@ -402,11 +528,6 @@ TEST_F(Compile, TooManyOpenBlocksAreReported) {
   compile(body.substr(9, body.size() - 11));  // 62 blocks are fine
   EXPECT_EQ(errors, 0);
 }
-
-struct ErrorCase {
-  const char* body;
-  std::vector<Opcode> left;  // the records that remain
-};
 
 TEST_F(Compile, EveryBadStatementIsOneErrorAndIsDropped) {
   const ErrorCase cases[] = {

@@ -48,10 +48,10 @@ class Expr : public script::testing::DefsFixture {
     CompiledExpr e;
     const ExprSources sources{*model, keys.data()};
     const int before = log.count();
-    const int r = rule ? compile_rule(sources, text, e) : compile_condition(sources, text, e);
-    EXPECT_EQ(r, result::done) << text;
+    const Result r = rule ? compile_rule(sources, text, e) : compile_condition(sources, text, e);
+    EXPECT_EQ(r, Result::done) << text;
     EXPECT_EQ(log.count(), before) << text;
-    if (r != result::done) return INT_MIN + 1;
+    if (r != Result::done) return INT_MIN + 1;
     ExprBlock* block = store_block(e, area);
     EXPECT_NE(block, nullptr) << text;
     return evaluate(block, Evaluation{math, log, model->variables[script::var::TIME_CORR], into_move_mode});
@@ -60,8 +60,8 @@ class Expr : public script::testing::DefsFixture {
   int errors(const std::string& text, bool rule) {
     CompiledExpr e;
     const int before = log.count();
-    const int r = rule ? compile_rule({*model, keys.data()}, text, e) : compile_condition({*model, keys.data()}, text, e);
-    EXPECT_EQ(r == result::failed, log.count() > before) << text;
+    const Result r = rule ? compile_rule({*model, keys.data()}, text, e) : compile_condition({*model, keys.data()}, text, e);
+    EXPECT_EQ(r == Result::failed, log.count() > before) << text;
     return log.count() - before;
   }
 
@@ -163,7 +163,7 @@ TEST_F(Expr, CompileErrorsAreOneScriptErrorEach) {
     CompiledExpr e;
     if (std::string(c.text) == "KEY_F2+1") {
       const int before = log.count();
-      EXPECT_EQ(compile_condition({*model, nullptr}, c.text, e), result::failed);
+      EXPECT_EQ(compile_condition({*model, nullptr}, c.text, e), Result::failed);
       EXPECT_EQ(log.count() - before, 1);
       continue;
     }
@@ -173,7 +173,7 @@ TEST_F(Expr, CompileErrorsAreOneScriptErrorEach) {
 
 TEST_F(Expr, RulesNameTheirTargetAndStoreOnce) {
   CompiledExpr e;
-  ASSERT_EQ(compile_rule({*model}, " a += 2 ", e), result::done);
+  ASSERT_EQ(compile_rule({*model}, " a += 2 ", e), Result::done);
   EXPECT_EQ(e.target, "A");
   EXPECT_EQ(e.assignments, 1);
   EXPECT_EQ(run("a += 2", true), 3 * U);  // a = a + 2
@@ -183,12 +183,12 @@ TEST_F(Expr, RulesNameTheirTargetAndStoreOnce) {
   EXPECT_EQ(run("a=b+1", true), 3 * U);
   EXPECT_EQ(skill("a"), 3 * U);
   // Without an operator the rule's value is what the interpreter stores into the target.
-  ASSERT_EQ(compile_rule({*model}, "a*2", e), result::done);
+  ASSERT_EQ(compile_rule({*model}, "a*2", e), Result::done);
   EXPECT_EQ(e.target, "A");
   EXPECT_EQ(e.assignments, 0);
   EXPECT_EQ(run("a*2", true), 6 * U);
   EXPECT_EQ(skill("a"), 3 * U);
-  ASSERT_EQ(compile_rule({*model}, "my_x=sin(b)", e), result::done);
+  ASSERT_EQ(compile_rule({*model}, "my_x=sin(b)", e), Result::done);
   EXPECT_EQ(e.target, "MY_X");
   EXPECT_EQ(run("MY_X = MY_X + 1", true), 6 * U);
   EXPECT_EQ(lamp->vertex1->x, 6 * U);
@@ -262,7 +262,7 @@ TEST_F(Expr, TimeScaledStepsNeverRoundToStandstill) {
 
 TEST_F(Expr, StoredBlocksAreAlignedTaggedAndChecked) {
   CompiledExpr e;
-  ASSERT_EQ(compile_condition({*model}, "a+b*2", e), result::done);
+  ASSERT_EQ(compile_condition({*model}, "a+b*2", e), Result::done);
   const std::size_t size = e.block_size();
   EXPECT_EQ(size, sizeof(ExprBlock) + e.nodes.size() * sizeof(ExprNode));
   EXPECT_EQ(store_block(e, std::span(area).subspan(3, size)), nullptr);  // too small once aligned

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "core/sha256.h"
 
 namespace {
@@ -62,6 +63,48 @@ TEST(DemoFrames, HeadlessRunsPresentTheStoredFrames) {
     const std::string hash = orbek::sha256_hex(frame.rgb);
     if (print) std::printf("    {\"%s\", %d, %d, \"%s\"},\n", g.words, g.width, g.height, hash.c_str());
     EXPECT_EQ(hash, g.sha256) << g.words << ": the frame is in " << shot;
+  }
+}
+
+// The share of pixels that are not black.
+double lit_share(const Frame& frame) {
+  std::size_t lit = 0;
+  for (std::size_t i = 0; i + 2 < frame.rgb.size(); i += 3)
+    lit += frame.rgb[i] != 0 || frame.rgb[i + 1] != 0 || frame.rgb[i + 2] != 0;
+  return frame.rgb.empty() ? 0.0 : static_cast<double>(lit) / static_cast<double>(frame.rgb.size() / 3);
+}
+
+// A script that never sets CLIP_DIST, or sets it only after its REGION blocks, sees its whole world:
+// the same frame as with a clip distance as large as the world build keeps.
+TEST(DemoFrames, WithoutClipDistTheViewShowsTheWholeWorld) {
+  const orbek::testing::DemoCopy game("clipdist");
+  const std::string script = game.read("DEMO.WDL");
+  const std::string set = "CLIP_DIST 400;";
+  const std::size_t at = script.find(set);
+  ASSERT_NE(at, std::string::npos);
+  std::string unset = script;
+  unset.erase(at, set.size());
+  std::string large = script;
+  large.replace(at, set.size(), "CLIP_DIST 100000;");  // beyond the limit: the build cuts it
+  const std::string late = unset + "\nCLIP_DIST 1;\n";
+
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {{"large", large}, {"unset", unset}, {"late", late}};
+  std::string reference;
+  for (const Case& c : cases) {
+    game.write("DEMO.WDL", c.text);
+    const std::string shot = (game.folder() / (std::string(c.name) + ".png")).string();
+    const orbek::testing::ProgramRun run = game.run("DEMO.WDL --headless --frames=3 --screenshot='" + shot + "'");
+    ASSERT_EQ(run.exit_code, 0) << c.name << run.err;
+    const Frame frame = read_png(shot);
+    ASSERT_EQ(frame.width, 640) << c.name << run.err;
+    EXPECT_GT(lit_share(frame), 0.5) << c.name << ": the view is dark";
+    const std::string hash = orbek::sha256_hex(frame.rgb);
+    if (reference.empty()) reference = hash;
+    EXPECT_EQ(hash, reference) << c.name;
   }
 }
 

@@ -58,6 +58,7 @@ TEST(Startup, RunsEverySubsystemInItsPlace) {
                               "video.show_loading Scanning world description",
                               "script.read_internal_script",
                               "script.read_script GAME.WDL",
+                              "script.compile_actions",
                               "script.drop_script_defines",
                               "world.link_world",
                               "script.seed_random 1",
@@ -144,6 +145,7 @@ TEST(Startup, ErrorsStopWithTheirMessage) {
        "script.create_predefined_objects"},
       {[](Fakes& f) { f.world.map_result = Result::fatal; }, "\nRodiroz failed - invalid WMP file", "saves.network_setup"},
       {[](Fakes& f) { f.script.fail_script = true; }, "\nRodiroz failed - invalid database file", "world.link_world"},
+      {[](Fakes& f) { f.script.fail_compile = true; }, "\nRodiroz failed - invalid database file", "world.link_world"},
   };
   for (const Case& c : cases) {
     Engine e;
@@ -155,6 +157,67 @@ TEST(Startup, ErrorsStopWithTheirMessage) {
     EXPECT_EQ(e.fakes.video.box_title, "BRESKO Runner");
     EXPECT_EQ(e.fakes.count("script.release_all_objects 303"), 1);
     EXPECT_EQ(e.fakes.count(c.not_reached), 0) << c.head;
+  }
+}
+
+TEST(Startup, ActionsAreNotCompiledAfterABadScript) {
+  Engine e;
+  e.fakes.script.fail_script = true;
+  EXPECT_FALSE(e.startup({"orbek", "GAME"}));
+  EXPECT_EQ(e.fakes.count("script.compile_actions"), 0);
+}
+
+// --check runs the reading half of the start-up and the world build, and nothing that needs a window,
+// a device or a frame.
+TEST(Check, ReadsAndBuildsWithoutDevices) {
+  Engine e;
+  EXPECT_EQ(e.entry({"orbek", "--check", "GAME.WDL"}), 0);
+  EXPECT_EQ(e.fakes.log, (Log{"script.reset",
+                              "world.reset",
+                              "frontend.apply_settings_file",
+                              "resources.apply_profiles",
+                              "resources.open_archive .WRS",
+                              "script.script_exists GAME.WDL",
+                              "script.read_first_pass GAME.WDL",
+                              "script.create_predefined_objects",
+                              "script.create_engine_variables",
+                              "world.read_map (script's)",
+                              "script.read_internal_script",
+                              "script.read_script GAME.WDL",
+                              "script.compile_actions",
+                              "script.drop_script_defines",
+                              "world.link_world",
+                              "script.drop_object_names",
+                              "world.build_level",
+                              "render.activate_first_palette",
+                              "script.release_all_objects 303"}));
+  EXPECT_NE(e.console.find("\norbek: check: 0 errors in GAME.WDL\n"), std::string::npos) << e.console;
+}
+
+TEST(Check, ExitCodes) {
+  struct Case {
+    void (*arrange)(Fakes&);
+    Args args;
+    int code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {[](Fakes&) {}, {"orbek", "--check"}, 2, "\norbek: check: no game named"},
+      {[](Fakes& f) { f.script.script_missing = true; }, {"orbek", "--check", "NONE.WDL"}, 2,
+       "\norbek: check: cannot find NONE.WDL\n"},
+      {[](Fakes& f) { f.script.fail_compile = true; }, {"orbek", "GAME.WDL", "--check"}, 1,
+       "\norbek: check: 1 error in GAME.WDL\n"},
+      {[](Fakes& f) { f.script.fail_first_pass = true; }, {"orbek", "--check", "GAME.WDL"}, 1,
+       "\norbek: check: 1 error in GAME.WDL\n"},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    c.arrange(e.fakes);
+    EXPECT_EQ(e.entry(c.args), c.code) << c.says;
+    EXPECT_NE(e.console.find(c.says), std::string::npos) << e.console;
+    EXPECT_EQ(e.console.find("Rodiroz failed"), std::string::npos) << e.console;  // the check's own list instead
+    EXPECT_EQ(e.fakes.count("world.build_level"), 0) << c.says;
+    EXPECT_EQ(e.fakes.count("video.start"), 0) << c.says;
   }
 }
 

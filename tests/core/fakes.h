@@ -143,7 +143,7 @@ struct FakeAudio : AudioPort, Recorder {
 
 struct FakeScript : ScriptPort, Recorder {
   ErrorLog* errors = nullptr;
-  bool fail_first_pass = false, fail_script = false;
+  bool fail_first_pass = false, fail_script = false, fail_compile = false, script_missing = false;
   bool text_input = false;
   const char* exit_text = nullptr;
   std::function<void()> on_scheduler;
@@ -167,6 +167,15 @@ struct FakeScript : ScriptPort, Recorder {
     note(std::string("script.read_script ") + name);
     if (fail_script) errors->report();
     return fail_script ? Result::failed : Result::done;
+  }
+  Result compile_actions() override {
+    note("script.compile_actions");
+    if (fail_compile) errors->report();
+    return fail_compile ? Result::failed : Result::done;
+  }
+  bool script_exists(const char* name) override {
+    note(std::string("script.script_exists ") + name);
+    return !script_missing;
   }
   void drop_script_defines() override { note("script.drop_script_defines"); }
   void drop_object_names() override { note("script.drop_object_names"); }

@@ -205,16 +205,20 @@ TEST(Options, UnknownWordsAreReportedAndParsingGoesOn) {
 }
 
 TEST(Options, ModernOptionsHaveTheirOwnNamespace) {
-  const Parsed p = parse({"--headless", "--frames=120", "--screenshot=out/Frame.png", "--help"});
+  const Parsed p = parse({"--headless", "--frames=120", "--screenshot=out/Frame.png", "--help", "--CHECK"});
   EXPECT_TRUE(p.options.headless);
+  EXPECT_TRUE(p.options.check);
   EXPECT_EQ(p.options.frame_limit, 120);
   EXPECT_EQ(p.options.screenshot, "out/Frame.png");
   EXPECT_TRUE(p.options.help);
   EXPECT_EQ(p.console, "");
   // Never read as a family option: "--FRAMES=5" is not -FRAMES, "--e" is not the error limit.
-  const Parsed bad = parse({"--frames=x", "--e", "--screenshot="});
+  const Parsed bad = parse({"--frames=x", "--e", "--screenshot=", "--check=1"});
   EXPECT_EQ(bad.options.frame_limit, -1);
-  EXPECT_EQ(bad.console, "\n option  --frames=x  unknown \n option  --e  unknown \n option  --screenshot=  unknown ");
+  EXPECT_FALSE(bad.options.check);
+  EXPECT_EQ(bad.console,
+            "\n option  --frames=x  unknown \n option  --e  unknown \n option  --screenshot=  unknown "
+            "\n option  --check=1  unknown ");
   EXPECT_EQ(parse({"--frames=0"}).options.frame_limit, 0);
 }
 
