@@ -36,7 +36,7 @@ void BM_View(benchmark::State& state) {
     return;
   }
   assets::ViewHarness h(s.width, s.height, level.palette);
-  h.vars = render::bind_view_vars(level.script);
+  h.use_variables(level.script);
   std::vector<render::Camera> cams;
   for (const bench::PathSpot& p : bench::view_path()) cams.push_back(level.camera_at(p.x, p.y, p.degrees));
   std::size_t i = 0;
@@ -58,7 +58,7 @@ void BM_ViewConversion(benchmark::State& state) {
     return;
   }
   assets::ViewHarness h(s.width, s.height, level.palette);
-  h.vars = render::bind_view_vars(level.script);
+  h.use_variables(level.script);
   h.render(&level.world, level.start_camera());
   const render::ColourTable colours = render::build_colour_table(h.palette.output);
   std::vector<std::uint32_t> out(static_cast<std::size_t>(s.width) * s.height);

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   assets::ViewHarness h(width, height, level->palette);
-  h.vars = render::bind_view_vars(level->script);
+  h.use_variables(level->script);
   const std::vector<bench::PathSpot> path = bench::view_path();
   const render::ColourTable colours = render::build_colour_table(h.palette.output);
   std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);

@@ -128,7 +128,7 @@ void BM_BuildWorld(benchmark::State& state) {
     auto level = std::make_unique<Level>();
     read(*level, true);
     state.ResumeTiming();
-    world::build_world(level->w);
+    (void)world::build_world(level->w);
     state.PauseTiming();
     level.reset();
     state.ResumeTiming();
@@ -143,7 +143,7 @@ void BM_ReadAndBuild(benchmark::State& state) {
     auto level = std::make_unique<Level>();
     state.ResumeTiming();
     read(*level, compact);
-    world::build_world(level->w);
+    (void)world::build_world(level->w);
     state.PauseTiming();
     level.reset();
     state.ResumeTiming();
@@ -155,7 +155,7 @@ BENCHMARK(BM_ReadAndBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_RegionAt(benchmark::State& state) {
   Level level;
   read(level, true);
-  world::build_world(level.w);
+  (void)world::build_world(level.w);
   std::mt19937 rng(1);
   std::uniform_int_distribution<Fixed> x(1, kColumns * 16 * 1024 - 1), y(1, kRows * 16 * 1024 - 1);
   int found = 0;

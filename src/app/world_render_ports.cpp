@@ -37,11 +37,11 @@ Result WorldPort::read_map(const char* map_name) {
 }
 
 void WorldPort::link_world() {
-  world::verify_world(*world_);
+  (void)world::verify_world(*world_);  // a failure is counted in the error log
 }
 
 Result WorldPort::build_level() {
-  const Result built = to_result(world::build_world(*world_));
+  const Result built = world::build_world(*world_);
   walls_ = world::wall_list(*world_);
   return result_code(built) < 0 ? built : Result::done;
 }
@@ -85,7 +85,6 @@ bool RenderPort::open_game_screen() {
   if (failed(device->set_video_mode(mode.width, mode.height))) return false;
   if (failed(render::allocate_view_buffers(view_, mode.width, mode.height, script_.model().settings.nexus)))
     return false;
-  view_vars_ = render::bind_view_vars(script_.model());
   screen_open_ = true;
   return true;
 }
@@ -119,9 +118,14 @@ void RenderPort::compose_views() {
   render::FrameInputs in;
   in.plane = &device->plane_buffer();
   in.palette = &palettes_;
-  in.vars = view_vars_;
+  if (const Fixed* cell = s.variables.cell(var::PLAYER_ANGLE); cell != player_angle_cell_) {
+    player_angle_cell_ = cell;
+    player_angle_ = cell ? render::player_angle_skill(s) : nullptr;
+  }
+  in.vars = &s.variables;
+  in.player_angle = player_angle_;
   in.world = &world_.state();
-  in.player = render::player_camera(in.vars, s.world.player_region);
+  in.player = render::player_camera(s.variables, s.world.player_region);
   render::render_frame(view_, in);
 }
 

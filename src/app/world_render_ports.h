@@ -53,7 +53,9 @@ class RenderPort final : public core::RenderPort {
   WorldPort& world_;
   render::ViewState view_;
   render::PaletteState palettes_;
-  render::ViewVars view_vars_;  // bound once the engine variables exist, not every frame
+  // PLAYER_ANGLE's SKILL (its MIN and MAX), found again only when the variable's slot has moved.
+  const Fixed* player_angle_cell_ = nullptr;
+  const script::Skill* player_angle_ = nullptr;
   std::map<const script::Palette*, render::PaletteDef> palette_defs_;
   bool screen_open_ = false;
 };

@@ -5,20 +5,19 @@
 
 #include "core/console.h"
 #include "render/view_impl.h"
+#include "script/engine_vars.h"
 
 namespace orbek::render {
 
 namespace {
 
-Fixed get(const Fixed* slot, Fixed fallback) { return slot ? *slot : fallback; }
-void put(Fixed* slot, Fixed value) {
-  if (slot) *slot = value;
-}
+using core::VariableSlots;
 
-#define ORBEK_VIEW_DEFAULT(field, NAME, def) inline constexpr Fixed kDefault_##field = def;
-ORBEK_VIEW_VARIABLES(ORBEK_VIEW_DEFAULT)
-#undef ORBEK_VIEW_DEFAULT
-#define VAR(field) get(vars.field, kDefault_##field)
+// A variable's value, or its default from the engine-variable table while its slot is empty (no
+// script has made the variables). With a constant `id` the default folds to a constant.
+Fixed value(const VariableSlots& vars, var::Id id) {
+  return vars.get(id, script::kEngineVariables[static_cast<std::size_t>(id)].value);
+}
 
 // Minimum room kept between the eye and a flat plane (0.15 units), more over a sloped plane.
 constexpr Fixed kEyeRoom = 153;
@@ -29,38 +28,21 @@ constexpr std::uint32_t kCeilSlope = script::kRegCeilAscend | script::kRegCeilDe
 
 }  // namespace
 
-Camera player_camera(const ViewVars& vars, script::Region* region) {
+Camera player_camera(const VariableSlots& vars, script::Region* region) {
   Camera c;
-  c.x = VAR(player_x);
-  c.y = VAR(player_y);
-  c.z = VAR(player_z);
-  c.tilt = VAR(player_tilt);
-  c.angle = VAR(player_angle);
-  c.floor_hgt = VAR(floor_hgt);
-  c.ceil_hgt = VAR(ceil_hgt);
+  c.x = value(vars, var::PLAYER_X);
+  c.y = value(vars, var::PLAYER_Y);
+  c.z = value(vars, var::PLAYER_Z);
+  c.tilt = value(vars, var::PLAYER_TILT);
+  c.angle = value(vars, var::PLAYER_ANGLE);
+  c.floor_hgt = value(vars, var::FLOOR_HGT);
+  c.ceil_hgt = value(vars, var::CEIL_HGT);
   c.region = region;
   return c;
 }
 
-ViewVars ViewVarValues::slots() {
-  ViewVars v;
-#define ORBEK_VIEW_BIND(field, NAME, def) v.field = &field;
-  ORBEK_VIEW_VARIABLES(ORBEK_VIEW_BIND)
-#undef ORBEK_VIEW_BIND
-  return v;
-}
-
-ViewVars bind_view_vars(script::ObjectModel& script) {
-  ViewVars v;
-  const script::VariableSlots& slots = script.variables;
-#define ORBEK_VIEW_SLOT_OF(field, NAME, def) v.field = slots[script::var::NAME];
-  ORBEK_VIEW_VARIABLES(ORBEK_VIEW_SLOT_OF)
-#undef ORBEK_VIEW_SLOT_OF
-  if (script::Skill* angle = script.lookup_as<script::Skill>("PLAYER_ANGLE", script::Kind::skill)) {
-    v.player_angle_min = &angle->min;
-    v.player_angle_max = &angle->max;
-  }
-  return v;
+const script::Skill* player_angle_skill(script::ObjectModel& script) {
+  return script.lookup_as<script::Skill>("PLAYER_ANGLE", script::Kind::skill);
 }
 
 Fixed view_angle(Fixed angle, Fixed skip, Fixed min, Fixed max) {
@@ -138,15 +120,15 @@ Result allocate_view_buffers(ViewState& state, int width, int height, int budget
 
 bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
   ViewState::Impl& m = *state.impl_;
-  const ViewVars& vars = in.vars;
+  const VariableSlots& vars = *in.vars;
   ViewParams& p = state.params_;
   const Plane& plane = *in.plane;
 
   // View rectangle: zero width or height means the whole frame.
-  int x = std::clamp(fixed_int(VAR(screen_x)), 0, plane.width);
-  int y = std::clamp(fixed_int(VAR(screen_y)), 0, plane.height);
-  int w = fixed_int(VAR(screen_width));
-  int h = fixed_int(VAR(screen_hgt));
+  int x = std::clamp(fixed_int(value(vars, var::SCREEN_X)), 0, plane.width);
+  int y = std::clamp(fixed_int(value(vars, var::SCREEN_Y)), 0, plane.height);
+  int w = fixed_int(value(vars, var::SCREEN_WIDTH));
+  int h = fixed_int(value(vars, var::SCREEN_HGT));
   if (w <= 0) w = plane.width;
   if (h <= 0) h = plane.height;
   w = std::clamp(w, 0, plane.width - x);
@@ -155,10 +137,10 @@ bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
   p.top = y;
   p.width = w;
   p.height = h;
-  put(vars.frame_x, to_fixed(x));
-  put(vars.frame_y, to_fixed(y));
-  put(vars.frame_width, to_fixed(w));
-  put(vars.frame_hgt, to_fixed(h));
+  vars.set(var::FRAME_X, to_fixed(x));
+  vars.set(var::FRAME_Y, to_fixed(y));
+  vars.set(var::FRAME_WIDTH, to_fixed(w));
+  vars.set(var::FRAME_HGT, to_fixed(h));
   if (w <= 1 || h <= 1 || plane.empty()) {
     if (!state.no_size_reported_) {
       core::console_print(
@@ -174,12 +156,12 @@ bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
   }
 
   // Field of view.
-  const Fixed arc = limit_arc(VAR(player_arc), state.fov_override_degrees);
-  put(vars.player_arc, arc);
+  const Fixed arc = limit_arc(value(vars, var::PLAYER_ARC), state.fov_override_degrees);
+  vars.set(var::PLAYER_ARC, arc);
   p.arc = arc;
   const double half = arc / 2 / 1024.0;
   const double t = std::tan(half) * 1024.0;
-  const Fixed aspect = VAR(aspect);
+  const Fixed aspect = value(vars, var::ASPECT);
   p.vertical_scale = std::max(10, static_cast<int>(std::lround(t * aspect * 4 / 1024.0)) / 3);
   p.tan_half = std::tan(half);
   p.focal_x = (w / 2.0) / p.tan_half;
@@ -188,9 +170,9 @@ bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
   p.focal_y = p.focal_x * pixel_aspect * (aspect / 1024.0);
 
   // Angle, eye, horizon.
-  const Fixed amin = vars.player_angle_min ? *vars.player_angle_min : 0;
-  const Fixed amax = vars.player_angle_max ? *vars.player_angle_max : 0;
-  p.angle = view_angle(camera.angle, VAR(skip_angle), amin, amax);
+  const Fixed amin = in.player_angle ? in.player_angle->min : 0;
+  const Fixed amax = in.player_angle ? in.player_angle->max : 0;
+  p.angle = view_angle(camera.angle, value(vars, var::SKIP_ANGLE), amin, amax);
   const double rad = p.angle / 1024.0;
   m.cos_v = std::cos(rad);
   m.sin_v = std::sin(rad);
@@ -198,20 +180,20 @@ bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
   const bool ceil_slope = camera.region && (camera.region->flags & kCeilSlope);
   p.eye = limit_eye(camera.z, camera.floor_hgt, camera.ceil_hgt, floor_slope, ceil_slope);
   p.horizon = horizon_row(camera.tilt, h);
-  p.half_resolution = VAR(motion_blur) >= 512;
+  p.half_resolution = value(vars, var::MOTION_BLUR) >= 512;
 
   // Light.
-  Fixed light_dist = std::max<Fixed>(VAR(light_dist), 1024);
-  put(vars.light_dist, light_dist);
-  const Fixed player_light = VAR(player_light);
-  const std::int64_t dark = (static_cast<std::int64_t>(player_light) * VAR(dark_dist) + 512) >> 10;
+  Fixed light_dist = std::max<Fixed>(value(vars, var::LIGHT_DIST), 1024);
+  vars.set(var::LIGHT_DIST, light_dist);
+  const Fixed player_light = value(vars, var::PLAYER_LIGHT);
+  const std::int64_t dark = (static_cast<std::int64_t>(player_light) * value(vars, var::DARK_DIST) + 512) >> 10;
   const double near_s = 1024.0 / light_dist;
   const double far_d = (2.0 * light_dist + static_cast<double>(dark)) / 1024.0;
   const double far_s = far_d > 0 ? 1.0 / far_d : near_s;
   LightParams& l = state.light_;
   l.near_scale = near_s;
   l.fall = near_s - far_s > 0 ? 15360.0 * (player_light / 1024.0) / (near_s - far_s) : 0.0;
-  l.base = ((static_cast<int>(std::floor(l.fall * far_s)) + 15360) >> 4) - VAR(ambient);
+  l.base = ((static_cast<int>(std::floor(l.fall * far_s)) + 15360) >> 4) - value(vars, var::AMBIENT);
 
   // Tables: the ray of every column, the depth factor of every row.
   m.column_slope.resize(static_cast<std::size_t>(w));
@@ -223,12 +205,13 @@ bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
   }
 
   // Derived variables and statistics.
-  put(vars.player_sin, static_cast<Fixed>(m.sin_v * 1024.0));
-  put(vars.player_cos, static_cast<Fixed>(m.cos_v * 1024.0));
-  put(vars.player_msin, -static_cast<Fixed>(m.sin_v * 1024.0));
-  for (Fixed* s : {vars.visibles, vars.betweens, vars.segments, vars.spans, vars.hpixels, vars.max_dist,
-                   vars.time_render, vars.time_draw, vars.time_slices, vars.time_clipping, vars.time_vertices})
-    put(s, 0);
+  vars.set(var::PLAYER_SIN, static_cast<Fixed>(m.sin_v * 1024.0));
+  vars.set(var::PLAYER_COS, static_cast<Fixed>(m.cos_v * 1024.0));
+  vars.set(var::PLAYER_MSIN, -static_cast<Fixed>(m.sin_v * 1024.0));
+  for (var::Id statistic : {var::VISIBLES, var::BETWEENS, var::SEGMENTS, var::SPANS, var::HPIXELS, var::MAX_DIST,
+                            var::TIME_RENDER, var::TIME_DRAW, var::TIME_SLICES, var::TIME_CLIPPING,
+                            var::TIME_VERTICES})
+    vars.set(statistic, 0);
 
   m.camera = camera;
   m.camera.z = p.eye;
@@ -236,10 +219,9 @@ bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
   m.cam_y = camera.y / 1024.0;
   m.eye = p.eye / 1024.0;
   m.step = p.half_resolution ? 2 : 1;
-  m.floors = VAR(floor_mode) > 0;
-  m.clipping = VAR(clipping);
-  m.sky_offs_y = VAR(sky_offs_y);
-  m.vars = &in.vars;
+  m.floors = value(vars, var::FLOOR_MODE) > 0;
+  m.clipping = value(vars, var::CLIPPING);
+  m.sky_offs_y = value(vars, var::SKY_OFFS_Y);
   m.palette = in.palette;
   m.world = in.world;
   m.pitch = plane.pitch;
@@ -273,7 +255,7 @@ void clear_region_bits(const script::WorldLists& lists) {
 void draw_one(ViewState& state, const FrameInputs& in) {
   ViewState::Impl& m = state.impl();
   const ViewParams& p = state.params();
-  const ViewVars& vars = in.vars;
+  const VariableSlots& vars = *in.vars;
   if (m.world) {
     clear_region_bits(m.world->script.world);
     if (m.camera.region) m.camera.region->flags |= script::kRegVisible | script::kRegSeen;
@@ -292,26 +274,26 @@ void draw_one(ViewState& state, const FrameInputs& in) {
     const int fw = in.plane->width, fh = in.plane->height;
     const bool smoothing_mode = (fw == 320 && fh == 200) || (fw == 640 && fh == 480) || (fw == 800 && fh == 600);
     const bool smoothing =
-        VAR(buffer_mode) > 0 && VAR(render_mode) >= -511 && smoothing_mode && m.palette && m.palette->blend != nullptr;
+        value(vars, var::BUFFER_MODE) > 0 && value(vars, var::RENDER_MODE) >= -511 && smoothing_mode && m.palette && m.palette->blend != nullptr;
     if (smoothing)
       smooth_view(m, p, *m.palette->blend);
     else
       double_columns(m, p);
   }
   std::memset(m.frame + static_cast<std::ptrdiff_t>(p.top) * m.pitch + p.left, 0, static_cast<std::size_t>(p.width));
-  put(vars.visibles, m.visibles * 1024);
-  put(vars.segments, m.segment_count * 1024);
-  put(vars.spans, m.spans * 1024);
-  put(vars.hpixels, m.hpixels * 1024);
-  put(vars.max_dist, static_cast<Fixed>(std::min<std::int64_t>(m.max_dist, 0x7FFFFFFF)));
+  vars.set(var::VISIBLES, m.visibles * 1024);
+  vars.set(var::SEGMENTS, m.segment_count * 1024);
+  vars.set(var::SPANS, m.spans * 1024);
+  vars.set(var::HPIXELS, m.hpixels * 1024);
+  vars.set(var::MAX_DIST, static_cast<Fixed>(std::min<std::int64_t>(m.max_dist, 0x7FFFFFFF)));
 }
 
 }  // namespace
 
 void render_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
-  const ViewVars& vars = in.vars;
+  const VariableSlots& vars = *in.vars;
   if (!in.plane || in.plane->empty()) return;
-  const Fixed eye_dist = VAR(eye_dist);
+  const Fixed eye_dist = value(vars, var::EYE_DIST);
   const int eyes = state.stereo && in.plane->stereo ? 2 : 1;
   for (int e = 0; e < eyes; ++e) {
     Camera cam = camera;
@@ -323,7 +305,7 @@ void render_view(ViewState& state, const FrameInputs& in, const Camera& camera) 
       cam.y += static_cast<Fixed>(std::lround(std::cos(rad) * shift));
     }
     if (!setup_view(state, in, cam)) return;
-    if (VAR(render_mode) <= 0) return;
+    if (value(vars, var::RENDER_MODE) <= 0) return;
     ViewState::Impl& m = state.impl();
     m.frame = e == 0 ? in.plane->data() : in.plane->stereo.get();
     draw_one(state, in);
@@ -347,10 +329,10 @@ void take_capture(Capture& cap, const Plane& plane) {
 }  // namespace
 
 void render_frame(ViewState& state, const FrameInputs& in) {
-  const ViewVars& vars = in.vars;
+  const VariableSlots& vars = *in.vars;
   if (!in.plane || in.plane->empty()) return;
   Plane& plane = *in.plane;
-  const Fixed frame_colour = VAR(frame_color);
+  const Fixed frame_colour = value(vars, var::FRAME_COLOR);
   if (frame_colour != 0)
     std::memset(plane.data(), fixed_int(frame_colour) & 255,
                 static_cast<std::size_t>(plane.pitch) * static_cast<std::size_t>(plane.height));
@@ -360,12 +342,12 @@ void render_frame(ViewState& state, const FrameInputs& in) {
       if (!view.visible || view.size_x <= 0 || view.size_y <= 0 || !view.genius) continue;
       const script::MapObject& g = *view.genius;
       if (!g.vertex1) continue;
-      const Fixed saved[] = {VAR(screen_x),   VAR(screen_y),  VAR(screen_width),
-                             VAR(screen_hgt), VAR(floor_hgt), VAR(ceil_hgt)};
-      put(vars.screen_x, view.pos_x);
-      put(vars.screen_y, view.pos_y);
-      put(vars.screen_width, view.size_x);
-      put(vars.screen_hgt, view.size_y);
+      const Fixed saved[] = {value(vars, var::SCREEN_X),   value(vars, var::SCREEN_Y),  value(vars, var::SCREEN_WIDTH),
+                             value(vars, var::SCREEN_HGT), value(vars, var::FLOOR_HGT), value(vars, var::CEIL_HGT)};
+      vars.set(var::SCREEN_X, view.pos_x);
+      vars.set(var::SCREEN_Y, view.pos_y);
+      vars.set(var::SCREEN_WIDTH, view.size_x);
+      vars.set(var::SCREEN_HGT, view.size_y);
       Camera cam;
       cam.x = g.vertex1->x;
       cam.y = g.vertex1->y;
@@ -384,20 +366,20 @@ void render_frame(ViewState& state, const FrameInputs& in) {
         cam.floor_hgt = floor;
         cam.ceil_hgt = ceil;
       }
-      put(vars.floor_hgt, cam.floor_hgt);
-      put(vars.ceil_hgt, cam.ceil_hgt);
+      vars.set(var::FLOOR_HGT, cam.floor_hgt);
+      vars.set(var::CEIL_HGT, cam.ceil_hgt);
       render_view(state, in, cam);
-      put(vars.screen_x, saved[0]);
-      put(vars.screen_y, saved[1]);
-      put(vars.screen_width, saved[2]);
-      put(vars.screen_hgt, saved[3]);
-      put(vars.floor_hgt, saved[4]);
-      put(vars.ceil_hgt, saved[5]);
+      vars.set(var::SCREEN_X, saved[0]);
+      vars.set(var::SCREEN_Y, saved[1]);
+      vars.set(var::SCREEN_WIDTH, saved[2]);
+      vars.set(var::SCREEN_HGT, saved[3]);
+      vars.set(var::FLOOR_HGT, saved[4]);
+      vars.set(var::CEIL_HGT, saved[5]);
     }
     render_view(state, in, in.player);
   }
   take_capture(state.capture, plane);
-  if (VAR(render_mode) > 512) put(vars.render_mode, 512);
+  if (value(vars, var::RENDER_MODE) > 512) vars.set(var::RENDER_MODE, 512);
 }
 
 }  // namespace orbek::render

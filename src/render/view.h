@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "core/engine_variables.h"
 #include "core/fixed.h"
 #include "render/frame.h"
 #include "render/palette.h"
@@ -21,74 +22,12 @@
 
 namespace orbek::render {
 
-// The engine variables the view reads and writes: field, variable, default when the slot is empty.
-#define ORBEK_VIEW_VARIABLES(X)       \
-  X(player_x, PLAYER_X, 0)            \
-  X(player_y, PLAYER_Y, 0)            \
-  X(player_z, PLAYER_Z, 0)            \
-  X(player_angle, PLAYER_ANGLE, 0)    \
-  X(player_tilt, PLAYER_TILT, 0)      \
-  X(player_arc, PLAYER_ARC, 1024)     \
-  X(player_sin, PLAYER_SIN, 1024)     \
-  X(player_cos, PLAYER_COS, 1024)     \
-  X(player_msin, PLAYER_MSIN, 1024)   \
-  X(aspect, ASPECT, 1024)             \
-  X(player_light, PLAYER_LIGHT, 1024) \
-  X(light_dist, LIGHT_DIST, 10240)    \
-  X(dark_dist, DARK_DIST, 1024000)    \
-  X(ambient, AMBIENT, 0)              \
-  X(skip_angle, SKIP_ANGLE, 0)        \
-  X(motion_blur, MOTION_BLUR, 0)      \
-  X(eye_dist, EYE_DIST, 512)          \
-  X(screen_x, SCREEN_X, 0)            \
-  X(screen_y, SCREEN_Y, 0)            \
-  X(screen_width, SCREEN_WIDTH, 0)    \
-  X(screen_hgt, SCREEN_HGT, 0)        \
-  X(frame_x, FRAME_X, 0)              \
-  X(frame_y, FRAME_Y, 0)              \
-  X(frame_width, FRAME_WIDTH, 0)      \
-  X(frame_hgt, FRAME_HGT, 0)          \
-  X(frame_color, FRAME_COLOR, 0)      \
-  X(render_mode, RENDER_MODE, 512)    \
-  X(floor_mode, FLOOR_MODE, 1024)     \
-  X(buffer_mode, BUFFER_MODE, 1024)   \
-  X(clipping, CLIPPING, 512)          \
-  X(sky_offs_y, SKY_OFFS_Y, 0)        \
-  X(floor_hgt, FLOOR_HGT, 0)          \
-  X(ceil_hgt, CEIL_HGT, 0)            \
-  X(visibles, VISIBLES, 0)            \
-  X(betweens, BETWEENS, 0)            \
-  X(segments, SEGMENTS, 0)            \
-  X(spans, SPANS, 0)                  \
-  X(hpixels, HPIXELS, 0)              \
-  X(max_dist, MAX_DIST, 1024000)      \
-  X(time_render, TIME_RENDER, 0)      \
-  X(time_draw, TIME_DRAW, 0)          \
-  X(time_slices, TIME_SLICES, 0)      \
-  X(time_clipping, TIME_CLIPPING, 0)  \
-  X(time_vertices, TIME_VERTICES, 0)
+// The engine variables the view reads and writes are reached through the object model's value slots
+// (`core::VariableSlots`, by `var::Id`). An empty slot is skipped: a read gives the variable's default
+// from the engine-variable table, a write goes nowhere.
 
-// Value slots of those variables. An empty slot is skipped: reads give the default, writes go nowhere.
-struct ViewVars {
-#define ORBEK_VIEW_SLOT(field, NAME, def) Fixed* field = nullptr;
-  ORBEK_VIEW_VARIABLES(ORBEK_VIEW_SLOT)
-#undef ORBEK_VIEW_SLOT
-  // PLAYER_ANGLE's own MIN and MAX (its SKILL record); 0 or empty means no limit.
-  const Fixed* player_angle_min = nullptr;
-  const Fixed* player_angle_max = nullptr;
-};
-
-// The slots of a script's engine variables (and PLAYER_ANGLE's MIN and MAX from its SKILL).
-ViewVars bind_view_vars(script::ObjectModel& script);
-
-// A set of variables with their defaults that the slots can point at: used where no script runs
-// (tests, benchmarks, tools).
-struct ViewVarValues {
-#define ORBEK_VIEW_VALUE(field, NAME, def) Fixed field = def;
-  ORBEK_VIEW_VARIABLES(ORBEK_VIEW_VALUE)
-#undef ORBEK_VIEW_VALUE
-  ViewVars slots();
-};
+// PLAYER_ANGLE's SKILL in a script's object model (its MIN and MAX limit the view angle), or nullptr.
+const script::Skill* player_angle_skill(script::ObjectModel& script);
 
 // One camera: the player's, or a VIEW's GENIUS. `z` is the eye height; `floor_hgt` and `ceil_hgt` the
 // floor and ceiling of the camera's region at its position (what FLOOR_HGT and CEIL_HGT hold for the
@@ -103,7 +42,7 @@ struct Camera {
 
 // The player's camera from the engine variables: PLAYER_X, PLAYER_Y, PLAYER_Z (the eye), PLAYER_TILT,
 // PLAYER_ANGLE, FLOOR_HGT and CEIL_HGT, in the player's current region.
-Camera player_camera(const ViewVars& vars, script::Region* region);
+Camera player_camera(const core::VariableSlots& vars, script::Region* region);
 
 // A VIEW object as the frame composition needs it (the script's VIEW record supplies these).
 struct ExtraView {
@@ -125,7 +64,8 @@ struct Capture {
 struct FrameInputs {
   Plane* plane = nullptr;
   const PaletteState* palette = nullptr;
-  ViewVars vars;
+  const core::VariableSlots* vars = &core::kNoVariables;  // never null: empty slots when no script runs
+  const script::Skill* player_angle = nullptr;             // PLAYER_ANGLE's MIN and MAX, when there is one
   const world::WorldState* world = nullptr;  // none: no map is loaded and no view is drawn
   std::span<const ExtraView> views;          // the script's VIEW objects, in list order
   Camera player;                             // PLAYER_X, PLAYER_Y, PLAYER_Z, tilt, angle, region

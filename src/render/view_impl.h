@@ -88,7 +88,6 @@ struct ViewState::Impl {
   int pitch = 0;
   const ColumnDrawers* columns = nullptr;
   const PaletteState* palette = nullptr;
-  const ViewVars* vars = nullptr;
   const world::WorldState* world = nullptr;
   Camera camera;                         // after the eye limit and the stereo shift
   double cam_x = 0, cam_y = 0, eye = 0;  // units

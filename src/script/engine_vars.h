@@ -280,4 +280,27 @@ int engine_variable_index(std::string_view name);
 // is LOCAL. NODE then takes the "-NODE" value. 0, or the failure of a declaration.
 int create_engine_variables(ObjectModel& model, const ParseOptions& options);
 
+// Every engine variable at its default with its slot bound, outside any object model: for code that
+// draws or steps without a script (tests, benchmarks, tools). The slots point into this object, so it
+// is neither copied nor moved.
+class DefaultVariables {
+ public:
+  DefaultVariables() {
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      values_[i] = kEngineVariables[i].value;
+      slots_.bind(static_cast<var::Id>(i), &values_[i]);
+    }
+  }
+  DefaultVariables(const DefaultVariables&) = delete;
+  DefaultVariables& operator=(const DefaultVariables&) = delete;
+
+  Fixed& operator[](var::Id id) { return values_[static_cast<std::size_t>(id)]; }
+  Fixed operator[](var::Id id) const { return values_[static_cast<std::size_t>(id)]; }
+  const VariableSlots& slots() const { return slots_; }
+
+ private:
+  std::array<Fixed, kEngineVariableCount> values_{};
+  VariableSlots slots_;
+};
+
 }  // namespace orbek::script

@@ -61,31 +61,34 @@ Fixed fixed_length(std::int64_t dx, std::int64_t dy) {
   return length >= 2147483647.0 ? 2147483647 : static_cast<Fixed>(length);
 }
 
-int build_world(WorldState& w) {
-  if (w.map_failed) return result::failed;
-  if (!w.map_read) return result::nothing;
-  script::ObjectModel& s = w.script;
-  script::WorldLists& lists = s.world;
+namespace {
 
-  // Index of every region (list order) for the name groups below.
-  std::unordered_map<const Region*, int> index;
+// The regions in list order and the number of each, for the name groups.
+struct RegionIndex {
   std::vector<Region*> regions;
-  auto collect = [&] {
+  std::unordered_map<const Region*, int> number;
+
+  void collect(const script::WorldLists& lists) {
     regions.clear();
-    index.clear();
+    number.clear();
     for (Region* r = lists.regions; r; r = r->next) {
-      index.emplace(r, static_cast<int>(regions.size()));
+      number.emplace(r, static_cast<int>(regions.size()));
       regions.push_back(r);
     }
-  };
-  collect();
+  }
+};
 
-  // 1. A lower region that two regions name gets a private copy for all but the last of them: each
-  //    stack of a region name placed several times needs its own floor beneath.
+// The private lower regions made by the build: copy, original.
+using RegionCopies = std::vector<std::pair<Region*, Region*>>;
+
+// A lower region that two regions name gets a private copy for all but the last of them: each stack
+// of a region name placed several times needs its own floor beneath.
+RegionCopies copy_shared_lower_regions(script::ObjectModel& s, const RegionIndex& index) {
+  script::WorldLists& lists = s.world;
   std::unordered_map<const Region*, int> namers;
-  for (Region* r : regions)
+  for (Region* r : index.regions)
     if (r->below) ++namers[r->below];
-  std::vector<std::pair<Region*, Region*>> copies;  // copy, original
+  RegionCopies copies;
   for (Region* r = lists.regions; r; r = r->next) {
     Region* b = r->below;
     if (!b || namers[b] < 2) continue;
@@ -106,31 +109,38 @@ int build_world(WorldState& w) {
     r->below = c;
     copies.emplace_back(c, b);
   }
-  collect();
+  return copies;
+}
 
-  // 2. Same-name chains. Names may already have been dropped from the records when the world is
-  //    built, so the groups follow the same-name links the reader made as well as the names.
+// The same-name groups. Names may already have been dropped from the records when the world is
+// built, so the groups follow the same-name links the reader made as well as the names; a copy
+// belongs to its original's group.
+Names same_name_groups(const RegionIndex& index, const RegionCopies& copies) {
   Names groups;
-  groups.parent.resize(regions.size());
+  groups.parent.resize(index.regions.size());
   std::iota(groups.parent.begin(), groups.parent.end(), 0);
-  {
-    std::unordered_map<std::string, int> by_name;
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-      Region* r = regions[i];
-      if (r->same_name_next) {
-        auto it = index.find(r->same_name_next);
-        if (it != index.end()) groups.unite(static_cast<int>(i), it->second);
-      }
-      if (!r->name.empty()) {
-        auto [it, fresh] = by_name.emplace(folded(r->name), static_cast<int>(i));
-        if (!fresh) groups.unite(static_cast<int>(i), it->second);
-      }
+  std::unordered_map<std::string, int> by_name;
+  for (std::size_t i = 0; i < index.regions.size(); ++i) {
+    Region* r = index.regions[i];
+    if (r->same_name_next) {
+      auto it = index.number.find(r->same_name_next);
+      if (it != index.number.end()) groups.unite(static_cast<int>(i), it->second);
     }
-    for (const auto& [copy, original] : copies) groups.unite(index.at(copy), index.at(original));
+    if (!r->name.empty()) {
+      auto [it, fresh] = by_name.emplace(folded(r->name), static_cast<int>(i));
+      if (!fresh) groups.unite(static_cast<int>(i), it->second);
+    }
   }
-  std::vector<Region*> newer_of_group(regions.size(), nullptr);
-  for (std::size_t i = regions.size(); i-- > 0;) {
-    Region* r = regions[i];
+  for (const auto& [copy, original] : copies) groups.unite(index.number.at(copy), index.number.at(original));
+  return groups;
+}
+
+// Empties every region's wall lists and stack links and chains each group in list order through
+// `same_name_next`, so that the links hold the groups from now on.
+void relink_same_name_chains(WorldState& w, const RegionIndex& index, Names& groups) {
+  std::vector<Region*> newer_of_group(index.regions.size(), nullptr);
+  for (std::size_t i = index.regions.size(); i-- > 0;) {
+    Region* r = index.regions[i];
     w.hooks->progress_pulse();
     const auto g = static_cast<std::size_t>(groups.find(static_cast<int>(i)));
     r->walls_right = nullptr;
@@ -140,20 +150,17 @@ int build_world(WorldState& w) {
     r->same_name_next = newer_of_group[g];
     newer_of_group[g] = r;
   }
-  auto same_name = [&](const Region* a, const Region* b) {
-    auto ia = index.find(a), ib = index.find(b);
-    if (ia == index.end() || ib == index.end()) return a == b;
-    return groups.find(ia->second) == groups.find(ib->second);
-  };
+}
 
-  // 3. and 4. Stack tops and levels.
-  for (Region* r : regions) {
+// The top of every stack and the level of each region in it (1 at the top), and the CLIP_DIST limit.
+void stack_regions(const RegionIndex& index) {
+  for (Region* r : index.regions) {
     if (r->below)
       r->below->top = r->below;
     else
       r->top = r;
   }
-  for (Region* r : regions) {
+  for (Region* r : index.regions) {
     if (r->top) continue;
     int level = 1;
     for (Region* l = r; l && level <= kStackWalkMax; l = l->below, ++level) {
@@ -162,66 +169,108 @@ int build_world(WorldState& w) {
       if (l->below == r) break;
     }
   }
-  for (Region* r : regions) r->clip_dist = std::min(r->clip_dist, script::kClipDistMax);
+  for (Region* r : index.regions) r->clip_dist = std::min(r->clip_dist, script::kClipDistMax);
+}
 
-  // 5. Link walls and things into their regions; collect the actors; widen the bounds.
+// Whether two regions belong to one same-name group.
+struct SameName {
+  const RegionIndex& index;
+  Names& groups;
+  bool operator()(const Region* a, const Region* b) const {
+    auto ia = index.number.find(a), ib = index.number.find(b);
+    if (ia == index.number.end() || ib == index.number.end()) return a == b;
+    return groups.find(ia->second) == groups.find(ib->second);
+  }
+};
+
+// A thing on the wall list of the top of its stack.
+void link_thing(MapObject& o) {
+  o.region1 = detail::stack_top(o.region1);
+  if (o.region1) {
+    o.next_right = o.region1->walls_right;
+    o.region1->walls_right = &o;
+  }
+}
+
+// A wall on the lists of the tops of the stacks on its two sides.
+void link_wall(MapObject& o, const SameName& same_name) {
+  o.region1 = detail::stack_top(o.region1);
+  o.region2 = detail::stack_top(o.region2);
+  if (o.region1) {
+    o.next_right = o.region1->walls_right;
+    o.region1->walls_right = &o;
+  }
+  if (o.region2) {
+    o.next_left = o.region2->walls_left;
+    o.region2->walls_left = &o;
+  }
+  // A wall between two pieces of one region at one height is a seam: the renderer and the movement
+  // pass through it as if it were not there.
+  const Region* r = o.region1;
+  const Region* l = o.region2;
+  if (r && l && same_name(r, l) && r->ceil_hgt == l->ceil_hgt && r->floor_hgt == l->floor_hgt &&
+      !(o.flags & script::kObjFence) && (r == l || !(r->flags & script::kRegSave)))
+    o.flags |= script::kObjCurtain;
+}
+
+// Widens the bounds to take in a vertex.
+void widen(MapBounds& bounds, const Vertex* v) {
+  if (!v) return;
+  bounds.min_x = std::min(bounds.min_x, v->x);
+  bounds.min_y = std::min(bounds.min_y, v->y);
+  bounds.max_x = std::max(bounds.max_x, v->x);
+  bounds.max_y = std::max(bounds.max_y, v->y);
+}
+
+// Links walls and things into their regions, collects the actors (the table ends with a null), and
+// widens the map bounds, starting from MAP_MINX..MAP_MAXY, by every visible object; the bounds go back
+// into those variables.
+void link_objects(WorldState& w, const SameName& same_name) {
+  const core::VariableSlots& vars = w.script.variables;
   MapBounds bounds = w.bounds;
-  bounds.min_x = w.script.variables.get(var::MAP_MINX, bounds.min_x);
-  bounds.min_y = w.script.variables.get(var::MAP_MINY, bounds.min_y);
-  bounds.max_x = w.script.variables.get(var::MAP_MAXX, bounds.max_x);
-  bounds.max_y = w.script.variables.get(var::MAP_MAXY, bounds.max_y);
-  auto widen = [&bounds](const Vertex* v) {
-    if (!v) return;
-    bounds.min_x = std::min(bounds.min_x, v->x);
-    bounds.min_y = std::min(bounds.min_y, v->y);
-    bounds.max_x = std::max(bounds.max_x, v->x);
-    bounds.max_y = std::max(bounds.max_y, v->y);
-  };
+  bounds.min_x = vars.get(var::MAP_MINX, bounds.min_x);
+  bounds.min_y = vars.get(var::MAP_MINY, bounds.min_y);
+  bounds.max_x = vars.get(var::MAP_MAXX, bounds.max_x);
+  bounds.max_y = vars.get(var::MAP_MAXY, bounds.max_y);
   w.actors.clear();
-  for (MapObject* o = lists.objects; o; o = o->next) {
+  for (MapObject* o = w.script.world.objects; o; o = o->next) {
     if (is_actor(*o)) {
       if (static_cast<int>(w.actors.size()) < kActorTableMax) w.actors.push_back(o);
     } else if (is_thing(*o)) {
-      o->region1 = detail::stack_top(o->region1);
-      if (o->region1) {
-        o->next_right = o->region1->walls_right;
-        o->region1->walls_right = o;
-      }
+      link_thing(*o);
     } else {
-      o->region1 = detail::stack_top(o->region1);
-      o->region2 = detail::stack_top(o->region2);
-      if (o->region1) {
-        o->next_right = o->region1->walls_right;
-        o->region1->walls_right = o;
-      }
-      if (o->region2) {
-        o->next_left = o->region2->walls_left;
-        o->region2->walls_left = o;
-      }
-      // A wall between two pieces of one region at one height is a seam: the renderer and the
-      // movement pass through it as if it were not there.
-      const Region* r = o->region1;
-      const Region* l = o->region2;
-      if (r && l && same_name(r, l) && r->ceil_hgt == l->ceil_hgt && r->floor_hgt == l->floor_hgt &&
-          !(o->flags & script::kObjFence) && (r == l || !(r->flags & script::kRegSave)))
-        o->flags |= script::kObjCurtain;
+      link_wall(*o, same_name);
     }
     if (!(o->flags & script::kObjInvisible)) {
-      widen(o->vertex1);
-      if (!is_thing(*o)) widen(o->vertex2);
+      widen(bounds, o->vertex1);
+      if (!is_thing(*o)) widen(bounds, o->vertex2);
     }
   }
   w.actors.push_back(nullptr);
   w.bounds = bounds;
-  w.script.variables.set(var::MAP_MINX, bounds.min_x);
-  w.script.variables.set(var::MAP_MINY, bounds.min_y);
-  w.script.variables.set(var::MAP_MAXX, bounds.max_x);
-  w.script.variables.set(var::MAP_MAXY, bounds.max_y);
+  vars.set(var::MAP_MINX, bounds.min_x);
+  vars.set(var::MAP_MINY, bounds.min_y);
+  vars.set(var::MAP_MAXX, bounds.max_x);
+  vars.set(var::MAP_MAXY, bounds.max_y);
+}
 
-  // 7. Heights, slopes and light.
-  for (MapObject* o = lists.objects; o; o = o->next) place_object(w, *o, false);
+}  // namespace
+
+Result build_world(WorldState& w) {
+  if (w.map_failed) return Result::failed;
+  if (!w.map_read) return Result::nothing;
+  RegionIndex index;
+  index.collect(w.script.world);
+  const RegionCopies copies = copy_shared_lower_regions(w.script, index);
+  index.collect(w.script.world);
+  Names groups = same_name_groups(index, copies);
+  relink_same_name_chains(w, index, groups);
+  stack_regions(index);
+  link_objects(w, SameName{index, groups});
+  // Heights, slopes and light.
+  for (MapObject* o = w.script.world.objects; o; o = o->next) place_object(w, *o, false);
   if (w.phase != Phase::running) w.phase = Phase::built;
-  return result::done;
+  return Result::done;
 }
 
 void place_object(WorldState& w, MapObject& o, bool moving) {

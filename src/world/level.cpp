@@ -45,11 +45,11 @@ void apply_option_text(WorldState& w, std::string_view text) {
   }
 }
 
-int read_scripts(WorldState& w) {
+Result read_scripts(WorldState& w) {
   script::ScriptReader reader(w.script, w.setup);
-  if (w.hooks->parse_internal_script(reader) < 0 || errors(w)) return result::failed;
+  if (w.hooks->parse_internal_script(reader) < 0 || errors(w)) return Result::failed;
   script::read_script(reader, w.script_name);
-  return errors(w) ? result::failed : result::done;
+  return errors(w) ? Result::failed : Result::done;
 }
 
 // Steps after the build that the first load and a level change share.
@@ -58,7 +58,7 @@ int finish_load(WorldState& w) {
   const auto& palettes = s.list(Kind::palette);
   if (palettes.empty()) {
     s.log.report();
-    return fail(w, result::failed);
+    return fail(w, result_code(Result::failed));
   }
   // The most recently declared PALETTE is the first of the list.
   w.hooks->activate_palette(static_cast<script::Palette&>(*palettes.back()));
@@ -130,16 +130,16 @@ void reset_world(WorldState& w) {
   w.phase = Phase::loading;
 }
 
-int verify_world(WorldState& w) {
+Result verify_world(WorldState& w) {
   script::ObjectModel& s = w.script;
   const int before = s.log.count();
   for (MapObject* o = s.world.objects; o; o = o->next) {
     if (!o->texture) s.log.report();
     if (w.map_read && (!o->region1 || (detail::is_wall(*o) && !o->region2))) s.log.report();
   }
-  if (s.log.count() != before) return result::failed;
+  if (s.log.count() != before) return Result::failed;
   if (w.phase == Phase::map_read || w.phase == Phase::loading) w.phase = Phase::resolved;
-  return result::done;
+  return Result::done;
 }
 
 int load_game(WorldState& w, std::string_view script, std::string_view map, std::string_view archive, int flags,
@@ -150,7 +150,7 @@ int load_game(WorldState& w, std::string_view script, std::string_view map, std:
   w.hooks->show_loading("Loading the level");
   // A game without its own archive may still have the default one.
   if (!w.hooks->open_archive(archive)) w.hooks->open_archive(".WRS");
-  if (!exists(w, script) || (!map.empty() && !exists(w, map))) return fail(w, result::ignore);
+  if (!exists(w, script) || (!map.empty() && !exists(w, map))) return fail(w, result_code(Result::ignore));
 
   reset_world(w);
   w.script_name = std::string(script);
@@ -173,12 +173,12 @@ int load_game(WorldState& w, std::string_view script, std::string_view map, std:
   // The map is read before the script's declarations: its names enter the name table first, and the
   // script's definitions of the same names complete them.
   if (script::create_predefined_synonyms(s) < 0 || script::create_engine_variables(s, w.setup.options) < 0) return fail(w, -5);
-  if (read_map(w, w.map_name) == result::fatal || errors(w)) return fail(w, -5);
-  if (read_scripts(w) < 0) return fail(w, -5);
-  if (verify_world(w) < 0) return fail(w, -5);
+  if (read_map(w, w.map_name) == result_code(Result::fatal) || errors(w)) return fail(w, -5);
+  if (failed(read_scripts(w))) return fail(w, -5);
+  if (failed(verify_world(w))) return fail(w, -5);
   w.hooks->detach_screen_links(s);
   if (w.hooks->allocate_render_buffers() < 0) return fail(w, -5);
-  build_world(w);
+  (void)build_world(w);  // its failures are counted in the log
   if (errors(w)) return fail(w, -5);
   w.hooks->set_video_mode();
   return finish_load(w);
@@ -186,20 +186,20 @@ int load_game(WorldState& w, std::string_view script, std::string_view map, std:
 
 int load_level(WorldState& w, std::string_view map) {
   script::ObjectModel& s = w.script;
-  if (!exists(w, map)) return result::ignore;
+  if (!exists(w, map)) return result_code(Result::ignore);
   w.hooks->show_loading("Loading the level");
   w.map_name = std::string(map);
   w.hooks->take_level_snapshot();
   w.hooks->release_game(s, 0);
   reset_world(w);
   if (script::create_predefined_synonyms(s) < 0) return fail(w, -5);
-  if (read_map(w, w.map_name) == result::fatal || errors(w)) return fail(w, -5);
-  if (read_scripts(w) < 0) return fail(w, -5);
-  if (verify_world(w) < 0) return fail(w, -5);
+  if (read_map(w, w.map_name) == result_code(Result::fatal) || errors(w)) return fail(w, -5);
+  if (failed(read_scripts(w))) return fail(w, -5);
+  if (failed(verify_world(w))) return fail(w, -5);
   w.hooks->restore_level_snapshot();
   w.hooks->detach_screen_links(s);
   if (w.hooks->allocate_render_buffers() < 0) return fail(w, -5);
-  build_world(w);
+  (void)build_world(w);  // its failures are counted in the log
   if (errors(w)) return fail(w, -5);
   return finish_load(w);
 }
@@ -215,9 +215,9 @@ int reload_world(WorldState& w, std::string_view script) {
   }
   w.setup.options.world_reload = false;
   if (errors(w)) return -5;
-  if (verify_world(w) < 0) return -5;
-  build_world(w);
-  return errors(w) ? -5 : result::done;
+  if (failed(verify_world(w))) return -5;
+  (void)build_world(w);  // its failures are counted in the log
+  return errors(w) ? -5 : result_code(Result::done);
 }
 
 }  // namespace orbek::world

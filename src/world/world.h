@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/fixed.h"
+#include "core/result.h"
 #include "script/script.h"
 #include "script/world.h"
 
@@ -185,11 +186,11 @@ void reset_world(WorldState& w);
 // PLAYER_LAST_Y.
 void record_player_start(WorldState& w);
 // Checks that every map object has a TEXTURE and, when a map was read, a region; each failure is an
-// error. 1 when nothing failed, -1 otherwise.
-int verify_world(WorldState& w);
+// error. Done when nothing failed, failed otherwise.
+Result verify_world(WorldState& w);
 // Links the world read by the map reader: region stacks, wall and thing lists, actors, bounds,
-// heights, slopes and side light. 1 done, 0 when no map was read, -1 after a failed read.
-int build_world(WorldState& w);
+// heights, slopes and side light. Done; nothing when no map was read; failed after a failed read.
+Result build_world(WorldState& w);
 // Heights of one map object; the build calls it with `moving` false, movement code with true.
 void place_object(WorldState& w, MapObject& object, bool moving);
 // A wall's side light from its texture's AMBIENT and ALBEDO and the light direction.

@@ -69,7 +69,7 @@ TEST_F(GoldenFrames, FramesMatchTheStoredOnes) {
   const bool print = std::getenv("ORBEK_GOLDEN_PRINT") != nullptr;
   for (const Golden& g : kGolden) {
     assets::ViewHarness h(g.width, g.height, level_->palette);
-    h.vars = bind_view_vars(level_->script);
+    h.use_variables(level_->script);
     Camera cam = level_->camera_at(g.x, g.y, g.degrees, g.eye, g.down);
     ASSERT_NE(cam.region, nullptr) << g.name;
     cam.tilt = g.tilt;

@@ -122,9 +122,9 @@ TEST(ViewSetup, FieldOfViewLimits) {
   Room room = box_room(s.kit, 0, 0, 20, 20, 0, 10, s.wall_a, s.floor, s.ceil);
   s.kit.link();
   Harness h;
-  h.values.player_arc = 204;
+  h.values[var::PLAYER_ARC] = 204;
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 10, 10, 0));
-  EXPECT_EQ(h.values.player_arc, 409);
+  EXPECT_EQ(h.values[var::PLAYER_ARC], 409);
   EXPECT_NEAR(h.view.params().tan_half, std::tan(409 / 2 / 1024.0), 1e-12);
 }
 
@@ -195,8 +195,8 @@ TEST(ViewSetup, LightFallsOffBetweenLightDistAndDarkness) {
   Room room = box_room(s.kit, 0, 0, 40, 40, 0, 10, s.wall_a, s.floor, s.ceil);
   s.kit.link();
   Harness h;
-  h.values.light_dist = 10 * 1024;
-  h.values.dark_dist = 100 * 1024;
+  h.values[var::LIGHT_DIST] = 10 * 1024;
+  h.values[var::DARK_DIST] = 100 * 1024;
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   const LightParams& l = h.view.light();
   // Ambient is applied in whole rows, so the ends are met to within one row.
@@ -209,26 +209,26 @@ TEST(ViewSetup, LightFallsOffBetweenLightDistAndDarkness) {
   // Each 1.0 of ambient is 16 rows brighter.
   EXPECT_EQ(l.value(60.0, 0) - l.value(60.0, 1024), 16 * 1024);
   // LIGHT_DIST below 1.0 is raised to 1.0.
-  h.values.light_dist = 100;
+  h.values[var::LIGHT_DIST] = 100;
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
-  EXPECT_EQ(h.values.light_dist, 1024);
+  EXPECT_EQ(h.values[var::LIGHT_DIST], 1024);
 }
 
 TEST(ViewSetup, EngineVariablesOfAScript) {
   core::ErrorLog log;
   script::ObjectModel script(log);
   ASSERT_GE(script::create_engine_variables(script, script::ParseOptions{}), 0);
-  ViewVars v = bind_view_vars(script);
-  ASSERT_NE(v.player_arc, nullptr);
-  ASSERT_NE(v.eye_dist, nullptr);
-  ASSERT_NE(v.player_angle_min, nullptr);
-  EXPECT_EQ(*v.player_arc, 1024);
-  EXPECT_EQ(*v.light_dist, 10240);
-  EXPECT_EQ(*v.render_mode, 512);
-  EXPECT_EQ(*v.eye_dist, 512);
-  *v.player_x = 5 * 1024;
-  *v.floor_hgt = -2048;
-  *v.ceil_hgt = 8192;
+  const core::VariableSlots& v = script.variables;
+  ASSERT_NE(v[var::PLAYER_ARC], nullptr);
+  ASSERT_NE(v[var::EYE_DIST], nullptr);
+  ASSERT_NE(player_angle_skill(script), nullptr);
+  EXPECT_EQ(*v[var::PLAYER_ARC], 1024);
+  EXPECT_EQ(*v[var::LIGHT_DIST], 10240);
+  EXPECT_EQ(*v[var::RENDER_MODE], 512);
+  EXPECT_EQ(*v[var::EYE_DIST], 512);
+  *v[var::PLAYER_X] = 5 * 1024;
+  *v[var::FLOOR_HGT] = -2048;
+  *v[var::CEIL_HGT] = 8192;
   const Camera c = player_camera(v, nullptr);
   EXPECT_EQ(c.x, 5 * 1024);
   EXPECT_EQ(c.floor_hgt, -2048);
@@ -240,15 +240,15 @@ TEST(ViewSetup, DerivedVariablesAndStatistics) {
   Room room = box_room(s.kit, 0, 0, 40, 40, 0, 10, s.wall_a, s.floor, s.ceil);
   s.kit.link();
   Harness h;
-  h.values.visibles = 99999;
+  h.values[var::VISIBLES] = 99999;
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 90));
-  EXPECT_EQ(h.values.player_sin, 1023);  // truncated sin of 1608/1024 radians
-  EXPECT_EQ(h.values.player_cos, static_cast<Fixed>(std::cos(1608 / 1024.0) * 1024));
-  EXPECT_EQ(h.values.player_msin, -1023);
-  EXPECT_EQ(h.values.segments % 1024, 0);
-  EXPECT_EQ(h.values.segments, 1024);        // only the north wall is in view
-  EXPECT_EQ(h.values.visibles, 320 * 1024);  // met once in every column
-  EXPECT_GT(h.values.hpixels, 0);
+  EXPECT_EQ(h.values[var::PLAYER_SIN], 1023);  // truncated sin of 1608/1024 radians
+  EXPECT_EQ(h.values[var::PLAYER_COS], static_cast<Fixed>(std::cos(1608 / 1024.0) * 1024));
+  EXPECT_EQ(h.values[var::PLAYER_MSIN], -1023);
+  EXPECT_EQ(h.values[var::SEGMENTS] % 1024, 0);
+  EXPECT_EQ(h.values[var::SEGMENTS], 1024);        // only the north wall is in view
+  EXPECT_EQ(h.values[var::VISIBLES], 320 * 1024);  // met once in every column
+  EXPECT_GT(h.values[var::HPIXELS], 0);
   EXPECT_TRUE(room.inside->flags & script::kRegVisible);
   EXPECT_TRUE(room.inside->flags & script::kRegSeen);
 }
@@ -261,7 +261,7 @@ TEST(FrameComposition, ViewWithoutSizeIsReportedOnceAndDrawsNothing) {
   s.kit.link();
   Harness h;
   h.clear(7);
-  h.values.screen_width = 1024;  // one pixel wide
+  h.values[var::SCREEN_WIDTH] = 1024;  // one pixel wide
   testing::internal::CaptureStderr();
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
@@ -278,10 +278,10 @@ TEST(FrameComposition, FrameColourAndTheViewRectangle) {
   Room room = box_room(s.kit, 0, 0, 40, 40, 0, 10, s.wall_a, s.floor, s.ceil);
   s.kit.link();
   Harness h;
-  h.values.screen_x = 40 * 1024;
-  h.values.screen_y = 20 * 1024;
-  h.values.screen_width = 200 * 1024;
-  h.values.screen_hgt = 100 * 1024;
+  h.values[var::SCREEN_X] = 40 * 1024;
+  h.values[var::SCREEN_Y] = 20 * 1024;
+  h.values[var::SCREEN_WIDTH] = 200 * 1024;
+  h.values[var::SCREEN_HGT] = 100 * 1024;
   // FRAME_COLOR 0 leaves the area outside the view untouched.
   h.clear(7);
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
@@ -291,17 +291,17 @@ TEST(FrameComposition, FrameColourAndTheViewRectangle) {
   EXPECT_EQ(h.at(100, 120), 7);
   EXPECT_EQ(h.at(100, 20), 0);  // the view's first row is cleared
   EXPECT_NE(h.at(100, 70), 7);
-  EXPECT_EQ(h.values.frame_x, 40 * 1024);
-  EXPECT_EQ(h.values.frame_hgt, 100 * 1024);
+  EXPECT_EQ(h.values[var::FRAME_X], 40 * 1024);
+  EXPECT_EQ(h.values[var::FRAME_HGT], 100 * 1024);
   // FRAME_COLOR fills the whole frame first.
-  h.values.frame_color = 9 * 1024;
+  h.values[var::FRAME_COLOR] = 9 * 1024;
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   EXPECT_EQ(h.at(0, 0), 9);
   EXPECT_EQ(h.at(139, 70), kWallA);
   EXPECT_EQ(h.at(319, 199), 9);
   // RENDER_MODE 0 draws no view at all.
-  h.values.render_mode = 0;
-  h.values.frame_color = 0;
+  h.values[var::RENDER_MODE] = 0;
+  h.values[var::FRAME_COLOR] = 0;
   h.clear(7);
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   EXPECT_EQ(h.at(100, 70), 7);
@@ -324,9 +324,9 @@ TEST(FrameComposition, RenderModeAbove512ForcesOneFullFrame) {
   Room room = box_room(s.kit, 0, 0, 40, 40, 0, 10, s.wall_a, s.floor, s.ceil);
   s.kit.link();
   Harness h;
-  h.values.render_mode = 2048;
+  h.values[var::RENDER_MODE] = 2048;
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
-  EXPECT_EQ(h.values.render_mode, 512);
+  EXPECT_EQ(h.values[var::RENDER_MODE], 512);
 }
 
 TEST(FrameComposition, ExtraViewTakesItsCameraFromTheGenius) {
@@ -348,16 +348,16 @@ TEST(FrameComposition, ExtraViewTakesItsCameraFromTheGenius) {
   render::FrameInputs in;
   in.plane = &h.plane;
   in.palette = &h.palette;
-  in.vars = h.values.slots();
+  in.vars = &h.values.slots();
   in.world = &s.kit.world;
   in.views = std::span<const ExtraView>(&view, 1);
   in.player = ViewHarness::camera(room.inside, 20, 20, 0);
-  h.values.screen_width = 150 * 1024;
+  h.values[var::SCREEN_WIDTH] = 150 * 1024;
   render_frame(h.view, in);
   // The VIEW's rectangle was drawn and the player's view rectangle restored afterwards.
   EXPECT_EQ(h.at(250, 40), kWallA);
   EXPECT_EQ(h.at(250, 100), 7);
-  EXPECT_EQ(h.values.screen_width, 150 * 1024);
+  EXPECT_EQ(h.values[var::SCREEN_WIDTH], 150 * 1024);
   EXPECT_EQ(h.view.params().width, 150);
 }
 
@@ -385,7 +385,7 @@ TEST(FrameComposition, StereoDrawsEachEyeIntoItsBuffer) {
   s.kit.link();
   Harness mono, stereo;
   stereo.view.stereo = true;
-  stereo.values.eye_dist = 2048;
+  stereo.values[var::EYE_DIST] = 2048;
   const render::Camera cam = ViewHarness::camera(in_room, 10, 20, 0);
   mono.render(&s.kit.world, cam);
   stereo.render(&s.kit.world, cam);
@@ -408,7 +408,7 @@ TEST(FrameComposition, HalfResolutionSmoothsTheColumnsBetween) {
   s.kit.link();
   ViewHarness h(320, 200);  // with light: neighbouring columns differ
   ASSERT_NE(h.palette.blend, nullptr);
-  h.values.motion_blur = 512;
+  h.values[var::MOTION_BLUR] = 512;
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 5, 5, 30));
   EXPECT_TRUE(h.view.params().half_resolution);
   const BlendTable& blend = *h.palette.blend;
@@ -416,7 +416,7 @@ TEST(FrameComposition, HalfResolutionSmoothsTheColumnsBetween) {
     for (int x = 1; x + 1 < 320; x += 2)
       ASSERT_EQ(h.at(x, y), blend[h.at(x + 1, y) * 256 + h.at(x - 1, y)]) << x << "," << y;
   // Without the smoothing pass (BUFFER_MODE 0) the computed columns are doubled.
-  h.values.buffer_mode = 0;
+  h.values[var::BUFFER_MODE] = 0;
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 5, 5, 30));
   for (int y = 1; y < 200; y += 9)
     for (int x = 1; x < 320; x += 2) ASSERT_EQ(h.at(x, y), h.at(x - 1, y));
@@ -431,7 +431,7 @@ TEST(Walls, EdgeOnWallCoversNoColumn) {
   Harness plain;
   const render::Camera cam = ViewHarness::camera(room.inside, 5, 20, 0);
   plain.render(&s.kit.world, cam);
-  const Fixed segments = plain.values.segments;
+  const Fixed segments = plain.values[var::SEGMENTS];
 
   // A thin wall (the room on both sides) exactly along the line of sight.
   Scene s2;
@@ -440,12 +440,12 @@ TEST(Walls, EdgeOnWallCoversNoColumn) {
   s2.kit.link();
   Harness edge;
   edge.render(&s2.kit.world, ViewHarness::camera(room2.inside, 5, 20, 0));
-  EXPECT_EQ(edge.values.segments, segments);
+  EXPECT_EQ(edge.values[var::SEGMENTS], segments);
   EXPECT_EQ(0, std::memcmp(edge.plane.data(), plain.plane.data(), 320 * 200));
   // Turned a little, the same wall is seen and drawn.
   // Off its line, the same wall is seen and drawn.
   edge.render(&s2.kit.world, ViewHarness::camera(room2.inside, 5, 18, 0));
-  EXPECT_GT(edge.values.segments, segments);
+  EXPECT_GT(edge.values[var::SEGMENTS], segments);
   EXPECT_TRUE(edge.column_colours(130).count(kWallB));
 }
 
@@ -614,7 +614,7 @@ TEST(Walls, RegionWithoutFloorTextureKeepsWhatTheViewHeld) {
   EXPECT_EQ(h.at(160, 190), 77);
   EXPECT_EQ(h.at(160, 10), kCeil);
   // FLOOR_MODE 0: no flats, the view is cleared to colour 0 first.
-  h.values.floor_mode = 0;
+  h.values[var::FLOOR_MODE] = 0;
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 20, 20, 0));
   EXPECT_EQ(h.at(160, 190), 0);
   EXPECT_EQ(h.at(160, 10), 0);
@@ -628,8 +628,8 @@ TEST(Walls, SkyCeilingShowsThePanoramaUnshaded) {
   Room room = box_room(s.kit, 0, 0, 40, 40, 0, 10, s.wall_a, s.floor, sky);
   s.kit.link();
   ViewHarness h(320, 200);  // light on: the sky stays unshaded
-  h.values.light_dist = 1024;
-  h.values.dark_dist = 1024;
+  h.values[var::LIGHT_DIST] = 1024;
+  h.values[var::DARK_DIST] = 1024;
   // Each quarter turn shows the next image of the panorama.
   std::set<int> seen;
   for (int q = 0; q < 4; ++q) {
@@ -647,8 +647,8 @@ TEST(Walls, DistantWallsAreDarker) {
   Room room = box_room(s.kit, 0, 0, 200, 8, 0, 6, brick, s.floor, s.ceil);
   s.kit.link();
   ViewHarness h(320, 200);
-  h.values.light_dist = 10 * 1024;
-  h.values.dark_dist = 100 * 1024;
+  h.values[var::LIGHT_DIST] = 10 * 1024;
+  h.values[var::DARK_DIST] = 100 * 1024;
   // Looking along the corridor: the side walls recede; their colours walk down the brick ramp.
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 2, 4, 0, 3));
   int previous = -1;
@@ -675,7 +675,7 @@ TEST(Walls, ManyWallsInViewAreAllDrawn) {
   s.kit.link();
   Harness h;
   h.render(&s.kit.world, ViewHarness::camera(room.inside, 0, 0, 0));
-  EXPECT_GT(h.values.segments, 100 * 1024);
+  EXPECT_GT(h.values[var::SEGMENTS], 100 * 1024);
   // Posts and the wall behind alternate across the whole width.
   int posts = 0;
   for (int x = 1; x < 320; ++x) posts += h.at(x, 100) == kWallB && h.at(x - 1, 100) != kWallB;

@@ -23,7 +23,7 @@ TEST(BuildWorld, SharedLowerRegionsGetPrivateCopiesNumberedAfterTheMap) {
   under->flags = script::kRegFlag1;
   f.region(0)->below = under;
   f.region(1)->below = under;
-  ASSERT_EQ(build_world(f.w), 1);
+  ASSERT_EQ(build_world(f.w), Result::done);
   ASSERT_EQ(f.s.world.region_count, 5);
   Region* copy = f.region(4);
   ASSERT_NE(copy, nullptr);
@@ -58,7 +58,7 @@ TEST(BuildWorld, StackLevelsAndClipDistance) {
   f.region(1)->below = f.region(0);
   f.region(3)->clip_dist = 0x7FFFFFFF;
   f.region(0)->clip_dist = 5000;
-  ASSERT_EQ(build_world(f.w), 1);
+  ASSERT_EQ(build_world(f.w), Result::done);
   EXPECT_EQ(f.region(2)->stack_level, 1);
   EXPECT_EQ(f.region(1)->stack_level, 2);
   EXPECT_EQ(f.region(0)->stack_level, 3);
@@ -77,7 +77,7 @@ TEST(BuildWorld, BelowChainsThatCloseOnThemselvesEnd) {
   f.region(0)->below = f.region(1);
   f.region(1)->below = f.region(0);
   f.region(2)->below = f.region(0);
-  EXPECT_EQ(build_world(f.w), 1);
+  EXPECT_EQ(build_world(f.w), Result::done);
 }
 
 // Walls between instances of one region name: seams unless something tells them apart.
@@ -99,7 +99,7 @@ TEST(BuildWorld, CurtainsAreSeamsBetweenPiecesOfOneRegion) {
     f.region(1)->flags |= script::kRegSave;
     // The engine drops the world's names before it builds the level.
     if (drop_names) f.s.drop_world_names();
-    ASSERT_EQ(build_world(f.w), 1);
+    ASSERT_EQ(build_world(f.w), Result::done);
     const bool expected[] = {true, false, false, false, false, true};
     for (std::size_t i = 0; i < walls.size(); ++i)
       EXPECT_EQ((walls[i]->flags & script::kObjCurtain) != 0, expected[i])
@@ -115,7 +115,7 @@ TEST(BuildWorld, LinksWallsAndThingsIntoTheirTopRegions) {
                         "THING t, 1, 1, 0, 0; ACTOR a, 1, 1, 0, 0;"),
             0);
   f.region(1)->below = f.region(0);
-  ASSERT_EQ(build_world(f.w), 1);
+  ASSERT_EQ(build_world(f.w), Result::done);
   auto o = f.objects();
   MapObject *w = o[0], *v = o[1], *t = o[2], *a = o[3];
   Region* top = f.region(1);
@@ -140,7 +140,7 @@ TEST(BuildWorld, TheActorTableHolds1023) {
   for (int i = 0; i < 1100; ++i) map += "ACTOR guard, 1, 1, 0, 0;\n";
   WorldFixture f;
   ASSERT_EQ(f.read_text(map), 0);
-  ASSERT_EQ(build_world(f.w), 1);
+  ASSERT_EQ(build_world(f.w), Result::done);
   ASSERT_EQ(f.w.actors.size(), 1024u);
   EXPECT_EQ(f.w.actors.front()->number, 1100);  // newest first
   EXPECT_EQ(f.w.actors[1022]->number, 78);
@@ -155,7 +155,7 @@ TEST(BuildWorld, BoundsSkipInvisibleObjects) {
             0);
   f.objects()[1]->flags |= script::kObjInvisible;
   f.objects()[3]->flags |= script::kObjInvisible;
-  ASSERT_EQ(build_world(f.w), 1);
+  ASSERT_EQ(build_world(f.w), Result::done);
   EXPECT_EQ(f.var("MAP_MINX"), -5 * 1024);
   EXPECT_EQ(f.var("MAP_MINY"), -4 * 1024);
   EXPECT_EQ(f.var("MAP_MAXX"), 8 * 1024);
@@ -177,7 +177,7 @@ TEST(PlaceObject, HeightsOfThingsOnFloorsUnderCeilingsAndThroughStacks) {
   o[2]->height = 1024;
   o[3]->flags |= script::kObjGround;
   o[3]->height = 3 * 1024;
-  ASSERT_EQ(build_world(f.w), 1);
+  ASSERT_EQ(build_world(f.w), Result::done);
   EXPECT_EQ(o[0]->vertex1->z, 8 * 1024);  // a CANDELABER of SIZE_Y 2 under a ceiling at 10
   EXPECT_EQ(o[0]->floor_hgt, 1024);
   EXPECT_EQ(o[1]->vertex1->z, 1024);
@@ -202,7 +202,7 @@ TEST(PlaceObject, SlopedFloorsRaiseThings) {
                         "THING t, 5, 5, 0, 0;"),
             0);
   f.region(0)->flags |= script::kRegFloorAscend;
-  ASSERT_EQ(build_world(f.w), 1);
+  ASSERT_EQ(build_world(f.w), Result::done);
   const MapObject& t = *f.objects()[4];
   EXPECT_EQ(t.vertex1->z, 2048);
   EXPECT_EQ(t.floor_hgt, 2048);
@@ -221,7 +221,7 @@ TEST(PlaceObject, WallsBridgeStacksWhoseLowerLevelsDoNotMeet) {
   f.region(0)->below = f.region(1);
   f.region(3)->below = f.region(4);
   auto o = f.objects();
-  ASSERT_EQ(build_world(f.w), 1);
+  ASSERT_EQ(build_world(f.w), Result::done);
   EXPECT_TRUE(o[0]->bridged);
   EXPECT_FALSE(o[1]->bridged);
   EXPECT_FALSE(o[2]->bridged);  // under (-1..2) and hold (0..1) overlap
@@ -240,7 +240,7 @@ TEST(WallLight, SidesFromAmbientAlbedoAndTheLightDirection) {
   MapObject& wall = *o[0];
   // LIGHT_ANGLE 0 and ALBEDO 0: both sides show the texture's AMBIENT.
   wall.texture = texture(f, "plain", 300, 0);
-  ASSERT_EQ(build_world(f.w), 1);
+  ASSERT_EQ(build_world(f.w), Result::done);
   EXPECT_EQ(wall.light_right, 300);
   EXPECT_EQ(wall.light_left, 300);
 
@@ -265,7 +265,7 @@ TEST(WallLight, SidesFromAmbientAlbedoAndTheLightDirection) {
 
 TEST(BuildWorld, NothingToBuildWithoutAMap) {
   WorldFixture f;
-  EXPECT_EQ(build_world(f.w), 0);
+  EXPECT_EQ(build_world(f.w), Result::nothing);
 }
 
 }  // namespace

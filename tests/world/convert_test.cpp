@@ -39,7 +39,7 @@ Loaded load(const std::vector<std::uint8_t>& bytes, std::string_view name) {
   Loaded out;
   f.w.on_record = [&](const MapRecord& r) { out.records.push_back(r); };
   out.result = read_map_bytes(f.w, bytes, name);
-  if (out.result == 0) build_world(f.w);
+  if (out.result == 0) (void)build_world(f.w);
   out.signature = testing::world_signature(f.w);
   out.signature += "player " + std::to_string(f.s.variables.get(script::var::PLAYER_X)) + "," +
                    std::to_string(f.s.variables.get(script::var::PLAYER_Y)) + "," +

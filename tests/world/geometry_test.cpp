@@ -87,7 +87,7 @@ constexpr const char* kRooms =
 TEST(RegionAt, TheVerticalRayFindsTheRoom) {
   WorldFixture f;
   ASSERT_EQ(f.read_text(kRooms), 0);
-  ASSERT_EQ(build_world(f.w), 1);
+  ASSERT_EQ(build_world(f.w), Result::done);
   Region* west = f.region(0);
   Region* east = f.region(1);
   Region* north = f.region(3);
@@ -111,7 +111,7 @@ TEST(RegionAt, TheVerticalRayFindsTheRoom) {
 TEST(RegionAt, HereCheckWallLines) {
   WorldFixture f;
   ASSERT_EQ(f.read_text(kRooms), 0);
-  ASSERT_EQ(build_world(f.w), 1);
+  ASSERT_EQ(build_world(f.w), Result::done);
   Region* east = f.region(1);
   EXPECT_EQ(region_text(east), "#1 east");
   EXPECT_EQ(region_text(nullptr), "(none)");
@@ -139,7 +139,7 @@ TEST(Slopes, OffsetsLevelsAndTheCameraSlope) {
   Region* hill = f.region(0);
   Region* cellar = f.region(2);
   hill->below = cellar;
-  ASSERT_EQ(build_world(f.w), 1);
+  ASSERT_EQ(build_world(f.w), Result::done);
   // Without slope flags the vertices' z values do not matter.
   EXPECT_EQ(slope_offset(f.w, 5 * U, 5 * U, hill), 0);
   EXPECT_EQ(camera_slope(f.w, 5 * U, 5 * U, hill), 0);

@@ -185,7 +185,7 @@ TEST(MapText, ErrorsNameTheMapLineAndEndTheRead) {
     EXPECT_EQ(f.log.slot(1).line, c.line) << c.map;
     EXPECT_STREQ(f.log.slot(1).file, "LEVEL1.WMP") << c.map;
     EXPECT_TRUE(f.w.map_failed);
-    EXPECT_EQ(build_world(f.w), -1);  // the build refuses to start
+    EXPECT_EQ(build_world(f.w), Result::failed);  // the build refuses to start
   }
   // The read stops at the statement after the error.
   WorldFixture f;

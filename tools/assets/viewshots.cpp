@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& size : sizes) {
     assets::ViewHarness h(size[0], size[1], level ? level->palette : assets::make_test_palette());
-    if (level) h.vars = render::bind_view_vars(level->script);
+    if (level) h.use_variables(level->script);
     for (const Spot& s : spots) {
       render::Camera cam;
       if (level) {
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         cam = assets::ViewHarness::camera(r, s.x, s.y, s.degrees, s.eye);
       }
       cam.tilt = static_cast<Fixed>(s.tilt);
-      if (Fixed* arc = h.vars.player_arc) *arc = static_cast<Fixed>(s.arc * 1024);
+      h.vars->set(var::PLAYER_ARC, static_cast<Fixed>(s.arc * 1024));
       h.render(level ? &level->world : &demo->kit.world, cam);
       const std::string path =
           out + "/" + s.name + "-" + std::to_string(size[0]) + "x" + std::to_string(size[1]) + ".png";

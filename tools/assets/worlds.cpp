@@ -68,7 +68,7 @@ script::Texture* WorldKit::texture(const std::vector<Bitmap>& images, std::uint3
 
 void WorldKit::link() {
   world.map_read = true;
-  world::build_world(world);
+  (void)world::build_world(world);
 }
 
 std::unique_ptr<DemoWorld> make_demo_world() {
@@ -145,9 +145,15 @@ void ViewHarness::render(const world::WorldState* world, const render::Camera& c
   in.plane = &plane;
   in.palette = &palette;
   in.vars = vars;
+  in.player_angle = player_angle;
   in.world = world;
   in.player = camera;
   render::render_frame(view, in);
+}
+
+void ViewHarness::use_variables(script::ObjectModel& script) {
+  vars = &script.variables;
+  player_angle = render::player_angle_skill(script);
 }
 
 Result ViewHarness::write_png(const std::string& path) const {

@@ -10,6 +10,7 @@
 #include "assets.h"
 #include "core/errors.h"
 #include "render/render.h"
+#include "script/engine_vars.h"
 #include "script/script.h"
 #include "script/world.h"
 #include "world/world.h"
@@ -67,8 +68,10 @@ struct ViewHarness {
   render::Plane plane;
   render::PaletteDef palette_def;
   render::PaletteState palette;
-  render::ViewVarValues values;
-  render::ViewVars vars = values.slots();  // the slots the view reads: `values`, or a script's
+  script::DefaultVariables values;
+  // The slots the view reads: `values`, or a script's (`use_variables`).
+  const core::VariableSlots* vars = &values.slots();
+  const script::Skill* player_angle = nullptr;
   render::ViewState view;
 
   ViewHarness(int width, int height, const render::PaletteDef& palette = make_test_palette());
@@ -76,6 +79,8 @@ struct ViewHarness {
   // floor of `region`.
   static render::Camera camera(const script::Region* region, double x, double y, double degrees, double eye = 3.5);
   void render(const world::WorldState* world, const render::Camera& camera);
+  // Draws with a script's engine variables (and PLAYER_ANGLE's limits) instead of `values`.
+  void use_variables(script::ObjectModel& script);
   std::uint8_t at(int x, int y) const { return plane.row(y)[x]; }
   // The plane through the palette as a PNG: done, or failed with a console line.
   Result write_png(const std::string& path) const;

@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  world::build_world(w);
+  (void)world::build_world(w);
   if (log.count() != 0) {
     print_errors(log);
     std::fprintf(stderr, "orbek-map: %s: the world cannot be built\n", input.c_str());
