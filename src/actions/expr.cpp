@@ -6,7 +6,7 @@
 #include "core/result.h"
 #include "script/members.h"
 #include "script/script.h"
-#include "script/world.h"
+#include "script/world_records.h"
 
 namespace orbek::actions {
 

@@ -5,12 +5,12 @@
 
 namespace orbek::app {
 
-int ResourcePort::open_archive(const char* archive_name) {
+int ResourceLayerPort::open_archive(const char* archive_name) {
   const int members = resources::archive_open(resources_, archive_name);
   return members > 0 ? members : 0;
 }
 
-ScriptPort::ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input,
+ScriptRuntimePort::ScriptRuntimePort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input,
                        actions::ActionPrograms& programs)
     : core_(core),
       resources_(resources),
@@ -24,14 +24,14 @@ ScriptPort::ScriptPort(core::CoreState& core, resources::ResourceState& resource
   setup_.pictures = &pictures_;
 }
 
-void ScriptPort::reset() {
+void ScriptRuntimePort::reset() {
   actions_.stop();
   programs_.programs.clear();  // they point into the objects that are dropped here
   model_.clear();
   setup_.options = script::ParseOptions{};
 }
 
-void ScriptPort::take_options() {
+void ScriptRuntimePort::take_options() {
   const core::Options& o = core_.options;
   script::ParseOptions& p = setup_.options;
   p.print_errors = o.print_errors;
@@ -46,7 +46,7 @@ void ScriptPort::take_options() {
   core_.errors.set_print_errors(o.print_errors);
 }
 
-Result ScriptPort::read_first_pass(const char* script_name) {
+Result ScriptRuntimePort::read_first_pass(const char* script_name) {
   take_options();
   script::ScriptReader reader(model_, setup_);
   const Result result = to_result(script::first_pass(reader, script_name));
@@ -56,9 +56,9 @@ Result ScriptPort::read_first_pass(const char* script_name) {
   return result;
 }
 
-void ScriptPort::create_predefined_objects() { script::create_predefined_synonyms(model_); }
+void ScriptRuntimePort::create_predefined_objects() { script::create_predefined_synonyms(model_); }
 
-Result ScriptPort::create_engine_variables(const core::VariableSlots*& variables) {
+Result ScriptRuntimePort::create_engine_variables(const core::VariableSlots*& variables) {
   const Result result = to_result(script::create_engine_variables(model_, setup_.options));
   // The core and the input layer reach the engine variables through the model's one set of slots.
   input_.state().bind_variables(&model_.variables);
@@ -66,17 +66,17 @@ Result ScriptPort::create_engine_variables(const core::VariableSlots*& variables
   return result;
 }
 
-Result ScriptPort::read_internal_script() {
+Result ScriptRuntimePort::read_internal_script() {
   script::ScriptReader reader(model_, setup_);
   return to_result(script::read_internal_script(reader));
 }
 
-Result ScriptPort::read_script(const char* script_name) {
+Result ScriptRuntimePort::read_script(const char* script_name) {
   script::ScriptReader reader(model_, setup_);
   return to_result(script::read_script(reader, script_name));
 }
 
-Result ScriptPort::compile_actions() {
+Result ScriptRuntimePort::compile_actions() {
   actions::CompileOptions options;
   options.key_states = input_.state().key_cells();
   options.sound_off = core_.options.sound_request == core::kSoundRequestOff;
@@ -86,13 +86,13 @@ Result ScriptPort::compile_actions() {
   return result;
 }
 
-bool ScriptPort::script_exists(const char* script_name) { return files_.read(script_name).has_value(); }
+bool ScriptRuntimePort::script_exists(const char* script_name) { return files_.read(script_name).has_value(); }
 
-void ScriptPort::drop_script_defines() { model_.defines.drop(script::Defines::Drop::keep_command_line); }
+void ScriptRuntimePort::drop_script_defines() { model_.defines.drop(script::Defines::Drop::keep_command_line); }
 
-void ScriptPort::drop_object_names() { model_.drop_world_names(); }
+void ScriptRuntimePort::drop_object_names() { model_.drop_world_names(); }
 
-void ScriptPort::release_all_objects(unsigned mask) {
+void ScriptRuntimePort::release_all_objects(unsigned mask) {
   if (mask & script::kReleaseWorld) {
     actions_.stop();              // the running actions hold the programs
     programs_.programs.clear();   // the actions go with the world group
@@ -100,12 +100,12 @@ void ScriptPort::release_all_objects(unsigned mask) {
   model_.release(mask);
 }
 
-const char* ScriptPort::exit_message() {
+const char* ScriptRuntimePort::exit_message() {
   if (const char* text = actions_.exit_text()) return text;
   return model_.exit_message.empty() ? nullptr : model_.exit_message.c_str();
 }
 
-void ScriptPort::seed_random(std::uint32_t seed) { actions_.seed_random(seed); }
+void ScriptRuntimePort::seed_random(std::uint32_t seed) { actions_.seed_random(seed); }
 
 Engine::Engine() = default;
 

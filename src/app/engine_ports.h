@@ -14,18 +14,18 @@
 
 namespace orbek::app {
 
-class ResourcePort final : public core::ResourcePort {
+class ResourceLayerPort final : public core::ResourcePort {
  public:
-  explicit ResourcePort(resources::ResourceState& resources) : resources_(resources) {}
+  explicit ResourceLayerPort(resources::ResourceState& resources) : resources_(resources) {}
   int open_archive(const char* archive_name) override;
 
  private:
   resources::ResourceState& resources_;
 };
 
-class ScriptPort final : public core::ScriptPort {
+class ScriptRuntimePort final : public core::ScriptPort {
  public:
-  ScriptPort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input,
+  ScriptRuntimePort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input,
              actions::ActionPrograms& programs);
   // The game's objects, made once for the run: a new game empties them, a level change releases
   // and refills them, and whatever holds a reference keeps it.
@@ -75,13 +75,13 @@ struct Engine {
   core::CoreState core;
   resources::ResourceState resources{core.errors};
   platform::PlatformInput input;
-  VideoPort video{input};
+  SdlVideoPort video{input};
   // The compiled actions of the script being run; they point into its objects and go with them.
   actions::ActionPrograms actions;
-  ResourcePort resource_port{resources};
-  ScriptPort script_port{core, resources, input, actions};
-  WorldPort world_port{script_port};
-  RenderPort render_port{video, script_port, world_port};
+  ResourceLayerPort resource_port{resources};
+  ScriptRuntimePort script_port{core, resources, input, actions};
+  WorldSimulationPort world_port{script_port};
+  SoftwareRenderPort render_port{video, script_port, world_port};
 };
 
 }  // namespace orbek::app

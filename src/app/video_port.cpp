@@ -20,7 +20,7 @@ platform::VideoSettings video_settings(const core::Options& o) {
   return v;
 }
 
-bool VideoPort::start(const core::Options& options) {
+bool SdlVideoPort::start(const core::Options& options) {
   if (options.headless) platform::use_dummy_video_driver();
   device_ = platform::make_sdl_video(video_settings(options));
   device_->set_input(&input_.state());
@@ -30,7 +30,7 @@ bool VideoPort::start(const core::Options& options) {
   return started;
 }
 
-void VideoPort::shutdown() {
+void SdlVideoPort::shutdown() {
   if (!device_) return;
   // A failed write has printed its reason; shut-down goes on.
   if (!screenshot_.empty()) static_cast<void>(device_->write_last_frame(screenshot_.c_str()));
@@ -38,7 +38,7 @@ void VideoPort::shutdown() {
   device_.reset();
 }
 
-core::VideoPort::Poll VideoPort::poll_events() {
+core::VideoPort::Poll SdlVideoPort::poll_events() {
   Poll poll;
   if (!device_) return poll;
   poll.handled_event = device_->pump_events() != 0;
@@ -46,21 +46,21 @@ core::VideoPort::Poll VideoPort::poll_events() {
   return poll;
 }
 
-void VideoPort::prepare_loading_screen() {
+void SdlVideoPort::prepare_loading_screen() {
   if (!device_ || loading_) return;
   device_->loading_begin();
   loading_ = true;
 }
 
-void VideoPort::show_loading(const char* text) {
+void SdlVideoPort::show_loading(const char* text) {
   if (device_) device_->loading_text(text);
 }
 
-void VideoPort::set_stereo(bool on) {
+void SdlVideoPort::set_stereo(bool on) {
   if (device_) device_->select_stereo_buffer(on);
 }
 
-void VideoPort::present() {
+void SdlVideoPort::present() {
   if (!device_) return;
   if (loading_) {  // the first presented frame replaces the loading window
     device_->loading_end();
@@ -69,12 +69,12 @@ void VideoPort::present() {
   device_->present();
 }
 
-void VideoPort::plane_size(int& width, int& height) {
+void SdlVideoPort::plane_size(int& width, int& height) {
   width = device_ ? device_->plane_buffer().width : 0;
   height = device_ ? device_->plane_buffer().height : 0;
 }
 
-void VideoPort::show_error_box(const char* title, const char* text) {
+void SdlVideoPort::show_error_box(const char* title, const char* text) {
   if (device_) device_->message_box(title, text);
 }
 

@@ -12,10 +12,10 @@ namespace orbek::app {
 // The window options of the command line and the settings file, as the video device takes them.
 platform::VideoSettings video_settings(const core::Options& options);
 
-class VideoPort final : public core::VideoPort {
+class SdlVideoPort final : public core::VideoPort {
  public:
   // The input layer takes the window's keyboard and mouse events.
-  explicit VideoPort(platform::PlatformInput& input) : input_(input) {}
+  explicit SdlVideoPort(platform::PlatformInput& input) : input_(input) {}
 
   bool start(const core::Options& options) override;
   void shutdown() override;

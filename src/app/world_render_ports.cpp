@@ -15,7 +15,7 @@ core::RegionRef region_ref(const script::Region* region) {
 
 }  // namespace
 
-void WorldPort::reset() {
+void WorldSimulationPort::reset() {
   // The world's own state is made anew over the engine's one object model, which stays.
   world_ = std::make_unique<world::WorldState>(script_.model(), script_.read_setup());
   hooks_ = std::make_unique<world::WorldScriptHooks>(*world_);
@@ -23,7 +23,7 @@ void WorldPort::reset() {
   walls_.clear();
 }
 
-Result WorldPort::read_map(const char* map_name) {
+Result WorldSimulationPort::read_map(const char* map_name) {
   // Without a map on the command line, the script's MAPFILE names it (the first pass found it).
   const std::string& name = map_name ? std::string(map_name) : script_.model().settings.map_name;
   const int errors_before = script_.model().log.count();
@@ -36,17 +36,17 @@ Result WorldPort::read_map(const char* map_name) {
   return read;
 }
 
-void WorldPort::link_world() {
+void WorldSimulationPort::link_world() {
   (void)world::verify_world(*world_);  // a failure is counted in the error log
 }
 
-Result WorldPort::build_level() {
+Result WorldSimulationPort::build_level() {
   const Result built = world::build_world(*world_);
   walls_ = world::wall_list(*world_);
   return result_code(built) < 0 ? built : Result::done;
 }
 
-void WorldPort::record_player_start() {
+void WorldSimulationPort::record_player_start() {
   world::record_player_start(*world_);
   // The player stands on the floor of the start region with the eye PLAYER_SIZE above it, as the
   // player's first tick after a load places it.
@@ -58,13 +58,13 @@ void WorldPort::record_player_start() {
   s.variables.set(script::var::PLAYER_Z, here->floor_hgt + s.variables.get(script::var::PLAYER_SIZE));
 }
 
-core::RegionRef WorldPort::region_at(Fixed x, Fixed y) { return region_ref(world::region_at(*world_, x, y)); }
+core::RegionRef WorldSimulationPort::region_at(Fixed x, Fixed y) { return region_ref(world::region_at(*world_, x, y)); }
 
-core::RegionRef WorldPort::here_region() { return region_ref(script_.model().world.player_region); }
+core::RegionRef WorldSimulationPort::here_region() { return region_ref(script_.model().world.player_region); }
 
-int WorldPort::wall_count() { return static_cast<int>(walls_.size()); }
+int WorldSimulationPort::wall_count() { return static_cast<int>(walls_.size()); }
 
-bool WorldPort::wall(int index, core::WallInfo& out) {
+bool WorldSimulationPort::wall(int index, core::WallInfo& out) {
   if (index < 0 || index >= static_cast<int>(walls_.size())) return false;
   const script::MapObject& w = *walls_[static_cast<std::size_t>(index)];
   out.index = w.number;
@@ -78,7 +78,7 @@ bool WorldPort::wall(int index, core::WallInfo& out) {
   return true;
 }
 
-bool RenderPort::open_game_screen() {
+bool SoftwareRenderPort::open_game_screen() {
   platform::VideoDevice* device = video_.device();
   if (!device) return false;
   const script::VideoMode& mode = script_.model().settings.video;
@@ -89,13 +89,13 @@ bool RenderPort::open_game_screen() {
   return true;
 }
 
-const render::PaletteDef& RenderPort::palette_def(const script::Palette& palette) {
+const render::PaletteDef& SoftwareRenderPort::palette_def(const script::Palette& palette) {
   render::PaletteDef& def = palette_defs_[&palette];
   def = render::palette_def(palette);
   return def;
 }
 
-bool RenderPort::activate_first_palette() {
+bool SoftwareRenderPort::activate_first_palette() {
   script::ObjectModel& s = script_.model();
   const auto& palettes = s.list(script::Kind::palette);
   if (palettes.empty()) {
@@ -111,7 +111,7 @@ bool RenderPort::activate_first_palette() {
   return true;
 }
 
-void RenderPort::compose_views() {
+void SoftwareRenderPort::compose_views() {
   platform::VideoDevice* device = video_.device();
   if (!device || !screen_open_) return;
   script::ObjectModel& s = script_.model();

@@ -12,11 +12,11 @@
 
 namespace orbek::app {
 
-class ScriptPort;
+class ScriptRuntimePort;
 
-class WorldPort final : public core::WorldPort {
+class WorldSimulationPort final : public core::WorldPort {
  public:
-  explicit WorldPort(ScriptPort& script) : script_(script) { reset(); }
+  explicit WorldSimulationPort(ScriptRuntimePort& script) : script_(script) { reset(); }
   world::WorldState& state() { return *world_; }
 
   void reset() override;
@@ -30,15 +30,15 @@ class WorldPort final : public core::WorldPort {
   bool wall(int index, core::WallInfo& out) override;
 
  private:
-  ScriptPort& script_;
+  ScriptRuntimePort& script_;
   std::unique_ptr<world::WorldState> world_;
   std::unique_ptr<world::WorldScriptHooks> hooks_;
   std::vector<const script::MapObject*> walls_;  // the here-check's wall numbering, taken after the build
 };
 
-class RenderPort final : public core::RenderPort {
+class SoftwareRenderPort final : public core::RenderPort {
  public:
-  RenderPort(VideoPort& video, ScriptPort& script, WorldPort& world) : video_(video), script_(script), world_(world) {}
+  SoftwareRenderPort(SdlVideoPort& video, ScriptRuntimePort& script, WorldSimulationPort& world) : video_(video), script_(script), world_(world) {}
 
   bool open_game_screen() override;
   bool activate_first_palette() override;
@@ -48,9 +48,9 @@ class RenderPort final : public core::RenderPort {
   // The renderer's form of a PALETTE, kept for the run: the palette state knows palettes by address.
   const render::PaletteDef& palette_def(const script::Palette& palette);
 
-  VideoPort& video_;
-  ScriptPort& script_;
-  WorldPort& world_;
+  SdlVideoPort& video_;
+  ScriptRuntimePort& script_;
+  WorldSimulationPort& world_;
   render::ViewState view_;
   render::PaletteState palettes_;
   // PLAYER_ANGLE's SKILL (its MIN and MAX), found again only when the variable's slot has moved.

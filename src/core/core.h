@@ -8,7 +8,7 @@
 #include "core/engine.h"    // IWYU pragma: export
 #include "core/errors.h"    // IWYU pragma: export
 #include "core/fixed.h"     // IWYU pragma: export
-#include "core/frame.h"     // IWYU pragma: export
+#include "core/frame_loop.h"     // IWYU pragma: export
 #include "core/keys.h"      // IWYU pragma: export
 #include "core/options.h"   // IWYU pragma: export
 #include "core/result.h"    // IWYU pragma: export

@@ -11,7 +11,7 @@
 
 #include "core/console.h"
 #include "core/crash.h"
-#include "core/frame.h"
+#include "core/frame_loop.h"
 #include "core/keys.h"
 
 namespace orbek::core {

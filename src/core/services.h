@@ -164,7 +164,7 @@ class WorldPort {
   // each tick: clear every mark when the mode has just been switched, then, when on, capture each
   // moving object's x, y, z, angle and height and mark it. Before the views: show the values between
   // the captured and the current ones with the factor f (0..1024; interpolate() and
-  // interpolate_angle() of core/frame.h) for each object whose record still holds the captured
+  // interpolate_angle() of core/frame_loop.h) for each object whose record still holds the captured
   // values shifted by exactly its last motion. After the views: restore the current values.
   virtual void interpolation_snapshot(bool on, bool clear_marks) {}
   virtual void show_interpolated_objects(int f) {}

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/frame.h"
+#include "render/plane.h"
 #include "render/palette.h"
 
 union SDL_Event;

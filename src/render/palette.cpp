@@ -1,6 +1,6 @@
 #include "render/palette.h"
 
-#include "script/world.h"
+#include "script/world_records.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "core/fixed.h"
-#include "render/frame.h"
+#include "render/plane.h"
 
 namespace orbek::script {
 struct Palette;

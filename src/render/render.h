@@ -3,6 +3,6 @@
 #pragma once
 
 #include "render/drawers.h"
-#include "render/frame.h"
+#include "render/plane.h"
 #include "render/palette.h"
 #include "render/view.h"

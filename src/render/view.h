@@ -14,10 +14,10 @@
 
 #include "core/engine_variables.h"
 #include "core/fixed.h"
-#include "render/frame.h"
+#include "render/plane.h"
 #include "render/palette.h"
 #include "script/script.h"
-#include "script/world.h"
+#include "script/world_records.h"
 #include "world/world.h"
 
 namespace orbek::render {

@@ -26,7 +26,7 @@
 #include "script/lexer.h"
 #include "script/objects.h"
 #include "script/symbols.h"
-#include "script/world.h"
+#include "script/world_records.h"
 
 namespace orbek::script {
 

@@ -226,7 +226,7 @@ struct BlockObject : Object {
   bool has_statement(std::string_view keyword) const;
 };
 
-// WALL, THING, ACTOR, REGION, TEXTURE and PALETTE records: script/world.h.
+// WALL, THING, ACTOR, REGION, TEXTURE and PALETTE records: script/world_records.h.
 struct MapObject;
 struct Region;
 struct Texture;

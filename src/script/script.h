@@ -21,7 +21,7 @@
 #include "script/object_model.h"
 #include "script/objects.h"
 #include "script/symbols.h"
-#include "script/world.h"
+#include "script/world_records.h"
 
 namespace orbek::script {
 

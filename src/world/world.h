@@ -21,7 +21,7 @@
 #include "core/fixed.h"
 #include "core/result.h"
 #include "script/script.h"
-#include "script/world.h"
+#include "script/world_records.h"
 
 namespace orbek::world {
 

@@ -1,4 +1,4 @@
-#include "core/frame.h"
+#include "core/frame_loop.h"
 
 #include <gtest/gtest.h>
 

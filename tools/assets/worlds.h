@@ -12,7 +12,7 @@
 #include "render/render.h"
 #include "script/engine_vars.h"
 #include "script/script.h"
-#include "script/world.h"
+#include "script/world_records.h"
 #include "world/world.h"
 
 namespace orbek::assets {

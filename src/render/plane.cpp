@@ -1,4 +1,4 @@
-#include "render/frame.h"
+#include "render/plane.h"
 
 #include <cstring>
 #include <new>
