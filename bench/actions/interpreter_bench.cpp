@@ -47,30 +47,25 @@ void per_loop_iteration(benchmark::State& st) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// A SKILL counted up with ADD, compared, and a jump back: two records per iteration.
-void BM_LoopAddCompareJump(benchmark::State& st) {
-  Runtime r("SKILL i { } SKILL n { VAL " + std::to_string(kLoopCount) +
-            "; } ACTION count { SET i, 0; again: ADD i, 1; IF_BELOW i, n, again; }");
+// Runs an ACTION `count` whose body counts the SKILL i up to n, and reports the time per iteration.
+void run_counting_loop(benchmark::State& st, const std::string& body) {
+  Runtime r("SKILL i { } SKILL n { VAL " + std::to_string(kLoopCount) + "; } ACTION count { " + body + " }");
   if (!r.ok) return st.SkipWithError("the script did not compile");
   script::Action* count = r.action("count");
   for (auto _ : st) (void)r.interpreter->run(count);
   if (r.state.lookup_as<script::Skill>("i", script::Kind::skill)->value != kLoopCount * kFixedOne)
     st.SkipWithError("the loop did not count");
   per_loop_iteration(st);
+}
+
+// A SKILL counted up with ADD, compared, and a jump back: two records per iteration.
+void BM_LoopAddCompareJump(benchmark::State& st) {
+  run_counting_loop(st, "SET i, 0; again: ADD i, 1; IF_BELOW i, n, again;");
 }
 BENCHMARK(BM_LoopAddCompareJump);
 
 // The same with a WHILE block and a RULE: the condition, the rule and the jump back.
-void BM_LoopWhileRule(benchmark::State& st) {
-  Runtime r("SKILL i { } SKILL n { VAL " + std::to_string(kLoopCount) +
-            "; } ACTION count { SET i, 0; WHILE (i < n) { RULE i = i + 1; } }");
-  if (!r.ok) return st.SkipWithError("the script did not compile");
-  script::Action* count = r.action("count");
-  for (auto _ : st) (void)r.interpreter->run(count);
-  if (r.state.lookup_as<script::Skill>("i", script::Kind::skill)->value != kLoopCount * kFixedOne)
-    st.SkipWithError("the loop did not count");
-  per_loop_iteration(st);
-}
+void BM_LoopWhileRule(benchmark::State& st) { run_counting_loop(st, "SET i, 0; WHILE (i < n) { RULE i = i + 1; }"); }
 BENCHMARK(BM_LoopWhileRule);
 
 // One tick in which every queued action resumes from WAIT 1, adds to a SKILL and waits again. The
