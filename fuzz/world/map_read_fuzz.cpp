@@ -45,12 +45,13 @@ void query(world::WorldState& w) {
 std::string build_signature(std::span<const std::uint8_t> bytes, const char* name,
                             std::vector<world::MapRecord>* records) {
   core::ErrorLog log;
-  script::ScriptState s(log);
-  world::WorldState w(s);
-  script::create_engine_variables(s);
+  script::ObjectModel s(log);
+  script::ReadSetup setup;
+  world::WorldState w(s, setup);
+  script::create_engine_variables(s, setup.options);
   if (records) w.on_record = [records](const world::MapRecord& r) { records->push_back(r); };
   if (world::read_map_bytes(w, bytes, name) != 0) return {};
-  world::build_world(w);
+  static_cast<void>(world::build_world(w));  // a world that fails to build is still queried
   return world::testing::world_signature(w);
 }
 
@@ -64,10 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* name = compact ? "FUZZ.BIN" : "FUZZ.WMP";
 
   core::ErrorLog log;
-  script::ScriptState s(log);
-  world::WorldState w(s);
-  script::create_engine_variables(s);
-  s.options.node = (mode >> 3) & 3;
+  script::ObjectModel s(log);
+  script::ReadSetup setup;
+  setup.options.node = (mode >> 3) & 3;
+  world::WorldState w(s, setup);
+  script::create_engine_variables(s, setup.options);
   w.reader.build_mode = (mode & 4) != 0;
   std::vector<world::MapRecord> records;
   w.on_record = [&records](const world::MapRecord& r) { records.push_back(r); };
@@ -82,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.reader = {};
   }
   if (r != 0) return 0;
-  world::build_world(w);
+  static_cast<void>(world::build_world(w));  // a world that fails to build is still queried
   query(w);
 
   if (mode & 6) return 0;
