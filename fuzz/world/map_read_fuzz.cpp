@@ -50,7 +50,7 @@ std::string build_signature(std::span<const std::uint8_t> bytes, const char* nam
   world::WorldState w(s, setup);
   script::create_engine_variables(s, setup.options);
   if (records) w.on_record = [records](const world::MapRecord& r) { records->push_back(r); };
-  if (world::read_map_bytes(w, bytes, name) != 0) return {};
+  if (world::read_map_bytes(w, bytes, name) != Result::done) return {};
   static_cast<void>(world::build_world(w));  // a world that fails to build is still queried
   return world::testing::world_signature(w);
 }
@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   w.reader.build_mode = (mode & 4) != 0;
   std::vector<world::MapRecord> records;
   w.on_record = [&records](const world::MapRecord& r) { records.push_back(r); };
-  int r = world::read_map_bytes(w, bytes, name);
-  if (r == 0 && (mode & 2)) {
+  Result r = world::read_map_bytes(w, bytes, name);
+  if (r == Result::done && (mode & 2)) {
     w.on_record = nullptr;
     w.reader.vertex_base = s.world.vertex_count;
     w.reader.region_base = s.world.region_count + 1;
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     r = world::read_map_bytes(w, bytes, name);
     w.reader = {};
   }
-  if (r != 0) return 0;
+  if (r != Result::done) return 0;
   static_cast<void>(world::build_world(w));  // a world that fails to build is still queried
   query(w);
 
