@@ -75,7 +75,7 @@ const std::vector<std::uint8_t>& compact_map() {
     std::vector<world::MapRecord> records;
     w.on_record = [&records](const world::MapRecord& r) { records.push_back(r); };
     const auto& t = text_map();
-    world::read_map_bytes(w, {reinterpret_cast<const std::uint8_t*>(t.data()), t.size()}, "GRID.WMP");
+    (void)world::read_map_bytes(w, {reinterpret_cast<const std::uint8_t*>(t.data()), t.size()}, "GRID.WMP");
     return world::write_compact_map(records);
   }();
   return bytes;
@@ -90,10 +90,10 @@ struct Level {
 
 void read(Level& l, bool compact) {
   if (compact) {
-    world::read_map_bytes(l.w, compact_map(), "GRID.BIN");
+    (void)world::read_map_bytes(l.w, compact_map(), "GRID.BIN");
   } else {
     const auto& t = text_map();
-    world::read_map_bytes(l.w, {reinterpret_cast<const std::uint8_t*>(t.data()), t.size()}, "GRID.WMP");
+    (void)world::read_map_bytes(l.w, {reinterpret_cast<const std::uint8_t*>(t.data()), t.size()}, "GRID.WMP");
   }
 }
 

@@ -6,6 +6,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   orbek::script::MdlModel model;
-  orbek::script::read_mdl(std::span<const std::uint8_t>(data, size), model);
+  (void)orbek::script::read_mdl(std::span<const std::uint8_t>(data, size), model);
   return 0;
 }

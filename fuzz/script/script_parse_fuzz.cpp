@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "script/engine_vars.h"
 #include "script/script.h"
 #include "script/world_defs.h"
 
@@ -44,39 +45,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   EchoFiles files(text);
   AnyPicture pictures;
   orbek::core::ErrorLog log;
-  ParseOptions options;
+  ReadSetup setup;
+  ParseOptions& options = setup.options;
   options.v308 = mode & 1;
   options.v368 = mode & 2;
   options.v356 = mode & 4;
   options.level_restart = mode & 8;
   options.world_reload = mode & 16;
   options.keep_local_skills = mode & 32;
-  options.defines = {{"FUZZ", "1"}};
-  ScriptState state(log, options);
-  state.files = &files;
-  state.pictures = (mode & 64) ? &pictures : nullptr;
-  first_pass(state, "first.wdl");
+  setup.files = &files;
+  setup.pictures = (mode & 64) ? &pictures : nullptr;
+  ObjectModel model(log);
+  model.define_command_line("FUZZ", "1");
+  {
+    ScriptReader reader(model, setup);
+    first_pass(reader, "first.wdl");
+  }
   log.reset();
-  create_predefined_synonyms(state);
-  create_engine_variables(state);
+  create_predefined_synonyms(model);
+  create_engine_variables(model, options);
   // What a map would have placed before the script: a region, a wall and an actor.
-  if (Region* r = new_region(state, "room")) {
+  if (Region* r = new_region(model, "room")) {
     r->placed = true;
-    if (MapObject* w = new_map_object(state, Kind::wall, "door", 0)) {
+    if (MapObject* w = new_map_object(model, Kind::wall, "door", 0)) {
       w->placed = true;
-      w->vertex1 = new_vertex(state);
-      w->vertex2 = new_vertex(state);
+      w->vertex1 = new_vertex(model);
+      w->vertex2 = new_vertex(model);
       w->region1 = w->region2 = r;
       w->length_or_angle = 4096;
     }
-    if (MapObject* a = new_map_object(state, Kind::thing, "guard", 0x21)) {
+    if (MapObject* a = new_map_object(model, Kind::thing, "guard", 0x21)) {
       a->placed = true;
-      a->vertex1 = a->vertex2 = new_vertex(state);
+      a->vertex1 = a->vertex2 = new_vertex(model);
       a->region1 = r;
     }
   }
-  parse_text(state, text, "fuzz.wdl");
-  state.drop_world_names();
-  state.release(kReleaseAll);
+  {
+    ScriptReader reader(model, setup);
+    parse_text(reader, text, "fuzz.wdl");
+  }
+  model.drop_world_names();
+  model.release(kReleaseAll);
   return 0;
 }

@@ -45,12 +45,13 @@ void query(world::WorldState& w) {
 std::string build_signature(std::span<const std::uint8_t> bytes, const char* name,
                             std::vector<world::MapRecord>* records) {
   core::ErrorLog log;
-  script::ScriptState s(log);
-  world::WorldState w(s);
-  script::create_engine_variables(s);
+  script::ObjectModel s(log);
+  script::ReadSetup setup;
+  world::WorldState w(s, setup);
+  script::create_engine_variables(s, setup.options);
   if (records) w.on_record = [records](const world::MapRecord& r) { records->push_back(r); };
-  if (world::read_map_bytes(w, bytes, name) != 0) return {};
-  world::build_world(w);
+  if (world::read_map_bytes(w, bytes, name) != Result::done) return {};
+  static_cast<void>(world::build_world(w));  // a world that fails to build is still queried
   return world::testing::world_signature(w);
 }
 
@@ -64,15 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* name = compact ? "FUZZ.BIN" : "FUZZ.WMP";
 
   core::ErrorLog log;
-  script::ScriptState s(log);
-  world::WorldState w(s);
-  script::create_engine_variables(s);
-  s.options.node = (mode >> 3) & 3;
+  script::ObjectModel s(log);
+  script::ReadSetup setup;
+  setup.options.node = (mode >> 3) & 3;
+  world::WorldState w(s, setup);
+  script::create_engine_variables(s, setup.options);
   w.reader.build_mode = (mode & 4) != 0;
   std::vector<world::MapRecord> records;
   w.on_record = [&records](const world::MapRecord& r) { records.push_back(r); };
-  int r = world::read_map_bytes(w, bytes, name);
-  if (r == 0 && (mode & 2)) {
+  Result r = world::read_map_bytes(w, bytes, name);
+  if (r == Result::done && (mode & 2)) {
     w.on_record = nullptr;
     w.reader.vertex_base = s.world.vertex_count;
     w.reader.region_base = s.world.region_count + 1;
@@ -81,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     r = world::read_map_bytes(w, bytes, name);
     w.reader = {};
   }
-  if (r != 0) return 0;
-  world::build_world(w);
+  if (r != Result::done) return 0;
+  static_cast<void>(world::build_world(w));  // a world that fails to build is still queried
   query(w);
 
   if (mode & 6) return 0;

@@ -27,7 +27,7 @@ Result WorldSimulationPort::read_map(const char* map_name) {
   // Without a map on the command line, the script's MAPFILE names it (the first pass found it).
   const std::string& name = map_name ? std::string(map_name) : script_.model().settings.map_name;
   const int errors_before = script_.model().log.count();
-  const Result read = to_result(world::read_map(*world_, name));
+  const Result read = world::read_map(*world_, name);
   // A map that cannot be read leaves the level empty and the game starts anyway, as it always has;
   // the author is told which file it was. A map with errors in it stops the start-up on its own.
   if (read == Result::failed && script_.model().log.count() == errors_before)

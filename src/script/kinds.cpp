@@ -394,7 +394,7 @@ int statement_model(ScriptReader& s, std::string_view keyword) {
   auto& m = static_cast<Model&>(*r.object);
   m.file = *file;
   auto bytes = s.read_file(*file);
-  if (!bytes || read_mdl(*bytes, m.mdl) != result::done) {
+  if (!bytes || read_mdl(*bytes, m.mdl) != Result::done) {
     s.log.report();
     return result::failed;
   }

@@ -68,7 +68,7 @@ bool read_pose(Reader& r, const MdlModel& m, MdlPose& pose) {
 
 }  // namespace
 
-int read_mdl(std::span<const std::uint8_t> bytes, MdlModel& out) {
+Result read_mdl(std::span<const std::uint8_t> bytes, MdlModel& out) {
   out = MdlModel{};
   MdlModel m;
   Reader r(bytes);
@@ -80,38 +80,38 @@ int read_mdl(std::span<const std::uint8_t> bytes, MdlModel& out) {
   for (float& v : m.eye) ok = ok && r.f32(v);
   ok = ok && r.i32(skins) && r.i32(m.skin_width) && r.i32(m.skin_height) && r.i32(verts) && r.i32(tris) &&
        r.i32(frames) && r.i32(m.sync_type) && r.i32(m.flags) && r.f32(m.size);
-  if (!ok) return result::failed;
+  if (!ok) return Result::failed;
   if (!in_count_range(skins) || !in_count_range(verts) || !in_count_range(tris) || !in_count_range(frames))
-    return result::failed;
-  if (m.skin_width < 0 || m.skin_height < 0) return result::failed;
+    return Result::failed;
+  if (m.skin_width < 0 || m.skin_height < 0) return Result::failed;
   m.vertex_count = verts;
   const std::uint64_t image = static_cast<std::uint64_t>(m.skin_width) * static_cast<std::uint64_t>(m.skin_height);
-  if (image > bytes.size()) return result::failed;
+  if (image > bytes.size()) return Result::failed;
 
   m.skins.resize(static_cast<std::size_t>(skins));
   for (MdlSkin& skin : m.skins) {
     std::int32_t type = 0;
-    if (!r.i32(type)) return result::failed;
+    if (!r.i32(type)) return Result::failed;
     std::int32_t count = 1;
     if (type != 0) {
       skin.group = true;
-      if (!r.i32(count) || count < 1) return result::failed;
-      if (!r.has(static_cast<std::uint64_t>(count) * (4 + image))) return result::failed;
+      if (!r.i32(count) || count < 1) return Result::failed;
+      if (!r.has(static_cast<std::uint64_t>(count) * (4 + image))) return Result::failed;
       skin.times.resize(static_cast<std::size_t>(count));
       for (float& t : skin.times) r.f32(t);
     }
     for (std::int32_t i = 0; i < count; ++i) {
       const std::uint8_t* p = r.take(image);
-      if (!p) return result::failed;
+      if (!p) return Result::failed;
       skin.images.emplace_back(p, p + image);
     }
   }
 
-  if (!r.has(static_cast<std::uint64_t>(verts) * 12)) return result::failed;
+  if (!r.has(static_cast<std::uint64_t>(verts) * 12)) return Result::failed;
   m.tex_coords.resize(static_cast<std::size_t>(verts));
   for (MdlTexCoord& c : m.tex_coords) r.i32(c.on_seam), r.i32(c.s), r.i32(c.t);
 
-  if (!r.has(static_cast<std::uint64_t>(tris) * 16)) return result::failed;
+  if (!r.has(static_cast<std::uint64_t>(tris) * 16)) return Result::failed;
   m.triangles.resize(static_cast<std::size_t>(tris));
   for (MdlTriangle& t : m.triangles) {
     r.i32(t.front);
@@ -122,19 +122,19 @@ int read_mdl(std::span<const std::uint8_t> bytes, MdlModel& out) {
   m.frames.resize(static_cast<std::size_t>(frames));
   for (MdlFrame& frame : m.frames) {
     std::int32_t type = 0;
-    if (!r.i32(type)) return result::failed;
+    if (!r.i32(type)) return Result::failed;
     std::int32_t count = 1;
     if (type != 0) {
       frame.group = true;
-      if (!r.i32(count) || count < 1) return result::failed;
-      if (!r.take(8)) return result::failed;  // the group's bounding box
-      if (!r.has(static_cast<std::uint64_t>(count) * (4 + pose_size))) return result::failed;
+      if (!r.i32(count) || count < 1) return Result::failed;
+      if (!r.take(8)) return Result::failed;  // the group's bounding box
+      if (!r.has(static_cast<std::uint64_t>(count) * (4 + pose_size))) return Result::failed;
       frame.times.resize(static_cast<std::size_t>(count));
       for (float& t : frame.times) r.f32(t);
     }
     frame.poses.resize(static_cast<std::size_t>(count));
     for (MdlPose& pose : frame.poses)
-      if (!read_pose(r, m, pose)) return result::failed;
+      if (!read_pose(r, m, pose)) return Result::failed;
   }
 
   // Bounding box over every frame; then every vertex stands on the lowest z.
@@ -159,7 +159,7 @@ int read_mdl(std::span<const std::uint8_t> bytes, MdlModel& out) {
   const std::int64_t high = std::llabs(static_cast<std::int64_t>(hi[0])) + std::llabs(static_cast<std::int64_t>(hi[1]));
   m.width = static_cast<int>((2 * (low > high ? low : high)) >> 10);
   out = std::move(m);
-  return result::done;
+  return Result::done;
 }
 
 }  // namespace orbek::script

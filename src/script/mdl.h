@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/fixed.h"
+#include "core/result.h"
 
 namespace orbek::script {
 
@@ -54,7 +55,7 @@ struct MdlModel {
   int width = 0;                      // 2 × max(|min x| + |min y|, |max x| + |max y|) >> 10
 };
 
-// 1 done; -1 rejected (bad counts, truncated or oversized data).
-int read_mdl(std::span<const std::uint8_t> bytes, MdlModel& out);
+// Done; failed when rejected (bad counts, truncated or oversized data).
+Result read_mdl(std::span<const std::uint8_t> bytes, MdlModel& out);
 
 }  // namespace orbek::script

@@ -173,7 +173,7 @@ int load_game(WorldState& w, std::string_view script, std::string_view map, std:
   // The map is read before the script's declarations: its names enter the name table first, and the
   // script's definitions of the same names complete them.
   if (script::create_predefined_synonyms(s) < 0 || script::create_engine_variables(s, w.setup.options) < 0) return fail(w, -5);
-  if (read_map(w, w.map_name) == result_code(Result::fatal) || errors(w)) return fail(w, -5);
+  if (read_map(w, w.map_name) == Result::fatal || errors(w)) return fail(w, -5);
   if (failed(read_scripts(w))) return fail(w, -5);
   if (failed(verify_world(w))) return fail(w, -5);
   w.hooks->detach_screen_links(s);
@@ -193,7 +193,7 @@ int load_level(WorldState& w, std::string_view map) {
   w.hooks->release_game(s, 0);
   reset_world(w);
   if (script::create_predefined_synonyms(s) < 0) return fail(w, -5);
-  if (read_map(w, w.map_name) == result_code(Result::fatal) || errors(w)) return fail(w, -5);
+  if (read_map(w, w.map_name) == Result::fatal || errors(w)) return fail(w, -5);
   if (failed(read_scripts(w))) return fail(w, -5);
   if (failed(verify_world(w))) return fail(w, -5);
   w.hooks->restore_level_snapshot();

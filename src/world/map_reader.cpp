@@ -84,8 +84,8 @@ class MapReader {
   MapReader(WorldState& w, std::string_view name)
       : w_(w), reader_(w.script, w.setup), s_(reader_), lists_(w.script.world), log_(w.script.log), name_(name), errors_at_start_(log_.count()) {}
 
-  int read_text(char* buffer, std::size_t size);
-  int read_compact(std::span<const std::uint8_t> bytes);
+  Result read_text(char* buffer, std::size_t size);
+  Result read_compact(std::span<const std::uint8_t> bytes);
 
  private:
   bool failed() const { return log_.count() != errors_at_start_; }
@@ -429,11 +429,11 @@ constexpr TextKeyword kTextKeywords[] = {
     {"ACTOR", 4},  {"PLAYER_START", 5}, {"WAY", 6},  {"DEBUG", 7},
 };
 
-int MapReader::read_text(char* buffer, std::size_t size) {
+Result MapReader::read_text(char* buffer, std::size_t size) {
   script::Lexer& lx = s_.lexer;
   lx.begin(buffer, size, name_.c_str());
   while (lx.next_statement(false)) {
-    if (failed()) return result::fatal;
+    if (failed()) return Result::fatal;
     auto kw = lx.keyword();
     if (!kw || kw->text.empty()) continue;
     int which = -1;
@@ -469,7 +469,7 @@ int MapReader::read_text(char* buffer, std::size_t size) {
     }
     lx.reset_demand();
   }
-  return failed() ? result::fatal : 0;
+  return failed() ? Result::fatal : Result::done;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -705,7 +705,7 @@ bool MapReader::compact_way() {
   return true;
 }
 
-int MapReader::read_compact(std::span<const std::uint8_t> bytes) {
+Result MapReader::read_compact(std::span<const std::uint8_t> bytes) {
   bytes_ = bytes;
   pos_ = 0;
   std::uint32_t head = 1;
@@ -726,9 +726,9 @@ int MapReader::read_compact(std::span<const std::uint8_t> bytes) {
   }
   if (!ok) {
     log_.report();
-    return result::fatal;
+    return Result::fatal;
   }
-  return failed() ? result::fatal : 0;
+  return failed() ? Result::fatal : Result::done;
 }
 
 }  // namespace
@@ -740,11 +740,11 @@ bool is_compact_map_name(std::string_view name) {
   return dot != std::string_view::npos && equal_no_case(base.substr(dot), ".bin");
 }
 
-int read_map_bytes(WorldState& w, std::span<const std::uint8_t> bytes, std::string_view name) {
+Result read_map_bytes(WorldState& w, std::span<const std::uint8_t> bytes, std::string_view name) {
   script::ObjectModel& s = w.script;
-  if (bytes.empty()) return result::failed;
+  if (bytes.empty()) return Result::failed;
   const std::string file_name(name);
-  int r = 0;
+  Result r = Result::done;
   try {
     MapReader reader(w, file_name);
     if (is_compact_map_name(name)) {
@@ -757,21 +757,21 @@ int read_map_bytes(WorldState& w, std::span<const std::uint8_t> bytes, std::stri
     }
   } catch (const std::bad_alloc&) {
     s.log.report();
-    r = result::fatal;
+    r = Result::fatal;
   }
   s.world.first_object = s.world.objects;
-  w.map_failed = r != 0;
-  if (r == 0) {
+  w.map_failed = r != Result::done;
+  if (r == Result::done) {
     w.map_read = true;
     if (w.phase == Phase::loading || w.phase == Phase::unloaded) w.phase = Phase::map_read;
   }
   return r;
 }
 
-int read_map(WorldState& w, std::string_view path) {
-  if (path.empty() || path.front() == ' ') return 0;
+Result read_map(WorldState& w, std::string_view path) {
+  if (path.empty() || path.front() == ' ') return Result::nothing;
   auto bytes = w.setup.read_file(path);
-  if (!bytes) return result::failed;
+  if (!bytes) return Result::failed;
   return read_map_bytes(w, *bytes, path);
 }
 

@@ -155,12 +155,12 @@ struct WorldState {
 // Map reader
 
 // Reads the map file through the script's file source and fills the world lists; the form is the
-// compact one when the extension is ".bin". 0 done; -1 the file is missing or empty (nothing changed);
-// -2 after a reported error or when memory ran out. An empty name (or one that begins with a blank)
-// reads nothing and returns 0.
-int read_map(WorldState& w, std::string_view path);
+// compact one when the extension is ".bin". Done; failed when the file is missing or empty (nothing
+// changed); fatal after a reported error or when memory ran out. An empty name (or one that begins
+// with a blank) reads nothing: nothing.
+Result read_map(WorldState& w, std::string_view path);
 // The same on bytes in memory; `name` decides the form and names the map in error reports.
-int read_map_bytes(WorldState& w, std::span<const std::uint8_t> bytes, std::string_view name);
+Result read_map_bytes(WorldState& w, std::span<const std::uint8_t> bytes, std::string_view name);
 bool is_compact_map_name(std::string_view name);
 
 // Map writers for the converter: the records in the order the reader applied them.

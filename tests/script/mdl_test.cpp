@@ -13,7 +13,7 @@ using testing::MdlShape;
 
 TEST(Mdl, ReadsAndStandsTheModelOnZero) {
   MdlModel m;
-  ASSERT_EQ(read_mdl(make_mdl({}), m), result::done);
+  ASSERT_EQ(read_mdl(make_mdl({}), m), Result::done);
   EXPECT_EQ(m.ident, 0x4F504449);
   EXPECT_EQ(m.version, 6);
   ASSERT_EQ(m.frames.size(), 2u);
@@ -43,24 +43,24 @@ TEST(Mdl, CountsOutsideTheLimitsAreRejected) {
     MdlShape shape;
     shape.*c.field = c.value;
     MdlModel m;
-    EXPECT_EQ(read_mdl(make_mdl(shape), m), result::failed) << c.value;
+    EXPECT_EQ(read_mdl(make_mdl(shape), m), Result::failed) << c.value;
   }
   auto negative = make_mdl({});
   for (int i = 0; i < 4; ++i) negative[52 + i] = 0xff;  // skin width -1
   MdlModel n;
-  EXPECT_EQ(read_mdl(negative, n), result::failed);
+  EXPECT_EQ(read_mdl(negative, n), Result::failed);
   MdlShape big;
   big.verts = 4096;
   big.frames = 1;
   MdlModel m;
-  EXPECT_EQ(read_mdl(make_mdl(big), m), result::done);
+  EXPECT_EQ(read_mdl(make_mdl(big), m), Result::done);
 }
 
 TEST(Mdl, EveryTruncationIsRejected) {
   const auto bytes = make_mdl({});
   for (std::size_t n = 0; n < bytes.size(); ++n) {
     MdlModel m;
-    EXPECT_EQ(read_mdl(std::span(bytes.data(), n), m), result::failed) << n;
+    EXPECT_EQ(read_mdl(std::span(bytes.data(), n), m), Result::failed) << n;
   }
 }
 
@@ -69,7 +69,7 @@ TEST(Mdl, CountsThatDoNotMatchTheFileAreRejected) {
   // The header claims a 60000 × 60000 skin: far more bytes than there are.
   for (int i = 0; i < 4; ++i) bytes[52 + i] = bytes[56 + i] = static_cast<std::uint8_t>(i < 2 ? 0x60 : 0);
   MdlModel m;
-  EXPECT_EQ(read_mdl(bytes, m), result::failed);
+  EXPECT_EQ(read_mdl(bytes, m), Result::failed);
   // A frame group that claims 2^31 - 1 poses.
   MdlShape one;
   one.frames = 1;
@@ -77,16 +77,16 @@ TEST(Mdl, CountsThatDoNotMatchTheFileAreRejected) {
   const std::size_t frame_at = group.size() - (24 + 3 * 4) - 4;
   group[frame_at] = 1;
   group.insert(group.begin() + static_cast<long>(frame_at) + 4, {0xff, 0xff, 0xff, 0x7f});
-  EXPECT_EQ(read_mdl(group, m), result::failed);
+  EXPECT_EQ(read_mdl(group, m), Result::failed);
 }
 
 TEST(Mdl, NonNumbersAreRejected) {
   MdlShape shape;
   shape.scale[0] = std::numeric_limits<float>::quiet_NaN();
   MdlModel m;
-  EXPECT_EQ(read_mdl(make_mdl(shape), m), result::failed);
+  EXPECT_EQ(read_mdl(make_mdl(shape), m), Result::failed);
   shape.scale[0] = 1e30f;
-  EXPECT_EQ(read_mdl(make_mdl(shape), m), result::failed);
+  EXPECT_EQ(read_mdl(make_mdl(shape), m), Result::failed);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ script::Texture* texture(WorldFixture& f, const char* name, Fixed ambient, Fixed
 
 TEST(BuildWorld, SharedLowerRegionsGetPrivateCopiesNumberedAfterTheMap) {
   WorldFixture f;
-  ASSERT_EQ(f.read_text("REGION plat, 3, 40; REGION plat, 3, 40; REGION under, -1, 2; REGION court, -1, 40;"), 0);
+  ASSERT_EQ(f.read_text("REGION plat, 3, 40; REGION plat, 3, 40; REGION under, -1, 2; REGION court, -1, 40;"), Result::done);
   Region* under = f.region(2);
   under->flags = script::kRegFlag1;
   f.region(0)->below = under;
@@ -53,7 +53,7 @@ TEST(BuildWorld, SharedLowerRegionsGetPrivateCopiesNumberedAfterTheMap) {
 
 TEST(BuildWorld, StackLevelsAndClipDistance) {
   WorldFixture f;
-  ASSERT_EQ(f.read_text("REGION low, 0, 1; REGION mid, 2, 3; REGION top, 4, 5; REGION alone, 0, 9;"), 0);
+  ASSERT_EQ(f.read_text("REGION low, 0, 1; REGION mid, 2, 3; REGION top, 4, 5; REGION alone, 0, 9;"), Result::done);
   f.region(2)->below = f.region(1);
   f.region(1)->below = f.region(0);
   f.region(3)->clip_dist = 0x7FFFFFFF;
@@ -72,7 +72,7 @@ TEST(BuildWorld, BelowChainsThatCloseOnThemselvesEnd) {
   WorldFixture f;
   ASSERT_EQ(f.read_text("REGION a, 0, 1; REGION b, 0, 1; REGION c, 0, 1; VERTEX 0,0; VERTEX 1,0;"
                         "WALL w, 0, 1, 2, 1; THING t, 0, 0, 0, 2;"),
-            0);
+            Result::done);
   f.s.lookup_as<MapObject>("t", script::Kind::thing)->flags |= script::kObjGround;
   f.region(0)->below = f.region(1);
   f.region(1)->below = f.region(0);
@@ -93,7 +93,7 @@ TEST(BuildWorld, CurtainsAreSeamsBetweenPiecesOfOneRegion) {
       "WALL self, 5, 6, 1, 1;\n";
   for (bool drop_names : {false, true}) {
     WorldFixture f;
-    ASSERT_EQ(f.read_text(map), 0);
+    ASSERT_EQ(f.read_text(map), Result::done);
     auto walls = f.objects();
     walls[1]->flags |= script::kObjFence;
     f.region(1)->flags |= script::kRegSave;
@@ -113,7 +113,7 @@ TEST(BuildWorld, LinksWallsAndThingsIntoTheirTopRegions) {
                         "VERTEX 0,0; VERTEX 0,8;\n"
                         "WALL w, 0, 1, 1, 2; WALL v, 1, 0, 0, 2;\n"
                         "THING t, 1, 1, 0, 0; ACTOR a, 1, 1, 0, 0;"),
-            0);
+            Result::done);
   f.region(1)->below = f.region(0);
   ASSERT_EQ(build_world(f.w), Result::done);
   auto o = f.objects();
@@ -139,7 +139,7 @@ TEST(BuildWorld, TheActorTableHolds1023) {
   std::string map = "REGION r, 0, 10;\n";
   for (int i = 0; i < 1100; ++i) map += "ACTOR guard, 1, 1, 0, 0;\n";
   WorldFixture f;
-  ASSERT_EQ(f.read_text(map), 0);
+  ASSERT_EQ(f.read_text(map), Result::done);
   ASSERT_EQ(build_world(f.w), Result::done);
   ASSERT_EQ(f.w.actors.size(), 1024u);
   EXPECT_EQ(f.w.actors.front()->number, 1100);  // newest first
@@ -152,7 +152,7 @@ TEST(BuildWorld, BoundsSkipInvisibleObjects) {
   testing::create_world_variables(f.s);
   ASSERT_EQ(f.read_text("REGION r, 0, 10; VERTEX -5, 2; VERTEX 7, 3; VERTEX 900, 900; VERTEX 901, 901;\n"
                         "WALL w, 0, 1, 0, 0; WALL far, 2, 3, 0, 0; THING t, 8, -4, 0, 0; THING ghost, -50, 0, 0, 0;"),
-            0);
+            Result::done);
   f.objects()[1]->flags |= script::kObjInvisible;
   f.objects()[3]->flags |= script::kObjInvisible;
   ASSERT_EQ(build_world(f.w), Result::done);
@@ -168,7 +168,7 @@ TEST(PlaceObject, HeightsOfThingsOnFloorsUnderCeilingsAndThroughStacks) {
   ASSERT_EQ(
       f.read_text("REGION room, 1, 10; REGION top, 3, 40; REGION under, -1, 2;\n"
                   "THING lamp, 1, 1, 0, 0; THING box, 1, 1, 0, 0; THING pebble, 1, 1, 0, 1; THING crate, 1, 1, 0, 1;"),
-      0);
+      Result::done);
   f.region(1)->below = f.region(2);
   auto o = f.objects();
   o[0]->flags |= script::kObjCandelaber;
@@ -200,7 +200,7 @@ TEST(PlaceObject, SlopedFloorsRaiseThings) {
                         "VERTEX 0,0; VERTEX 0,10,4; VERTEX 10,10,4; VERTEX 10,0;\n"
                         "WALL a, 0, 1, 0, 1; WALL b, 1, 2, 0, 1; WALL c, 2, 3, 0, 1; WALL d, 3, 0, 0, 1;\n"
                         "THING t, 5, 5, 0, 0;"),
-            0);
+            Result::done);
   f.region(0)->flags |= script::kRegFloorAscend;
   ASSERT_EQ(build_world(f.w), Result::done);
   const MapObject& t = *f.objects()[4];
@@ -217,7 +217,7 @@ TEST(PlaceObject, WallsBridgeStacksWhoseLowerLevelsDoNotMeet) {
           "REGION plat, 3, 40; REGION under, -1, 2; REGION court, -1, 40; REGION deck, 3, 40; REGION hold, 0, 1;\n"
           "VERTEX 0,0; VERTEX 1,0;\n"
           "WALL edge, 0, 1, 0, 2; WALL flat, 0, 1, 2, 2; WALL pair, 0, 1, 0, 3; WALL gap, 0, 1, 0, 3;"),
-      0);
+      Result::done);
   f.region(0)->below = f.region(1);
   f.region(3)->below = f.region(4);
   auto o = f.objects();
@@ -235,7 +235,7 @@ TEST(WallLight, SidesFromAmbientAlbedoAndTheLightDirection) {
   WorldFixture f;
   ASSERT_EQ(f.read_text("REGION r, 0, 10; REGION l, 0, 10; VERTEX 0,0; VERTEX 0,10; VERTEX 5,5; VERTEX -5,10;"
                         "WALL w, 0, 1, 0, 1; THING sun, 5, 5, 0, 0; THING moon, -5, 10, 0, 1;"),
-            0);
+            Result::done);
   auto o = f.objects();
   MapObject& wall = *o[0];
   // LIGHT_ANGLE 0 and ALBEDO 0: both sides show the texture's AMBIENT.

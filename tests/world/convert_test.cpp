@@ -28,7 +28,7 @@ std::vector<std::uint8_t> file_bytes(const fs::path& p) {
 
 // Reads and builds a map; the records as applied and the built world's signature.
 struct Loaded {
-  int result = 0;
+  Result result = Result::nothing;
   std::vector<MapRecord> records;
   std::string signature;
 };
@@ -39,7 +39,7 @@ Loaded load(const std::vector<std::uint8_t>& bytes, std::string_view name) {
   Loaded out;
   f.w.on_record = [&](const MapRecord& r) { out.records.push_back(r); };
   out.result = read_map_bytes(f.w, bytes, name);
-  if (out.result == 0) (void)build_world(f.w);
+  if (out.result == Result::done) (void)build_world(f.w);
   out.signature = testing::world_signature(f.w);
   out.signature += "player " + std::to_string(f.s.variables.get(script::var::PLAYER_X)) + "," +
                    std::to_string(f.s.variables.get(script::var::PLAYER_Y)) + "," +
@@ -57,19 +57,19 @@ const fs::path kFixture = fs::path(ORBEK_TEST_DATA) / "world" / "level.wmp";
 
 TEST(ConvertMap, TextToCompactAndBackBuildsTheSameWorld) {
   const Loaded text = load(file_bytes(kFixture), "LEVEL.WMP");
-  ASSERT_EQ(text.result, 0);
+  ASSERT_EQ(text.result, Result::done);
   EXPECT_NE(text.signature.find("region 3 shed"), std::string::npos);
   std::vector<std::string> warnings;
   const std::vector<std::uint8_t> compact = write_compact_map(text.records, &warnings);
   EXPECT_TRUE(warnings.empty()) << warnings.front();
   const Loaded from_compact = load(compact, "LEVEL.BIN");
-  ASSERT_EQ(from_compact.result, 0);
+  ASSERT_EQ(from_compact.result, Result::done);
   EXPECT_EQ(from_compact.signature, text.signature);
 
   const std::string back = write_text_map(from_compact.records, &warnings);
   EXPECT_TRUE(warnings.empty()) << warnings.front();
   const Loaded again = load(testing::bytes_of(back), "BACK.WMP");
-  ASSERT_EQ(again.result, 0) << back;
+  ASSERT_EQ(again.result, Result::done) << back;
   EXPECT_EQ(again.signature, text.signature) << back;
   // Writing the same records again gives the same bytes.
   EXPECT_EQ(write_compact_map(again.records), compact);
@@ -79,7 +79,7 @@ TEST(ConvertMap, NamelessObjectsKeepTheirNumbers) {
   const char* map =
       "REGION a, 0, 1; VERTEX 0, 0; WALL; THING; ACTOR; VERTEX 1, 1; WALL w, 0, 1, 0, 0; PLAYER_START 0, 0, 0, 0;";
   const Loaded text = load(testing::bytes_of(map), "N.WMP");
-  ASSERT_EQ(text.result, 0);
+  ASSERT_EQ(text.result, Result::done);
   EXPECT_NE(text.signature.find("object 4 w"), std::string::npos) << text.signature;
   const Loaded compact = load(write_compact_map(text.records), "N.BIN");
   EXPECT_EQ(compact.signature, text.signature);
@@ -91,7 +91,7 @@ TEST(ConvertMap, WhatTheTextFormCannotHoldIsNamed) {
   testing::CompactMap m;
   m.region("a", 0, 1).vertex(0, 0).vertex(1, 0).wall("w", 0, 1, 0, 0, 0.5f, 0).player_start(0, 0, 0, 0);
   const Loaded compact = load(m.bytes(), "M.BIN");
-  ASSERT_EQ(compact.result, 0);
+  ASSERT_EQ(compact.result, Result::done);
   std::vector<std::string> warnings;
   write_text_map(compact.records, &warnings);
   ASSERT_EQ(warnings.size(), 1u);

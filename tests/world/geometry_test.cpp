@@ -86,7 +86,7 @@ constexpr const char* kRooms =
 
 TEST(RegionAt, TheVerticalRayFindsTheRoom) {
   WorldFixture f;
-  ASSERT_EQ(f.read_text(kRooms), 0);
+  ASSERT_EQ(f.read_text(kRooms), Result::done);
   ASSERT_EQ(build_world(f.w), Result::done);
   Region* west = f.region(0);
   Region* east = f.region(1);
@@ -110,7 +110,7 @@ TEST(RegionAt, TheVerticalRayFindsTheRoom) {
 
 TEST(RegionAt, HereCheckWallLines) {
   WorldFixture f;
-  ASSERT_EQ(f.read_text(kRooms), 0);
+  ASSERT_EQ(f.read_text(kRooms), Result::done);
   ASSERT_EQ(build_world(f.w), Result::done);
   Region* east = f.region(1);
   EXPECT_EQ(region_text(east), "#1 east");
@@ -135,7 +135,7 @@ constexpr const char* kHill =
 TEST(Slopes, OffsetsLevelsAndTheCameraSlope) {
   WorldFixture f;
   testing::create_world_variables(f.s);
-  ASSERT_EQ(f.read_text(kHill), 0);
+  ASSERT_EQ(f.read_text(kHill), Result::done);
   Region* hill = f.region(0);
   Region* cellar = f.region(2);
   hill->below = cellar;

@@ -98,7 +98,7 @@ std::vector<MapRecord> records_of(std::string_view map, std::string_view name) {
   WorldFixture f;
   std::vector<MapRecord> records;
   f.w.on_record = [&](const MapRecord& r) { records.push_back(r); };
-  EXPECT_EQ(read_map_bytes(f.w, testing::bytes_of(map), name), 0);
+  EXPECT_EQ(read_map_bytes(f.w, testing::bytes_of(map), name), Result::done);
   return records;
 }
 
@@ -263,7 +263,7 @@ TEST(BuildSubMap, RecordsTakeTheirDefinitions) {
                                              "WALL glass, 0, 1, 0, 0, 1; THING lamp, 1, 1, 0, 0;"
                                              "PLAYER_START 0, 0, 0, 0;"),
                            "PIECE.WMP"),
-            0);
+            Result::done);
   f.w.reader = {};
   Region* plat = f.region(regions);
   ASSERT_NE(plat, nullptr);

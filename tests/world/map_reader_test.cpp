@@ -22,7 +22,7 @@ TEST(MapText, ThingsAndActorsTakeVertexNumbersThatLaterWallsCount) {
                         "ACTOR guard, 6, 6, 0, room;\n"
                         "VERTEX 10, 10, 2.5;\n"
                         "WALL brick, 1, 4, 0, 0;\n"),
-            0);
+            Result::done);
   auto objects = f.objects();
   ASSERT_EQ(objects.size(), 3u);
   const MapObject& lamp = *objects[0];
@@ -56,7 +56,7 @@ TEST(MapText, RegionNamesForwardReferencesAndSameNameRings) {
                         "REGION hall, 0, 12;\n"
                         "REGION court, -1, 40;\n"
                         "REGION court, -2, 30;\n"),
-            0);
+            Result::done);
   ASSERT_EQ(f.s.world.region_count, 5);
   const MapObject& wall = *f.objects()[0];
   Region* court = f.region(0);
@@ -94,7 +94,7 @@ TEST(MapText, WallOffsetsKeepWholeUnitsAndMarkY) {
     WorldFixture f;
     const std::string map =
         std::string("REGION a, 0, 1; VERTEX 0, 0; VERTEX 2000, 0; WALL w, 0, 1, 0, 0") + c.offsets + ";";
-    ASSERT_EQ(f.read_text(map), 0) << c.offsets;
+    ASSERT_EQ(f.read_text(map), Result::done) << c.offsets;
     const MapObject& wall = *f.objects()[0];
     EXPECT_EQ(wall.offset_x, c.x) << c.offsets;
     EXPECT_EQ(wall.offset_y, c.y) << c.offsets;
@@ -106,16 +106,18 @@ TEST(MapText, WallOffsetsKeepWholeUnitsAndMarkY) {
 TEST(MapText, AnglesAreDegreesFromZeroTo360) {
   struct Case {
     const char* angle;
-    int result;
+    Result result;
     Fixed fixed;
   };
-  const Case cases[] = {{"360", 0, 6433}, {"0", 0, 0},   {"180", 0, 3216}, {"45.5", 0, 813},
-                        {"360.5", -2, 0}, {"-1", -2, 0}, {"east", -2, 0}};
+  const Case cases[] = {{"360", Result::done, 6433},    {"0", Result::done, 0},
+                        {"180", Result::done, 3216},    {"45.5", Result::done, 813},
+                        {"360.5", Result::fatal, 0},    {"-1", Result::fatal, 0},
+                        {"east", Result::fatal, 0}};
   for (const Case& c : cases) {
     WorldFixture f;
     const std::string map = std::string("REGION a, 0, 1; THING t, 1, 1, ") + c.angle + ", 0;";
     EXPECT_EQ(f.read_text(map), c.result) << c.angle;
-    if (c.result == 0) {
+    if (c.result == Result::done) {
       EXPECT_EQ(f.objects()[0]->length_or_angle, c.fixed) << c.angle;
     }
   }
@@ -124,7 +126,7 @@ TEST(MapText, AnglesAreDegreesFromZeroTo360) {
 TEST(MapText, PlayerStartSetsThePlayerUnlessThisNodesActorDoes) {
   WorldFixture f;
   testing::create_world_variables(f.s);
-  ASSERT_EQ(f.read_text("REGION a, 0, 1; REGION b, 0, 1; PLAYER_START 16, 6.5, 90, b;"), 0);
+  ASSERT_EQ(f.read_text("REGION a, 0, 1; REGION b, 0, 1; PLAYER_START 16, 6.5, 90, b;"), Result::done);
   EXPECT_EQ(f.var("PLAYER_X"), 16 * 1024);
   EXPECT_EQ(f.var("PLAYER_Y"), 6656);
   EXPECT_EQ(f.var("PLAYER_ANGLE"), 1608);
@@ -135,14 +137,14 @@ TEST(MapText, PlayerStartSetsThePlayerUnlessThisNodesActorDoes) {
   g.setup.options.node = 1;
   script::MapObject body(script::Kind::thing);
   g.s.world.player_actors[1] = &body;
-  ASSERT_EQ(g.read_text("REGION a, 0, 1; PLAYER_START 16, 6, 90, 0;"), 0);
+  ASSERT_EQ(g.read_text("REGION a, 0, 1; PLAYER_START 16, 6, 90, 0;"), Result::done);
   EXPECT_EQ(g.var("PLAYER_X"), 0);
   EXPECT_EQ(g.s.world.player_region, nullptr);
 }
 
 TEST(MapText, WaysKeepThousandthsAndNeedWholePairs) {
   WorldFixture f;
-  ASSERT_EQ(f.read_text("WAY patrol, 1, 2, 3.0005, -4.25;"), 0);
+  ASSERT_EQ(f.read_text("WAY patrol, 1, 2, 3.0005, -4.25;"), Result::done);
   auto* way = f.s.lookup_as<script::Way>("patrol", script::Kind::way);
   ASSERT_NE(way, nullptr);
   ASSERT_EQ(way->points.size(), 2u);
@@ -152,14 +154,14 @@ TEST(MapText, WaysKeepThousandthsAndNeedWholePairs) {
   EXPECT_EQ(way->points[1][1], -4352);
 
   WorldFixture g;
-  EXPECT_EQ(g.read_text("WAY bad, 1, 2, 3, 4, 5;"), -2);
+  EXPECT_EQ(g.read_text("WAY bad, 1, 2, 3, 4, 5;"), Result::fatal);
   auto* bad = g.s.lookup_as<script::Way>("bad", script::Kind::way);
   ASSERT_NE(bad, nullptr);
   EXPECT_TRUE(bad->points.empty());
 
   // A WAY whose name exists already is ignored.
   WorldFixture h;
-  EXPECT_EQ(h.read_text("WAY p, 1, 1; WAY p, 5, 5, 6, 6;"), 0);
+  EXPECT_EQ(h.read_text("WAY p, 1, 1; WAY p, 5, 5, 6, 6;"), Result::done);
   EXPECT_EQ(h.s.lookup_as<script::Way>("p", script::Kind::way)->points.size(), 1u);
 }
 
@@ -180,7 +182,7 @@ TEST(MapText, ErrorsNameTheMapLineAndEndTheRead) {
   };
   for (const Case& c : cases) {
     WorldFixture f;
-    EXPECT_EQ(f.read_text(c.map, "LEVEL1.WMP"), -2) << c.map;
+    EXPECT_EQ(f.read_text(c.map, "LEVEL1.WMP"), Result::fatal) << c.map;
     ASSERT_GE(f.log.count(), 1) << c.map;
     EXPECT_EQ(f.log.slot(1).line, c.line) << c.map;
     EXPECT_STREQ(f.log.slot(1).file, "LEVEL1.WMP") << c.map;
@@ -189,7 +191,7 @@ TEST(MapText, ErrorsNameTheMapLineAndEndTheRead) {
   }
   // The read stops at the statement after the error.
   WorldFixture f;
-  EXPECT_EQ(f.read_text("VERTEX 0, 0; WALL w, 0, 9, a, a; VERTEX 1, 1; VERTEX 2, 2;"), -2);
+  EXPECT_EQ(f.read_text("VERTEX 0, 0; WALL w, 0, 9, a, a; VERTEX 1, 1; VERTEX 2, 2;"), Result::fatal);
   EXPECT_EQ(f.s.world.vertex_count, 1);
 }
 
@@ -197,7 +199,7 @@ TEST(MapText, DebugLinesCommentsAndEmptyStatementsAreAccepted) {
   WorldFixture f;
   EXPECT_EQ(
       f.read_text("// editor output\nDEBUG anything at all 1 2 3;\n;;\n# a note\nvertex 1, 2; /* block */ Vertex 3,4;"),
-      0);
+      Result::done);
   EXPECT_EQ(f.s.world.vertex_count, 2);
   EXPECT_EQ(f.log.count(), 0);
 }
@@ -205,11 +207,11 @@ TEST(MapText, DebugLinesCommentsAndEmptyStatementsAreAccepted) {
 TEST(MapText, ReaderContextShiftsAndRebasesASubMap) {
   WorldFixture f;
   testing::create_world_variables(f.s);
-  ASSERT_EQ(f.read_text("REGION a, 0, 1; REGION b, 0, 1; VERTEX 0, 0; VERTEX 1, 0; PLAYER_START 1, 1, 0, 0;"), 0);
+  ASSERT_EQ(f.read_text("REGION a, 0, 1; REGION b, 0, 1; VERTEX 0, 0; VERTEX 1, 0; PLAYER_START 1, 1, 0, 0;"), Result::done);
   f.w.reader = ReaderContext{2, 2, 100.5, -3, true};
   ASSERT_EQ(f.read_text("REGION c, 0, 1; VERTEX 0, 0; VERTEX 0, 1; WALL w, 0, 1, 0, 0; THING t, 1, 1, 0, 0;"
                         "PLAYER_START 50, 50, 0, 0;"),
-            0);
+            Result::done);
   f.w.reader = ReaderContext{};
   const MapObject& wall = *f.objects()[0];
   EXPECT_EQ(wall.vertex1->number, 2);
@@ -227,7 +229,7 @@ TEST(MapText, TheScriptLexerIsRestoredAfterTheRead) {
   reader.lexer.begin(script, sizeof script - 1, "GAME.WDL");
   ASSERT_TRUE(reader.lexer.next_statement(false));
   const int line = reader.lexer.line();
-  ASSERT_EQ(f.read_text("VERTEX 0, 0;\n\n\nVERTEX 1, 1;"), 0);
+  ASSERT_EQ(f.read_text("VERTEX 0, 0;\n\n\nVERTEX 1, 1;"), Result::done);
   EXPECT_EQ(reader.lexer.line(), line);
   EXPECT_STREQ(reader.lexer.file_name(), "GAME.WDL");
   ASSERT_TRUE(reader.lexer.next_statement(false));
@@ -238,20 +240,20 @@ TEST(MapText, TwentyThousandRegionsAtMost) {
   std::string map;
   for (int i = 0; i < 20001; ++i) map += "REGION r, 0, 1;\n";
   WorldFixture f;
-  EXPECT_EQ(f.read_text(map), -2);
+  EXPECT_EQ(f.read_text(map), Result::fatal);
   EXPECT_EQ(f.s.world.region_count, 20000);
   EXPECT_EQ(f.log.slot(1).line, 20001);
 }
 
 TEST(MapFile, EmptyNamesMissingAndEmptyFiles) {
   WorldFixture f;
-  EXPECT_EQ(read_map(f.w, ""), 0);
-  EXPECT_EQ(read_map(f.w, " LEVEL.WMP"), 0);
-  EXPECT_EQ(read_map(f.w, "NOPE.WMP"), -1);
+  EXPECT_EQ(read_map(f.w, ""), Result::nothing);
+  EXPECT_EQ(read_map(f.w, " LEVEL.WMP"), Result::nothing);
+  EXPECT_EQ(read_map(f.w, "NOPE.WMP"), Result::failed);
   f.files.add("EMPTY.WMP", std::string_view());
-  EXPECT_EQ(read_map(f.w, "empty.wmp"), -1);
+  EXPECT_EQ(read_map(f.w, "empty.wmp"), Result::failed);
   f.files.add("LEVEL.WMP", "REGION a, 0, 1;");
-  EXPECT_EQ(read_map(f.w, "level.wmp"), 0);
+  EXPECT_EQ(read_map(f.w, "level.wmp"), Result::done);
   EXPECT_EQ(f.s.world.region_count, 1);
   EXPECT_TRUE(is_compact_map_name("maps/LEVEL.Bin"));
   EXPECT_FALSE(is_compact_map_name("bin.dir/LEVEL"));
@@ -276,7 +278,7 @@ TEST(MapCompact, ReadsEveryRecord) {
   testing::create_world_variables(f.s);
   CompactMap m = small_compact();
   m.raw({1, 2, 3});  // up to four trailing bytes are ignored
-  ASSERT_EQ(f.read_compact(m.bytes()), 0);
+  ASSERT_EQ(f.read_compact(m.bytes()), Result::done);
   auto objects = f.objects();
   ASSERT_EQ(objects.size(), 3u);
   EXPECT_EQ(objects[0]->vertex1->number, 2);
@@ -346,7 +348,7 @@ TEST(MapCompact, BadFilesFailCleanly) {
   cases.push_back({"invalid name", with_start(CompactMap().region("a b", 0, 1))});
   for (const Case& c : cases) {
     WorldFixture f;
-    EXPECT_EQ(f.read_compact(c.bytes), -2) << c.what;
+    EXPECT_EQ(f.read_compact(c.bytes), Result::fatal) << c.what;
     EXPECT_GE(f.log.count(), 1) << c.what;
     EXPECT_TRUE(f.w.map_failed) << c.what;
   }
@@ -357,13 +359,13 @@ TEST(MapCompact, NamesEndAtAZeroByteAndRegionBaseAppliesExceptToPlayerStart) {
   CompactMap m;
   m.u32(2).raw({6, 'h', 'a', 'l', 'l', 0, 'x'}).f32(0).f32(1);
   m.player_start(0, 0, 0, 0);
-  ASSERT_EQ(f.read_compact(m.bytes()), 0);
+  ASSERT_EQ(f.read_compact(m.bytes()), Result::done);
   EXPECT_EQ(f.region(0)->name, "hall");
 
   f.w.reader.region_base = 1;
   CompactMap sub;
   sub.region("b", 0, 1).vertex(0, 0).thing("t", 0, 0, 0, 0).player_start(0, 0, 0, 0);
-  ASSERT_EQ(f.read_compact(sub.bytes()), 0);
+  ASSERT_EQ(f.read_compact(sub.bytes()), Result::done);
   EXPECT_EQ(f.objects()[0]->region1, f.region(1));
   EXPECT_EQ(f.s.world.player_region, f.region(0));
 }

@@ -32,10 +32,10 @@ struct WorldFixture {
 
   WorldFixture() { setup.files = &files; }
 
-  int read_text(std::string_view text, std::string_view name = "TEST.WMP") {
+  Result read_text(std::string_view text, std::string_view name = "TEST.WMP") {
     return read_map_bytes(w, bytes_of(text), name);
   }
-  int read_compact(const std::vector<std::uint8_t>& bytes, std::string_view name = "TEST.BIN") {
+  Result read_compact(const std::vector<std::uint8_t>& bytes, std::string_view name = "TEST.BIN") {
     return read_map_bytes(w, bytes, name);
   }
   Region* region(int number) { return s.world.region_table[static_cast<std::size_t>(number)]; }

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   std::vector<world::MapRecord> records;
   w.on_record = [&records](const world::MapRecord& r) { records.push_back(r); };
   const std::string name = fs::path(input).filename().string();
-  if (world::read_map_bytes(w, *bytes, name) != 0 || log.count() != 0) {
+  if (world::read_map_bytes(w, *bytes, name) != Result::done || log.count() != 0) {
     print_errors(log);
     std::fprintf(stderr, "orbek-map: %s: not a valid map\n", input.c_str());
     return 1;
