@@ -18,9 +18,11 @@ struct ProgramRun {
   std::string err;  // standard error
 };
 
+// A run that has not ended after a minute is killed (exit code -1), so a hang fails its test instead of
+// stopping the suite.
 inline ProgramRun run_orbek(const std::filesystem::path& folder, const std::string& words) {
   const std::string command = "cd '" + folder.string() +
-                              "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" ORBEK_BINARY_DIR
+                              "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 60 '" ORBEK_BINARY_DIR
                               "/src/app/orbek' " + words + " 2>&1 >/dev/null";
   ProgramRun run;
   FILE* pipe = popen(command.c_str(), "r");
@@ -53,6 +55,9 @@ class DemoCopy {
   }
   void write(const std::string& file, const std::string& text) const {
     std::ofstream(folder_ / file, std::ios::binary) << text;
+  }
+  void append(const std::string& file, const std::string& text) const {
+    std::ofstream(folder_ / file, std::ios::binary | std::ios::app) << text;
   }
   ProgramRun run(const std::string& words) const { return run_orbek(folder_, words); }
 

@@ -14,58 +14,20 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-  int status = -1;  // the exit status; -1 when killed (by the timeout) or not started
-  std::string err;
-};
+using orbek::testing::DemoCopy;
+using orbek::testing::ProgramRun;
 
-// Runs orbek in `folder` with `words`; a start that has not ended after a minute is killed.
-ProgramRun run_orbek(const fs::path& folder, const std::string& words) {
-  const std::string command = "cd '" + folder.string() +
-                              "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 60 '" ORBEK_BINARY_DIR
-                              "/src/app/orbek' " + words + " 2>&1 >/dev/null";
-  ProgramRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.err.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+// The file becomes a named pipe: an open for reading would wait for a writer that never comes.
+void replace_with_pipe(const DemoCopy& d, const char* name) {
+  fs::remove(d.folder() / name);
+  ASSERT_EQ(::mkfifo((d.folder() / name).c_str(), 0644), 0);
 }
-
-// A fresh copy of the built demo game in a folder of its own.
-class DemoCopy {
- public:
-  DemoCopy() {
-    std::string pattern = (fs::temp_directory_path() / "orbek-startup-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    fs::copy(ORBEK_BINARY_DIR "/games/demo", path_, fs::copy_options::recursive);
-  }
-  ~DemoCopy() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  DemoCopy(const DemoCopy&) = delete;
-  DemoCopy& operator=(const DemoCopy&) = delete;
-  const fs::path& path() const { return path_; }
-
-  void write(const char* name, const std::string& text) const { std::ofstream(path_ / name, std::ios::binary) << text; }
-  void append(const char* name, const std::string& text) const {
-    std::ofstream(path_ / name, std::ios::binary | std::ios::app) << text;
-  }
-  void replace_with_pipe(const char* name) const {
-    fs::remove(path_ / name);
-    ASSERT_EQ(::mkfifo((path_ / name).c_str(), 0644), 0);
-  }
-
- private:
-  fs::path path_;
-};
 
 constexpr const char* kMapWarning = "orbek: warning: map DEMO.WMP cannot be read (missing, empty or not a file)";
 
@@ -80,18 +42,18 @@ struct StartCase {
 TEST(Startup, DamagedAndUnusualGamesEndAndSayWhy) {
   const std::string run3 = "DEMO.WDL --headless --frames=3";
   const StartCase cases[] = {
-      {"map missing", [](const DemoCopy& d) { fs::remove(d.path() / "DEMO.WMP"); }, run3,
+      {"map missing", [](const DemoCopy& d) { fs::remove(d.folder() / "DEMO.WMP"); }, run3,
        {"World definition DEMO.WDL opened", std::string("\n") + kMapWarning}, {"Rodiroz failed"}},
       {"map empty", [](const DemoCopy& d) { d.write("DEMO.WMP", ""); }, run3, {kMapWarning}, {"Rodiroz failed"}},
       {"map a folder",
        [](const DemoCopy& d) {
-         fs::remove(d.path() / "DEMO.WMP");
-         fs::create_directory(d.path() / "DEMO.WMP");
+         fs::remove(d.folder() / "DEMO.WMP");
+         fs::create_directory(d.folder() / "DEMO.WMP");
        },
        run3, {kMapWarning}, {"Rodiroz failed"}},
       // Opening a named pipe for reading waits for a writer that never comes.
-      {"map a named pipe", [](const DemoCopy& d) { d.replace_with_pipe("DEMO.WMP"); }, run3, {kMapWarning}, {}},
-      {"script a named pipe", [](const DemoCopy& d) { d.replace_with_pipe("DEMO.WDL"); }, run3, {}, {}},
+      {"map a named pipe", [](const DemoCopy& d) { replace_with_pipe(d, "DEMO.WMP"); }, run3, {kMapWarning}, {}},
+      {"script a named pipe", [](const DemoCopy& d) { replace_with_pipe(d, "DEMO.WDL"); }, run3, {}, {}},
       // A map with errors in it stops the start-up on its own terms, without the warning.
       {"map with errors", [](const DemoCopy& d) { d.write("DEMO.WMP", "VERTEX 0;\n"); }, run3,
        {"Rodiroz failed - invalid WMP file"}, {"warning: map"}},
@@ -107,10 +69,10 @@ TEST(Startup, DamagedAndUnusualGamesEndAndSayWhy) {
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.what);
-    DemoCopy game;
+    DemoCopy game("startup");
     c.damage(game);
-    const ProgramRun run = run_orbek(game.path(), c.words);
-    EXPECT_EQ(run.status, 0) << run.err;
+    const ProgramRun run = game.run(c.words);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
     for (const std::string& text : c.says) EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
     for (const std::string& text : c.never_says)
       EXPECT_EQ(run.err.find(text), std::string::npos) << text << "\n" << run.err;
