@@ -47,7 +47,7 @@ void apply_option_text(WorldState& w, std::string_view text) {
 
 Result read_scripts(WorldState& w) {
   script::ScriptReader reader(w.script, w.setup);
-  if (w.hooks->parse_internal_script(reader) < 0 || errors(w)) return Result::failed;
+  if (!succeeded(w.hooks->parse_internal_script(reader)) || errors(w)) return Result::failed;
   static_cast<void>(script::read_script(reader, w.script_name));  // its errors are counted in the log
   return errors(w) ? Result::failed : Result::done;
 }
@@ -178,7 +178,7 @@ int load_game(WorldState& w, std::string_view script, std::string_view map, std:
   if (failed(read_scripts(w))) return fail(w, -5);
   if (failed(verify_world(w))) return fail(w, -5);
   w.hooks->detach_screen_links(s);
-  if (w.hooks->allocate_render_buffers() < 0) return fail(w, -5);
+  if (!succeeded(w.hooks->allocate_render_buffers())) return fail(w, -5);
   (void)build_world(w);  // its failures are counted in the log
   if (errors(w)) return fail(w, -5);
   w.hooks->set_video_mode();
@@ -199,7 +199,7 @@ int load_level(WorldState& w, std::string_view map) {
   if (failed(verify_world(w))) return fail(w, -5);
   w.hooks->restore_level_snapshot();
   w.hooks->detach_screen_links(s);
-  if (w.hooks->allocate_render_buffers() < 0) return fail(w, -5);
+  if (!succeeded(w.hooks->allocate_render_buffers())) return fail(w, -5);
   (void)build_world(w);  // its failures are counted in the log
   if (errors(w)) return fail(w, -5);
   return finish_load(w);

@@ -47,14 +47,14 @@ class LevelHooks {
   // which skills go too. The default releases the world, the loaded resources and those groups.
   virtual void release_game(script::ObjectModel& model, int flags);
   // The internal default script, when it is enabled, read by the reader that then reads the level's
-  // script; 0 read, negative after errors.
-  virtual int parse_internal_script(script::ScriptReader& reader) { return 0; }
+  // script; done when read, failed or fatal after errors.
+  virtual Result parse_internal_script(script::ScriptReader& reader) { return Result::done; }
   // Per-level state of other subsystems: scheduler and triggers, input and key states, renderer tables.
   virtual void reset_level_state() {}
   // The views', panels', overlays' and texts' current-object fields.
   virtual void detach_screen_links(script::ObjectModel& model) {}
-  // Renderer buffers for the screen size; negative when they cannot be had.
-  virtual int allocate_render_buffers() { return 1; }
+  // Renderer buffers for the screen size; failed when they cannot be had.
+  virtual Result allocate_render_buffers() { return Result::done; }
   virtual void set_video_mode() {}
   virtual void activate_palette(script::Palette& palette) {}
   // The player's derived variables, the per-object touch state, the input state, the screen.

@@ -38,9 +38,9 @@ class RecordingHooks : public LevelHooks {
     calls.push_back("archive " + std::string(name));
     return archive_opens;
   }
-  int allocate_render_buffers() override {
+  Result allocate_render_buffers() override {
     calls.push_back("buffers");
-    return buffers ? 1 : -1;
+    return buffers ? Result::done : Result::failed;
   }
   void set_video_mode() override { calls.push_back("video"); }
   void activate_palette(script::Palette& p) override { calls.push_back("palette " + p.name); }
