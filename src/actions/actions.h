@@ -1,4 +1,4 @@
-// Script actions: the action compiler, the expression compiler and evaluator, the engine's fixed-point math, the interpreter and the scheduler.
+// Script actions: the action compiler, the expression compiler and evaluator, the engine's fixed-point math, the interpreter, the scheduler and the built-in instructions.
 #pragma once
 
 #include "actions/compiler.h"
@@ -6,3 +6,4 @@
 #include "actions/math.h"
 #include "actions/interpreter.h"
 #include "actions/scheduler.h"
+#include "actions/builtins.h"

@@ -11,6 +11,7 @@
 
 #include "actions/compiler.h"
 #include "actions/math.h"
+#include "actions/script_files.h"
 #include "core/errors.h"
 #include "core/fixed.h"
 #include "script/engine_vars.h"
@@ -115,6 +116,8 @@ class Interpreter final : public core::ActionProbe {
   ActionHost& host() { return host_; }
   MathState& math() { return math_; }
   BuiltinTable& builtins() { return builtins_; }
+  // The print file and where the script's files go.
+  ScriptFiles& files() { return files_; }
   // For handlers: an operand (0 A, 1 B) as handlers receive it, the 32-bit fixed value sign-extended,
   // or the pointer for an object operand or a constant held in the record; and the store into A of the
   // rows that store their result, with the SKILL's clamping.
@@ -174,6 +177,7 @@ class Interpreter final : public core::ActionProbe {
   InterpreterOptions options_;
   Scheduler* scheduler_ = nullptr;
   BuiltinTable builtins_{};
+  ScriptFiles files_;
   // The names of the compiled actions, kept for reports: the world's names are dropped after start-up.
   std::unordered_map<const script::Action*, std::string> names_;
 

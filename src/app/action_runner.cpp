@@ -51,6 +51,9 @@ void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& p
   interpreter_ = std::make_unique<actions::Interpreter>(actions::action_world(script), programs, core_.errors, math_,
                                                         host_, options);
   scheduler_ = std::make_unique<actions::Scheduler>(*interpreter_, triggers_);
+  actions::install_builtins(*interpreter_);
+  // The game's folder is the current one: the engine enters it at start-up.
+  interpreter_->files().rules.save_dir = script.settings.save_dir;
 }
 
 void ActionRunner::stop() {

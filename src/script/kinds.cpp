@@ -224,6 +224,7 @@ Result statement_string(ScriptReader& s, std::string_view keyword) {
   // A persistent string keeps a text it already has; any other declaration replaces the text.
   if (r.status == Status::persistent && !str.text.empty()) return Result::done;
   str.text = text->kind == TokenKind::string ? std::string(text->text) : std::string();
+  str.size = static_cast<int>(str.text.size()) + 2;
   return Result::done;
 }
 

@@ -116,6 +116,10 @@ struct Synonym : Object {
 struct String : Object {
   String() : Object(Kind::string) {}
   std::string text;
+  // The room its declaration gave: the declared text and two more characters. Strings made without
+  // a declaration (0 here) have room for their text and two more.
+  int size = 0;
+  int capacity() const { return size > 0 ? size : static_cast<int>(text.size()) + 2; }
 };
 
 struct Bmap : Object {

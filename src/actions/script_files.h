@@ -1,0 +1,57 @@
+// The files a script names: the print file now, saved games and demo tapes later. Names come from
+// script text, so every one is reduced to a plain file name inside the game's folder or its save
+// folder before it is opened.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/fixed.h"
+
+namespace orbek::actions {
+
+// "%.5s%d.%s": the first five characters of the (plain) base name, the number's integer part (a
+// value above 1023999 counts as 999, a negative one as 0), a point and the extension.
+std::string numbered_file_name(std::string_view base, Fixed number, std::string_view extension);
+
+// The last component of a name a script gave: drive letters, folders of either separator and the
+// names "." and ".." are dropped, so that the result never leads outside the folder it is put in.
+// Empty when nothing is left.
+std::string plain_file_name(std::string_view name);
+
+// Where the game's own files go: the game's folder, or the save folder in it that SAVEDIR names.
+struct FileRules {
+  std::filesystem::path game_folder = ".";
+  std::string save_dir;  // as the script wrote it; reduced to one plain folder name when used
+
+  std::filesystem::path folder() const;
+  // The folder, created first when `create` (false when it cannot be made).
+  bool prepare_folder(bool create) const;
+};
+
+// The print file of PRINTFILE, PRINT_STRING and PRINT_VALUE: open until the next PRINTFILE or the end
+// of the run. Every write is flushed, so a run that ends abruptly keeps what it printed.
+class PrintFile {
+ public:
+  // Closes the open file and opens `path` for appending or rewriting; false when it cannot be opened.
+  bool open(const std::filesystem::path& path, bool append);
+  bool is_open() const { return file_ != nullptr; }
+  void write(std::string_view text);
+  void close() { file_.reset(); }
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
+};
+
+struct ScriptFiles {
+  FileRules rules;
+  PrintFile print;
+};
+
+}  // namespace orbek::actions
