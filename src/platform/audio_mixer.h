@@ -102,8 +102,8 @@ class Mixer {
   void start(int slot, std::shared_ptr<const resources::SoundData> sound, bool loop, ChannelGains gains);
   void stop(int slot);  // stops and frees it
 
-  // Writes `frames` interleaved stereo frames of everything that plays, limited to -1..1. Never
-  // allocates: it runs on the audio thread.
+  // Writes `frames` interleaved stereo frames of everything that plays, limited to -1..1. Runs on the
+  // audio thread: only the CD track's decoder allocates, a packet at a time.
   void mix(float* out, int frames);
 
  private:
