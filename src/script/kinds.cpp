@@ -353,7 +353,7 @@ int statement_sound(ScriptReader& s, std::string_view keyword) {
   sound->music = music;
   sound->data.clear();
   sound->length = 0;
-  return result::done;
+  return load_sound_file(s, *sound) == Result::done ? result::done : result::failed;
 }
 
 // ---------------------------------------------------------------------------------------------------
