@@ -180,5 +180,35 @@ TEST_F(AudioProgram, ADeclaredSoundThatCannotLoadStopsTheStartNamingTheFile) {
   EXPECT_NE(r.err.find("sound.wdl line 2"), std::string::npos) << r.err;
 }
 
+TEST_F(AudioProgram, StartUpNamesTheLibrariesItPlaysWith) {
+  const ProgramRun r = game.run("DEMO.WDL --headless --frames=3");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("\nSDL2_mixer (dummy) activated for polyphonic sound"), std::string::npos) << r.err;
+  if (std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2")) {
+    EXPECT_NE(r.err.find("\nFluidSynth activated for music"), std::string::npos) << r.err;
+  }
+  // Switched off by option, neither device is named nor missed.
+  const ProgramRun off = game.run("DEMO.WDL --headless --frames=3 -OS -OM");
+  ASSERT_EQ(off.exit_code, 0) << off.err;
+  EXPECT_EQ(off.err.find("activated for"), std::string::npos) << off.err;
+  EXPECT_EQ(off.err.find("No sound device"), std::string::npos) << off.err;
+  EXPECT_EQ(off.err.find("No music device"), std::string::npos) << off.err;
+}
+
+TEST_F(AudioProgram, ASoundFilePlayedByNameThatCannotLoadIsSkippedAndNamedOnce) {
+  sound_script(
+      "SKILL beat { }\n"
+      "ACTION try { ADD beat, 1; PLAY_SOUNDFILE <NOPE.WAV>, 1.0; IF (beat == 5) { PLAY_SOUNDFILE <BEEP.WAV>, 1.0; } }\n"
+      "EACH_TICK try;\n");
+  const ProgramRun r = run("", 10);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string line = "orbek: sound file NOPE.WAV cannot be played: the file is missing or empty";
+  const std::size_t at = r.err.find(line);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << "named once, though tried every tick";
+  const Heard h = hear(game, "heard.wav");
+  EXPECT_EQ(h.onset(), tick_start(4)) << "the game went on and played the sound that loads";
+}
+
 }  // namespace
 }  // namespace orbek::testing
