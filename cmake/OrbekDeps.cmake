@@ -7,6 +7,8 @@ find_package(OpenSSL 3 REQUIRED)
 find_package(PNG REQUIRED)
 # FluidSynth's CMake config names a program Debian does not install: use pkg-config.
 pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth>=2.3)
+# CD tracks are Ogg Vorbis files.
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-3.0)
 

@@ -10,7 +10,7 @@ packages=(
   # crash reports name code locations with elfutils' libdw
   libdw-dev
   # runtime libraries
-  libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
+  libsdl2-dev libsdl2-mixer-dev libvorbis-dev libfluidsynth-dev libjack-jackd2-dev timgm6mb-soundfont
   libimgui-dev libepoxy-dev libgtk-3-dev libgtkmm-3.0-dev libssl-dev libpng-dev
   # headless display, offscreen OpenGL and reference decoders for the tests
   xvfb xauth libgl1-mesa-dri libegl-mesa0 imagemagick netpbm ffmpeg sox libsox-fmt-all

@@ -61,6 +61,13 @@ class ActionHost {
   virtual void play_sound_at(script::Sound* sound, Fixed volume, script::MapObject* source) {}
   virtual void play_sound_file(std::string_view file, Fixed volume, Fixed balance) {}
   virtual void play_song(script::Sound* music, Fixed volume, Fixed once) {}
+  // STOP_SOUND: every sound effect stops (the handler sets MUSIC_VOL to 0 itself).
+  virtual void stop_sounds() {}
+  // PLAY_CD: CD audio by whole track numbers; cd_status gives the track playing, 0 for none.
+  virtual void cd_play(int track) {}
+  virtual void cd_pause() {}
+  virtual void cd_resume() {}
+  virtual int cd_status() { return 0; }
   virtual void play_flic_file(std::string_view file) {}
   // SET of FLOOR_TEX (1), CEIL_TEX (2) or an object's TEXTURE (3).
   virtual void set_texture(int setter, script::Object& object, script::Texture* texture) {}

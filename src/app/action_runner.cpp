@@ -1,5 +1,7 @@
 #include "app/action_runner.h"
 
+#include "actions/sound_builtins.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,8 +42,8 @@ void ActionHostPort::text_input_mode(bool on) {
   input_.state().set_keyboard_mode(on ? platform::KeyboardMode::queue : platform::KeyboardMode::key_state);
 }
 
-ActionRunner::ActionRunner(core::CoreState& core, platform::PlatformInput& input)
-    : core_(core), triggers_(input), host_(input) {}
+ActionRunner::ActionRunner(core::CoreState& core, platform::PlatformInput& input, AudioDevicePort& audio)
+    : core_(core), triggers_(input), host_(input, audio) {}
 
 void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& programs) {
   stop();
@@ -50,6 +52,7 @@ void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& p
   options.v308 = core_.options.v308;
   interpreter_ = std::make_unique<actions::Interpreter>(actions::action_world(script), programs, core_.errors, math_,
                                                         host_, options);
+  actions::install_sound_builtins(interpreter_->builtins());
   scheduler_ = std::make_unique<actions::Scheduler>(*interpreter_, triggers_);
   actions::install_builtins(*interpreter_);
   // The game's folder is the current one: the engine enters it at start-up.

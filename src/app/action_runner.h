@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "actions/actions.h"
+#include "app/audio_port.h"
 #include "core/core.h"
 #include "platform/input_port.h"
 #include "script/script.h"
@@ -25,16 +26,33 @@ class InputTriggers final : public actions::TriggerInput {
 
 class ActionHostPort final : public actions::ActionHost {
  public:
-  explicit ActionHostPort(platform::PlatformInput& input) : input_(input) {}
+  ActionHostPort(platform::PlatformInput& input, AudioDevicePort& audio) : input_(input), audio_(audio) {}
   void text_input_mode(bool on) override;
+
+  // Sounds play on the tick their instruction runs.
+  void play_sound(script::Sound* sound, Fixed volume, Fixed balance) override { audio_.play_sound(sound, volume, balance); }
+  // Heard from the middle until positional sound follows the view.
+  void play_sound_at(script::Sound* sound, Fixed volume, script::MapObject*) override {
+    audio_.play_sound(sound, volume, 0);
+  }
+  void play_sound_file(std::string_view file, Fixed volume, Fixed balance) override {
+    audio_.play_sound_file(file, volume, balance);
+  }
+  void play_song(script::Sound* music, Fixed volume, Fixed once) override { audio_.play_song(music, volume, once); }
+  void stop_sounds() override { audio_.audio().stop_all_sounds(); }
+  void cd_play(int track) override { audio_.audio().cd_play(track); }
+  void cd_pause() override { audio_.audio().cd_pause(); }
+  void cd_resume() override { audio_.audio().cd_resume(); }
+  int cd_status() override { return audio_.audio().cd_status(); }
 
  private:
   platform::PlatformInput& input_;
+  AudioDevicePort& audio_;
 };
 
 class ActionRunner {
  public:
-  ActionRunner(core::CoreState& core, platform::PlatformInput& input);
+  ActionRunner(core::CoreState& core, platform::PlatformInput& input, AudioDevicePort& audio);
   // Makes the interpreter and the scheduler over the model and its compiled programs (which the
   // engine owns and keeps while they run).
   void start(script::ObjectModel& model, actions::ActionPrograms& programs);

@@ -11,7 +11,7 @@ int ResourceLayerPort::open_archive(const char* archive_name) {
 }
 
 ScriptRuntimePort::ScriptRuntimePort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input,
-                       actions::ActionPrograms& programs)
+                       actions::ActionPrograms& programs, AudioDevicePort& audio)
     : core_(core),
       resources_(resources),
       input_(input),
@@ -19,9 +19,10 @@ ScriptRuntimePort::ScriptRuntimePort(core::CoreState& core, resources::ResourceS
       files_(resources),
       pictures_(resources),
       model_(core.errors),
-      actions_(core, input) {
+      actions_(core, input, audio) {
   setup_.files = &files_;
   setup_.pictures = &pictures_;
+  setup_.sounds = &audio;
 }
 
 void ScriptRuntimePort::reset() {
@@ -117,6 +118,7 @@ core::EngineServices Engine::services() {
   s.script = &script_port;
   s.world = &world_port;
   s.render = &render_port;
+  s.audio = &audio_port;
   return s;
 }
 

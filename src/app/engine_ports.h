@@ -5,6 +5,7 @@
 #include "actions/compiler.h"
 #include "script/resource_files.h"
 #include "app/action_runner.h"
+#include "app/audio_port.h"
 #include "app/video_port.h"
 #include "app/world_render_ports.h"
 #include "core/core.h"
@@ -26,7 +27,7 @@ class ResourceLayerPort final : public core::ResourcePort {
 class ScriptRuntimePort final : public core::ScriptPort {
  public:
   ScriptRuntimePort(core::CoreState& core, resources::ResourceState& resources, platform::PlatformInput& input,
-             actions::ActionPrograms& programs);
+             actions::ActionPrograms& programs, AudioDevicePort& audio);
   // The game's objects, made once for the run: a new game empties them, a level change releases
   // and refills them, and whatever holds a reference keeps it.
   script::ObjectModel& model() { return model_; }
@@ -79,7 +80,8 @@ struct Engine {
   // The compiled actions of the script being run; they point into its objects and go with them.
   actions::ActionPrograms actions;
   ResourceLayerPort resource_port{resources};
-  ScriptRuntimePort script_port{core, resources, input, actions};
+  AudioDevicePort audio_port{core, resources};
+  ScriptRuntimePort script_port{core, resources, input, actions, audio_port};
   WorldSimulationPort world_port{script_port};
   SoftwareRenderPort render_port{video, script_port, world_port};
 };

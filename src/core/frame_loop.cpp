@@ -404,6 +404,9 @@ int run_frame(CoreState& s, EngineServices& sv) {
       sl.set(var::TIME_OBJECTS, 0);
     }
     if (o.timer && !flic) sv.audio->follow_volume();
+    // The tick's sound follows its actions, so a sound started by this tick's instruction starts with
+    // this tick's samples.
+    if (o.timer) sv.audio->tick_elapsed(deterministic ? length : sl.get(var::TIME_CORR, length));
 
     const RequestKind kind = s.request.kind;
     const int step = request_step(s, sv);

@@ -102,6 +102,8 @@ bool modern_option(Options& options, std::string_view word) {
     options.frame_limit = read_wide(value);
   } else if (has_value && equal_no_case(name, "--screenshot") && !value.empty()) {
     options.screenshot = std::string(value);
+  } else if (has_value && equal_no_case(name, "--audio-out") && !value.empty()) {
+    options.audio_out = std::string(value);
   } else {
     return false;
   }

@@ -160,6 +160,7 @@ struct Options {
   bool headless = false;          // --headless: dummy video and audio drivers, virtual clock
   std::int64_t frame_limit = -1;  // --frames=N: stop after N frames; -1: no limit
   std::string screenshot;         // --screenshot=FILE: the last presented frame as PNG at exit
+  std::string audio_out;          // --audio-out=FILE: the mix into a WAV file instead of a device
   bool help = false;              // --help
   bool check = false;             // --check: read the game and build its world, list its errors, play nothing
 

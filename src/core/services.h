@@ -98,6 +98,8 @@ class AudioPort {
   virtual void follow_volume() {}
   virtual void stop_cd_and_music() {}
   virtual void restart_music() {}
+  // One tick of `length` (1/16384 s) was simulated; an audio file output renders its samples.
+  virtual void tick_elapsed(Fixed length) {}
 };
 
 // Release masks of the object model.

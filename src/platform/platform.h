@@ -1,6 +1,7 @@
-// The platform layer: the window and presentation, and the input devices (audio joins it later).
+// The platform layer: the window and presentation, the input devices and audio.
 #pragma once
 
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/input_port.h"
 #include "platform/video.h"

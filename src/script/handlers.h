@@ -41,6 +41,9 @@ Result block_window(ScriptReader& s, std::string_view keyword);
 // One-statement definitions (state 0).
 Result statement_bmap(ScriptReader& s, std::string_view keyword);
 Result statement_sound(ScriptReader& s, std::string_view keyword);
+// The file of a SOUND or MUSIC statement through the audio layer; a file that cannot be played is an
+// error of the declaring line.
+Result load_sound_file(ScriptReader& s, Sound& sound);
 Result statement_layers(ScriptReader& s, std::string_view keyword);
 Result statement_panels(ScriptReader& s, std::string_view keyword);
 Result statement_string(ScriptReader& s, std::string_view keyword);

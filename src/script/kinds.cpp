@@ -354,7 +354,7 @@ Result statement_sound(ScriptReader& s, std::string_view keyword) {
   sound->music = music;
   sound->data.clear();
   sound->length = 0;
-  return Result::done;
+  return load_sound_file(s, *sound);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/fixed.h"
+#include "resources/sounds.h"
 #include "script/lexer.h"
 #include "script/mdl.h"
 
@@ -137,6 +138,9 @@ struct Sound : Object {
   bool music = false;  // declared by MUSIC
   std::vector<std::uint8_t> data;  // filled by the audio layer
   std::size_t length = 0;
+  // The decoded sound or MIDI event list; none without an audio device. Shared with the mixer's
+  // channels, so a sound released while it plays is dropped when it ends.
+  std::shared_ptr<const resources::SoundData> audio;
 };
 
 struct Flic : Object {

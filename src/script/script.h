@@ -17,6 +17,7 @@
 #include "core/errors.h"
 #include "core/fixed.h"
 #include "core/result.h"
+#include "resources/sounds.h"
 #include "script/engine_vars.h"
 #include "script/lexer.h"
 #include "script/object_model.h"
@@ -52,6 +53,16 @@ class PictureLoader {
  public:
   virtual ~PictureLoader() = default;
   virtual std::optional<Picture> load(std::string_view file) = 0;
+};
+
+// Loads the files of SOUND and MUSIC statements; the engine wires the audio layer.
+class SoundLoader {
+ public:
+  virtual ~SoundLoader() = default;
+  // False without an audio device: the statements then record the names only.
+  virtual bool active() = 0;
+  // The playable sound from the file's bytes, or the reason it cannot be played.
+  virtual resources::SoundDecode load(std::string_view file, std::span<const std::uint8_t> bytes) = 0;
 };
 
 // What the parser takes from the command line and from the level loader.
@@ -104,6 +115,7 @@ struct ReadSetup {
   ParseOptions options;
   FileSource* files = nullptr;        // not owned
   PictureLoader* pictures = nullptr;  // not owned; none: pictures keep their file and rectangle only
+  SoundLoader* sounds = nullptr;      // not owned; none: sounds keep their file name only
   // Builds a DATABASE row's BUILDING fragment when the row is read (the world build does it); failed
   // or fatal when the fragment fails. Unset: the fragment is only kept in the row.
   std::function<Result(ScriptReader&, Database&, DatabaseRow&)> build_row;

@@ -57,7 +57,9 @@ TEST(ActionsThroughSdl, PushedKeysRunTheirTriggersAndTypeText) {
   actions::CompileOptions options;
   options.key_states = input.state().key_cells();
   ASSERT_EQ(actions::compile_actions(script, programs, options), Result::done);
-  ActionRunner runner(core, input);
+  resources::ResourceState resources(core.errors);
+  AudioDevicePort audio(core, resources);  // never started: sounds do nothing
+  ActionRunner runner(core, input, audio);
   runner.start(script, programs);
   ASSERT_EQ(core.errors.count(), 0);
   auto* hits = script.lookup_as<script::Skill>("hits", script::Kind::skill);

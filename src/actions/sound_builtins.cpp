@@ -1,0 +1,40 @@
+#include "actions/sound_builtins.h"
+
+namespace orbek::actions {
+
+namespace {
+
+// STOP_SOUND: the effects stop and the music is turned down to nothing; its song stays the current
+// one, so raising MUSIC_VOL plays it again.
+Result stop_sound(Interpreter& in, const Instruction&) {
+  in.host().stop_sounds();
+  in.set_variable(script::var::MUSIC_VOL, 0);
+  return Result::done;
+}
+
+// PLAY_CD a, b: with b non-zero a plays track a, or pauses for a = 0; with b = 0 a non-zero a resumes.
+// CD_TRACK then tells the track playing.
+Result play_cd(Interpreter& in, const Instruction& rec) {
+  const std::int64_t a = in.operand_value(rec, 0);
+  const std::int64_t b = in.operand_value(rec, 1);
+  ActionHost& host = in.host();
+  if (b != 0) {
+    if (a != 0)
+      host.cd_play(static_cast<int>(a / kFixedOne));
+    else
+      host.cd_pause();
+  } else if (a != 0) {
+    host.cd_resume();
+  }
+  in.set_variable(script::var::CD_TRACK, static_cast<Fixed>(host.cd_status() * kFixedOne));
+  return Result::done;
+}
+
+}  // namespace
+
+void install_sound_builtins(BuiltinTable& builtins) {
+  builtins[row_index("STOP_SOUND")] = stop_sound;
+  builtins[row_index("PLAY_CD")] = play_cd;
+}
+
+}  // namespace orbek::actions

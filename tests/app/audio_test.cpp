@@ -1,0 +1,214 @@
+// What a player hears, through the real program: the demo game with a sound script of the test's own,
+// run headless with --audio-out, and the WAV file it wrote read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "app/program.h"
+#include "resources/sound_builders.h"
+
+namespace orbek::testing {
+namespace {
+
+// The 16-bit stereo samples of a WAV file that --audio-out wrote (a 44-byte header, then the data).
+struct Heard {
+  bool ok = false;
+  std::vector<std::int16_t> samples;  // left, right, ...
+  std::size_t frames() const { return samples.size() / 2; }
+  int left(std::size_t frame) const { return samples[2 * frame]; }
+  int right(std::size_t frame) const { return samples[2 * frame + 1]; }
+  // The first frame from `from` on that is not silent, or frames() when there is none.
+  std::size_t onset(std::size_t from = 0) const {
+    for (std::size_t f = from; f < frames(); ++f)
+      if (left(f) != 0 || right(f) != 0) return f;
+    return frames();
+  }
+  int peak(std::size_t from, std::size_t to) const {
+    int p = 0;
+    for (std::size_t f = from; f < to && f < frames(); ++f) p = std::max({p, std::abs(left(f)), std::abs(right(f))});
+    return p;
+  }
+  double rms(double from_s, double to_s) const {
+    const auto a = static_cast<std::size_t>(from_s * 44100), b = std::min(frames(), static_cast<std::size_t>(to_s * 44100));
+    double sum = 0;
+    for (std::size_t f = a; f < b; ++f) sum += double(left(f)) * left(f) + double(right(f)) * right(f);
+    return b > a ? std::sqrt(sum / double(2 * (b - a))) : 0;
+  }
+};
+
+Heard hear(const DemoCopy& game, const std::string& file) {
+  const std::string bytes = game.read(file);
+  Heard h;
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return h;
+  h.samples.resize((bytes.size() - 44) / 2);
+  std::memcpy(h.samples.data(), bytes.data() + 44, h.samples.size() * 2);
+  h.ok = true;
+  return h;
+}
+
+// A tenth of a second at half of full scale, mono at 44.1 kHz.
+std::string beep_wav() {
+  std::vector<int> values(4410, 16384);
+  Bytes samples;
+  for (int v : values) put_le(samples, static_cast<std::uint32_t>(v), 2);
+  const Bytes wav = wav_file(1, 44100, 16, samples);
+  return std::string(wav.begin(), wav.end());
+}
+
+// At 32 ticks per second, the first sample of tick k (from 0).
+std::size_t tick_start(int k) { return static_cast<std::size_t>(k) * 44100 / 32; }
+
+class AudioProgram : public ::testing::Test {
+ protected:
+  DemoCopy game{"audio"};
+  void sound_script(const std::string& text) {
+    game.write("BEEP.WAV", beep_wav());
+    game.write("sound.wdl", text);
+  }
+  ProgramRun run(const std::string& extra, int frames) {
+    return game.run("DEMO.WDL --headless -SIMHZ32 --frames=" + std::to_string(frames) + " --audio-out=heard.wav " + extra);
+  }
+};
+
+// Tick 10 plays the beep at full volume, tick 20 at half.
+constexpr const char* kTwoBeeps =
+    "SOUND beep, <BEEP.WAV>;\n"
+    "SKILL beat { }\n"
+    "ACTION count {\n"
+    "  ADD beat, 1;\n"
+    "  IF (beat == 10) { PLAY_SOUND beep, 1.0; }\n"
+    "  IF (beat == 20) { PLAY_SOUND beep, 0.5; }\n"
+    "}\n"
+    "EACH_TICK count;\n";
+
+TEST_F(AudioProgram, AnEffectStartsOnItsTickAndHalfTheVolumeIsHalfTheAmplitude) {
+  sound_script(kTwoBeeps);
+  const ProgramRun r = run("", 40);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const Heard h = hear(game, "heard.wav");
+  ASSERT_TRUE(h.ok) << r.err;
+  // Each tick adds exactly its length: the file holds a whole number of ticks (one per frame, and the
+  // first frame's own).
+  const std::size_t ticks = (h.frames() * 32 + 44099) / 44100;
+  EXPECT_EQ(h.frames(), tick_start(static_cast<int>(ticks)));
+  EXPECT_GE(ticks, 40u);
+  const std::size_t first = h.onset();
+  EXPECT_EQ(first, tick_start(9)) << "the tenth tick, where beat reaches 10";
+  const std::size_t second = h.onset(first + 4410);
+  EXPECT_EQ(second, tick_start(19));
+  const int loud = h.peak(first, first + 4410);
+  const int soft = h.peak(second, second + 4410);
+  EXPECT_NEAR(loud, 16384, 2);
+  EXPECT_NEAR(soft * 2, loud, 4);
+  EXPECT_NE(r.err.find("WAV file (heard.wav) activated for polyphonic sound"), std::string::npos) << r.err;
+}
+
+TEST_F(AudioProgram, NoSoundSwitchIsSilent) {
+  sound_script(kTwoBeeps);
+  const ProgramRun r = run("-OS", 40);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const Heard h = hear(game, "heard.wav");
+  ASSERT_TRUE(h.ok) << r.err;
+  EXPECT_GE(h.frames(), tick_start(40));
+  EXPECT_EQ(h.onset(), h.frames());
+  EXPECT_EQ(r.err.find("polyphonic sound"), std::string::npos) << r.err;
+}
+
+TEST_F(AudioProgram, MusicLoops) {
+  if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2")) GTEST_SKIP() << "no SoundFont";
+  // One quarter second of an organ chord; the song is over two seconds later and starts again.
+  Bytes track = {0x00, 0xC0, 19, 0x00, 0x90, 60, 110, 0x00, 64, 110};
+  put_vlq(track, 48);  // 96 ticks per quarter at 120 bpm: 48 ticks are a quarter second
+  track.insert(track.end(), {0x80, 60, 0, 0x00, 0x80, 64, 0, 0x00, 0xFF, 0x2F, 0x00});
+  const Bytes midi = midi_file(0, 96, {track});
+  game.write("LOOP.MID", std::string(midi.begin(), midi.end()));
+  sound_script(
+      "MUSIC loop, <LOOP.MID>;\n"
+      "ACTION music { SET MUSIC_VOL, 1.0; PLAY_SONG loop, 1.0; }\n"
+      "IF_START music;\n");
+  const ProgramRun r = run("", 100);  // 3.125 s
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("FluidSynth activated for music"), std::string::npos) << r.err;
+  const Heard h = hear(game, "heard.wav");
+  ASSERT_TRUE(h.ok);
+  const double first_pass = h.rms(0.05, 0.25);
+  const double before_loop = h.rms(2.0, 2.2);
+  const double second_pass = h.rms(2.35, 2.5);
+  EXPECT_GT(first_pass, 300);
+  EXPECT_LT(before_loop, first_pass / 10) << "the chord released before the song's end";
+  EXPECT_GT(second_pass, first_pass / 2) << "the song started again";
+}
+
+TEST_F(AudioProgram, ACdTrackPlaysFromItsOggFile) {
+  // The demo game's own track2.ogg; at tick 60 the game ends, saying whether CD_TRACK names it.
+  sound_script(
+      "ACTION cd { PLAY_CD 2, 1; }\n"
+      "IF_START cd;\n"
+      "SKILL beat { }\n"
+      "ACTION look { ADD beat, 1; IF (beat == 60) { IF (CD_TRACK == 2) { EXIT \"cd: track 2\"; } EXIT \"cd: none\"; } }\n"
+      "EACH_TICK look;\n");
+  const ProgramRun r = run("-OGGCD", 100);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("cd: track 2"), std::string::npos) << r.err;
+  const Heard h = hear(game, "heard.wav");
+  ASSERT_TRUE(h.ok);
+  EXPECT_GT(h.rms(0.2, 1.5), 500) << "the track's chords";
+
+  // Without -OGGCD there is no CD audio.
+  const ProgramRun off = run("", 100);
+  ASSERT_EQ(off.exit_code, 0) << off.err;
+  EXPECT_NE(off.err.find("cd: none"), std::string::npos) << off.err;
+  const Heard q = hear(game, "heard.wav");
+  ASSERT_TRUE(q.ok);
+  EXPECT_EQ(q.onset(), q.frames());
+}
+
+TEST_F(AudioProgram, ADeclaredSoundThatCannotLoadStopsTheStartNamingTheFile) {
+  game.write("BROKEN.WAV", std::string("RIFF....WAVEfmt \x10\0\0\0\x01\0", 22));
+  game.write("sound.wdl", "\nSOUND broken, <BROKEN.WAV>;\n");
+  const ProgramRun r = run("", 5);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.err.find("orbek: sound file BROKEN.WAV cannot be played: its format chunk is cut short"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Rodiroz failed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("sound.wdl line 2"), std::string::npos) << r.err;
+}
+
+TEST_F(AudioProgram, StartUpNamesTheLibrariesItPlaysWith) {
+  const ProgramRun r = game.run("DEMO.WDL --headless --frames=3");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("\nSDL2_mixer (dummy) activated for polyphonic sound"), std::string::npos) << r.err;
+  if (std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2")) {
+    EXPECT_NE(r.err.find("\nFluidSynth activated for music"), std::string::npos) << r.err;
+  }
+  // Switched off by option, neither device is named nor missed.
+  const ProgramRun off = game.run("DEMO.WDL --headless --frames=3 -OS -OM");
+  ASSERT_EQ(off.exit_code, 0) << off.err;
+  EXPECT_EQ(off.err.find("activated for"), std::string::npos) << off.err;
+  EXPECT_EQ(off.err.find("No sound device"), std::string::npos) << off.err;
+  EXPECT_EQ(off.err.find("No music device"), std::string::npos) << off.err;
+}
+
+TEST_F(AudioProgram, ASoundFilePlayedByNameThatCannotLoadIsSkippedAndNamedOnce) {
+  sound_script(
+      "SKILL beat { }\n"
+      "ACTION try { ADD beat, 1; PLAY_SOUNDFILE <NOPE.WAV>, 1.0; IF (beat == 5) { PLAY_SOUNDFILE <BEEP.WAV>, 1.0; } }\n"
+      "EACH_TICK try;\n");
+  const ProgramRun r = run("", 10);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string line = "orbek: sound file NOPE.WAV cannot be played: the file is missing or empty";
+  const std::size_t at = r.err.find(line);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << "named once, though tried every tick";
+  const Heard h = hear(game, "heard.wav");
+  EXPECT_EQ(h.onset(), tick_start(4)) << "the game went on and played the sound that loads";
+}
+
+}  // namespace
+}  // namespace orbek::testing
