@@ -80,7 +80,7 @@ struct Engine {
   actions::ActionPrograms actions;
   ResourceLayerPort resource_port{resources};
   ScriptRuntimePort script_port{core, resources, input, actions};
-  WorldSimulationPort world_port{script_port};
+  WorldSimulationPort world_port{core, script_port};
   SoftwareRenderPort render_port{video, script_port, world_port};
 };
 
