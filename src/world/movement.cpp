@@ -292,7 +292,7 @@ class RegionWalk {
     // in is the one the map puts the point in.
     if (crossed && ((dx_ < 102 && -dx_ < 102) || (dy_ < 102 && -dy_ < 102) ||
                     clearance < 4)) {
-      if (detail::stack_top(region_at(w_, t_.x, t_.y)) == top) {
+      if (detail::region_at_among(t_.x, t_.y, top, detail::stack_top(far)) == top) {
         crossed = false;
         vetoed = true;
         if (trace_) {
