@@ -254,21 +254,29 @@ class RegionWalk {
     if ((o.flags & script::kObjPassable) && o.region1 == o.region2) return false;
 
     const Point pa = point_of(a), pb = point_of(b);
+    Region* top = detail::stack_top(walked_);
+    // side_of answers -1 for a point on the wall's right, where region1 lies; so does the sign of the
+    // exact cross product, which is 0 on the line.
     int side = side_of(pa, s_, pb);
     const Wide ex = Wide{b.x} - a.x, ey = Wide{b.y} - a.y;
+    const Wide s_cross_exact = ex * (Wide{s_.y} - a.y) - ey * (Wide{s_.x} - a.x);
     const Wide t_cross = ex * (Wide{t_.y} - a.y) - ey * (Wide{t_.x} - a.x);
     bool on_line_start = false;
     if (m_.corner_fix) {
-      const Wide s_cross = (ex * (Wide{s_.y} - a.y) - ey * (Wide{s_.x} - a.x)) >> kFixedShift;
+      const Wide s_cross = s_cross_exact >> kFixedShift;
       if (s_cross > -1024 && s_cross < 1024) {
         on_line_start = true;
         side = -side_of(pa, t_, pb);
       }
+    } else if (s_cross_exact == 0 && (o.region1 == top || o.region2 == top)) {
+      // A mover standing exactly on the line stands on the side of the region it is in: the side
+      // test's tie rule would put it on a fixed side, and a step from there into the other region
+      // would go unseen.
+      side = o.region1 == top ? -1 : 1;
+      on_line_start = true;
     }
-    // side_of answers -1 for a point on the wall's right, where region1 lies.
     Region* near = side < 0 ? o.region1 : o.region2;
     Region* far = side < 0 ? o.region2 : o.region1;
-    Region* top = detail::stack_top(walked_);
     if (near != top) {
       if (trace_)
         std::fprintf(trace_, "    skip-notmine obj%d (%.3f,%.3f)-(%.3f,%.3f) L=#%d R=#%d walk=#%d back=#%d\n", o.number,
@@ -279,10 +287,11 @@ class RegionWalk {
     mark(o);
 
     bool crossed = parametric_cross(s_, t_, pa, pb);
-    if (crossed && on_line_start) {
-      // From a start on the line only a target that projects inside the wall crosses it.
+    if (on_line_start) {
+      // From a start on the line only a target beyond it that projects inside the wall crosses it.
       const Wide along = (Wide{t_.x} - a.x) * ex + (Wide{t_.y} - a.y) * ey;
-      crossed = along >= 0 && along <= squared(ex, ey);
+      const bool beyond = side < 0 ? t_cross > 0 : t_cross < 0;
+      crossed = beyond && along >= 0 && along <= squared(ex, ey);
     }
     const Wide length = o.length_or_angle > 0 ? Wide{o.length_or_angle} : 0;
     const Wide clearance = length > 0 ? (t_cross < 0 ? -t_cross : t_cross) / length : 0;

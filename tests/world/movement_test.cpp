@@ -114,6 +114,28 @@ TEST(MoveStep, ACrossingThePointQueryDoesNotSeeIsVetoed) {
   EXPECT_EQ(out.region, west);
 }
 
+// A mover standing exactly on a wall's line stands in the region it is in: a step into the other
+// region crosses, a step back or along the line does not.
+TEST(MoveStep, AStartOnTheLineTakesTheSideOfItsRegion) {
+  World f(two_rooms(0, 0));
+  Region* west = f.region(0);
+  Region* door = f.region(1);
+  struct Case {
+    int from;  // 0 west, 1 door
+    double dx, dy;
+    int to;
+  };
+  const Case cases[] = {
+      {1, -1, 0, 0}, {1, 1, 0, 1}, {0, 1, 0, 1}, {0, -1, 0, 0}, {1, -0.15, -0.06, 0}, {0, 0, 0.5, 0},
+  };
+  for (const Case& c : cases) {
+    Mover m = f.player_at(10, 5, c.from == 0 ? west : door);
+    const MoveOutcome out = move_step(f.w, m, units(c.dx), units(c.dy));
+    EXPECT_EQ(out.region, c.to == 0 ? west : door) << c.from << " " << c.dx << "," << c.dy;
+    EXPECT_EQ(region_at(f.w, out.x, out.y), out.region) << c.from << " " << c.dx << "," << c.dy;
+  }
+}
+
 TEST(MoveStep, ClimbingThroughADoorway) {
   struct Case {
     double door_floor;
