@@ -284,14 +284,20 @@ class RegionWalk {
                      region_number(o.region1), region_number(walked_), region_number(far));
       return false;
     }
-    mark(o);
+    // Only the walls a hop went through are marked: a step that passes close by a corner where three
+    // regions meet may come back into a region it has walked, and must test its walls again there.
 
     bool crossed = parametric_cross(s_, t_, pa, pb);
     if (on_line_start) {
-      // From a start on the line only a target beyond it that projects inside the wall crosses it.
-      const Wide along = (Wide{t_.x} - a.x) * ex + (Wide{t_.y} - a.y) * ey;
       const bool beyond = side < 0 ? t_cross > 0 : t_cross < 0;
-      crossed = beyond && along >= 0 && along <= squared(ex, ey);
+      if (m_.corner_fix) {
+        // From a start near the line only a target that projects inside the wall crosses it.
+        const Wide along = (Wide{t_.x} - a.x) * ex + (Wide{t_.y} - a.y) * ey;
+        crossed = beyond && along >= 0 && along <= squared(ex, ey);
+      } else {
+        // From a start exactly on the wall, any target beyond the line crosses it.
+        crossed = beyond && crossed;
+      }
     }
     const Wide length = o.length_or_angle > 0 ? Wide{o.length_or_angle} : 0;
     const Wide clearance = length > 0 ? (t_cross < 0 ? -t_cross : t_cross) / length : 0;

@@ -136,6 +136,32 @@ TEST(MoveStep, AStartOnTheLineTakesTheSideOfItsRegion) {
   }
 }
 
+// Steps the fuzz walk found on the demo level: one from the window's east wall round the corner into
+// the courtyard, one from the courtyard past that corner, through the window's corner and under the
+// arch into the hall (it walks the courtyard twice).
+TEST(MoveStep, AroundTheCornersOfTheDemoLevel) {
+  std::ifstream in(ORBEK_SOURCE_DIR "/games/demo/DEMO.WMP");
+  std::stringstream text;
+  text << in.rdbuf();
+  World f(text.str());
+  struct Case {
+    Fixed x, y;
+    int from;
+    Fixed dx, dy;
+    int to;
+  };
+  const Case cases[] = {{16384, 33307, 5, 745, 828, 2}, {16073, 34072, 2, 1138, -1357, 0}};
+  for (const Case& c : cases) {
+    Mover m = f.player_at(0, 0, f.region(c.from));
+    m.x = c.x;
+    m.y = c.y;
+    ASSERT_EQ(region_at(f.w, m.x, m.y), f.region(c.from));
+    const MoveOutcome out = move_step(f.w, m, c.dx, c.dy);
+    EXPECT_EQ(out.region, f.region(c.to)) << c.x << "," << c.y;
+    EXPECT_EQ(region_at(f.w, out.x, out.y), out.region) << c.x << "," << c.y;
+  }
+}
+
 TEST(MoveStep, ClimbingThroughADoorway) {
   struct Case {
     double door_floor;
