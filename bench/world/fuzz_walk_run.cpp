@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   script::MemoryFileSource files;
   setup.files = &files;
   world::WorldState w(s, setup);
-  script::create_engine_variables(s, setup.options);
+  (void)script::create_engine_variables(s, setup.options);
   core.variables = &s.variables;
   core.options.fuzzwalk = static_cast<std::uint32_t>(std::stoul(argv[3]));
   core.options.herecheck = 32;

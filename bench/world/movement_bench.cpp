@@ -76,7 +76,7 @@ struct Level {
 
   explicit Level(const std::string& map) {
     setup.files = &files;
-    script::create_engine_variables(s, setup.options);
+    (void)script::create_engine_variables(s, setup.options);
     const std::vector<std::uint8_t> bytes(map.begin(), map.end());
     if (world::read_map_bytes(w, bytes, "BENCH.WMP") != Result::done || world::build_world(w) != Result::done)
       std::fprintf(stderr, "the level was not built\n");

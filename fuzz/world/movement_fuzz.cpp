@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   script::ObjectModel s(log);
   script::ReadSetup setup;
   world::WorldState w(s, setup);
-  script::create_engine_variables(s, setup.options);
+  (void)script::create_engine_variables(s, setup.options);
   const std::vector<std::uint8_t> bytes(map.begin(), map.end());
   if (world::read_map_bytes(w, bytes, "FUZZ.WMP") != Result::done) std::abort();
   // Lower levels and slopes, before the build links the stacks.
