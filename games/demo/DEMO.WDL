@@ -50,15 +50,14 @@ WALL brick { TEXTURE brick_tex; }
 WALL stone { TEXTURE stone_tex; }
 WALL arch { TEXTURE brick_tex; }
 WALL stage_arch { TEXTURE stone_tex; }
-WALL grille { TEXTURE grille_tex; FLAGS TRANSPARENT; }
+# The grille is seen through but not walked through.
+WALL grille { TEXTURE grille_tex; FLAGS TRANSPARENT, IMPASSABLE; }
 WALL platform_edge { TEXTURE wood_tex; }
 
-# Until the player walks, the arrow keys turn the view a sixteenth of a turn a press, and the light on
-# the stage breathes once every four seconds.
-ACTION turn_left { RULE PLAYER_ANGLE = PLAYER_ANGLE + PI / 8; }
-ACTION turn_right { RULE PLAYER_ANGLE = PLAYER_ANGLE - PI / 8; }
-IF_CUL turn_left;
-IF_CUR turn_right;
+# The player walks, runs, jumps and crouches.
+INCLUDE <walk.wdl>;
+
+# The light on the stage breathes once every four seconds.
 
 SKILL stage_glow { }
 ACTION breathe {
@@ -66,5 +65,5 @@ ACTION breathe {
   IF (stage_glow > 2) { SET stage_glow, 0; }
   RULE stage.AMBIENT = abs(stage_glow - 1) * 0.5;
 }
-EACH_TICK breathe;
+EACH_TICK walk_keys, walking, breathe;
 INCLUDE <sound.wdl>;

@@ -18,7 +18,7 @@ IF_1 step_sound;
 IF_2 door_sound;
 IF_3 pickup_sound;
 
-# C plays the CD track; pressed again it pauses it, and once more it goes on.
+# T plays the CD track; pressed again it pauses it, and once more it goes on.
 SKILL cd_paused { }
 ACTION cd_key {
   IF (CD_TRACK == 0) {
@@ -28,4 +28,4 @@ ACTION cd_key {
     IF (cd_paused == 0) { PLAY_CD 0, 1; SET cd_paused, 1; } ELSE { PLAY_CD 1, 0; SET cd_paused, 0; }
   }
 }
-IF_C cd_key;
+IF_T cd_key;

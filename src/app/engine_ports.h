@@ -82,7 +82,7 @@ struct Engine {
   ResourceLayerPort resource_port{resources};
   AudioDevicePort audio_port{core, resources};
   ScriptRuntimePort script_port{core, resources, input, actions, audio_port};
-  WorldSimulationPort world_port{script_port};
+  WorldSimulationPort world_port{core, script_port};
   SoftwareRenderPort render_port{video, script_port, world_port};
 };
 

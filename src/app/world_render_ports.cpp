@@ -19,6 +19,7 @@ void WorldSimulationPort::reset() {
   // The world's own state is made anew over the engine's one object model, which stays.
   world_ = std::make_unique<world::WorldState>(script_.model(), script_.read_setup());
   hooks_ = std::make_unique<world::WorldScriptHooks>(*world_);
+  player_ = world::PlayerMotion{};
   script_.model().hooks = hooks_.get();
   walls_.clear();
 }
@@ -51,16 +52,33 @@ void WorldSimulationPort::record_player_start() {
   // The player stands on the floor of the start region with the eye PLAYER_SIZE above it, as the
   // player's first tick after a load places it.
   script::ObjectModel& s = script_.model();
-  const script::Region* here = s.world.player_region;
+  script::Region* here = s.world.player_region;
   if (!here) return;
   s.variables.set(script::var::FLOOR_HGT, here->floor_hgt);
   s.variables.set(script::var::CEIL_HGT, here->ceil_hgt);
   s.variables.set(script::var::PLAYER_Z, here->floor_hgt + s.variables.get(script::var::PLAYER_SIZE));
+  here->flags |= script::kRegHere;
+  player_.place_on_floor = true;
+}
+
+void WorldSimulationPort::move_player() {
+  const core::Options& o = core_.options;
+  world::PlayerOptions options;
+  options.fix_vz = o.fvz;
+  options.fix_vz_percent = o.fvz_strength;
+  options.corner_fix = o.fwall;
+  options.trace = o.mtrace;
+  world::player_tick(*world_, player_, options);
 }
 
 core::RegionRef WorldSimulationPort::region_at(Fixed x, Fixed y) { return region_ref(world::region_at(*world_, x, y)); }
 
-core::RegionRef WorldSimulationPort::here_region() { return region_ref(script_.model().world.player_region); }
+// The map's geometry knows only the tops of stacks; the player under a platform or in the water's
+// lower level stands in the stack the map puts the point in.
+core::RegionRef WorldSimulationPort::here_region() {
+  const script::Region* here = script_.model().world.player_region;
+  return region_ref(here && here->top ? here->top : here);
+}
 
 int WorldSimulationPort::wall_count() { return static_cast<int>(walls_.size()); }
 

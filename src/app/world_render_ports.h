@@ -8,6 +8,7 @@
 #include "app/video_port.h"
 #include "core/services.h"
 #include "render/render.h"
+#include "world/player.h"
 #include "world/world.h"
 
 namespace orbek::app {
@@ -16,7 +17,7 @@ class ScriptRuntimePort;
 
 class WorldSimulationPort final : public core::WorldPort {
  public:
-  explicit WorldSimulationPort(ScriptRuntimePort& script) : script_(script) { reset(); }
+  WorldSimulationPort(core::CoreState& core, ScriptRuntimePort& script) : core_(core), script_(script) { reset(); }
   world::WorldState& state() { return *world_; }
 
   void reset() override;
@@ -24,14 +25,17 @@ class WorldSimulationPort final : public core::WorldPort {
   void link_world() override;
   Result build_level() override;
   void record_player_start() override;
+  void move_player() override;
   core::RegionRef region_at(Fixed x, Fixed y) override;
   core::RegionRef here_region() override;
   int wall_count() override;
   bool wall(int index, core::WallInfo& out) override;
 
  private:
+  core::CoreState& core_;
   ScriptRuntimePort& script_;
   std::unique_ptr<world::WorldState> world_;
+  world::PlayerMotion player_;
   std::unique_ptr<world::WorldScriptHooks> hooks_;
   std::vector<const script::MapObject*> walls_;  // the here-check's wall numbering, taken after the build
 };

@@ -54,6 +54,22 @@ inline constexpr int kSoundRequestOff = 64;
 inline constexpr int kMusicRequest = 4;
 inline constexpr int kMusicRequestOff = 128;
 
+// A key rebind as the settings file and the launcher hand it over: pressing the source also presses
+// the target (codes 1 to 127, 128 to 130 the mouse buttons). Rows out of range are kept and skipped.
+struct KeyRebindRow {
+  int target = 0;
+  int source = 0;
+};
+
+// A joystick button or axis direction acting as a key (target kind 0) or a mouse button (1). Source
+// kinds: 1 button, 2 axis positive, 3 axis negative; index 0 to 31.
+struct JoyBindRow {
+  int source_kind = 0;
+  int source_index = 0;
+  int target_kind = 0;
+  int target = 0;
+};
+
 // Every setting, at its default. Resetting the options is assigning Options{}.
 struct Options {
   // Game and files
@@ -140,6 +156,8 @@ struct Options {
   int jsay = 1;
   bool joy_binds = true;
   bool rebinds = false;
+  std::vector<KeyRebindRow> rebind_rows;  // at most 16 are taken
+  std::vector<JoyBindRow> joy_bind_rows;  // at most 16 are taken
 
   // Compatibility and content
   bool v356 = false;
@@ -154,6 +172,7 @@ struct Options {
   // Diagnostics
   int herecheck = 0;           // steps; 0: off
   std::uint32_t fuzzwalk = 0;  // seed; 0: off
+  bool mtrace = false;         // every player step into "mtrace.txt"
   int frames = 0;              // -FRAMES: accepted, not used
 
   // The program's own "--" options
@@ -366,6 +385,7 @@ inline constexpr OptionRow kOptionTable[] = {
     // Diagnostics
     option_rows::special("-HERECHECK", Match::prefix, ValueForm::optional_number, Special::herecheck),
     option_rows::special("-FUZZWALK", Match::prefix, ValueForm::attached_eq, Special::fuzzwalk),
+    option_rows::on("-MTRACE", &Options::mtrace),
     option_rows::number("-FRAMES", ValueForm::attached_eq, &Options::frames, 0),
     // Help: the start-up prints the usage text when one of these is the first argument.
     option_rows::special("-?", Match::exact, ValueForm::none, Special::ignored),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace orbek::platform {
 namespace {
@@ -167,6 +168,22 @@ core::InputDevices InputState::detect_devices(const core::Options& options, bool
   devices_.mouse = video_up && !options.ignore_mouse;
   devices_.joystick = joystick != nullptr && !options.ignore_joystick;
   return devices_;
+}
+
+void take_bind_tables(InputState& state, const core::Options& o) {
+  std::vector<Rebind> rebinds;
+  for (const core::KeyRebindRow& r : o.rebind_rows) rebinds.push_back({r.target, r.source});
+  state.set_rebinds(rebinds);
+  std::vector<JoyBind> binds;
+  for (const core::JoyBindRow& r : o.joy_bind_rows) {
+    JoyBind b;
+    b.source = static_cast<JoySource>(r.source_kind);
+    b.source_index = r.source_index;
+    b.target_kind = static_cast<JoyTarget>(r.target_kind);
+    b.target = r.target;
+    binds.push_back(b);
+  }
+  state.set_joy_binds(binds);
 }
 
 void InputState::set_rebinds(std::span<const Rebind> rows) {

@@ -122,6 +122,11 @@ struct InputSettings {
 
 InputSettings input_settings(const core::Options& options);
 
+class InputState;
+// The rebind and joystick bind tables that the options carry (filled by the settings file or the
+// launcher), handed to the input state as they are.
+void take_bind_tables(InputState& state, const core::Options& options);
+
 // The engine code of a platform key (0: none), and the first platform key of an engine code (0: none).
 int translate_key(int platform_key);
 int untranslate_key(int code);

@@ -20,6 +20,7 @@ class PlatformInput final : public core::InputPort {
   // Takes the input switches from the options, opens the first joystick and notes the devices.
   core::InputDevices detect_devices(const core::Options& options) override {
     state_.configure(input_settings(options));
+    take_bind_tables(state_, options);
     if (!joystick_) joystick_ = open_joystick();
     return state_.detect_devices(options, video_up_, joystick_.get());
   }

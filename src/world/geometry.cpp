@@ -157,6 +157,22 @@ Region* region_at(const WorldState& w, Fixed x, Fixed y) {
   return inside == under ? inside : nullptr;
 }
 
+namespace detail {
+
+Region* region_at_among(Fixed x, Fixed y, const Region* first, const Region* second) {
+  RayHits hits;
+  for (const Region* r : {first, second})
+    if (r) for_stack_walls(r, [&](const MapObject& wall) { hits.consider(wall, x, y); });
+  if (!hits.above || !hits.below) return nullptr;
+  const MapObject& up = *hits.above;
+  const MapObject& down = *hits.below;
+  Region* inside = up.vertex2->x < up.vertex1->x ? up.region2 : up.region1;
+  Region* under = down.vertex2->x < down.vertex1->x ? down.region1 : down.region2;
+  return inside == under ? inside : nullptr;
+}
+
+}  // namespace detail
+
 Region* level_at(const WorldState& w, Region* region, Fixed x, Fixed y, Fixed z) {
   (void)w;
   Region* r = region;

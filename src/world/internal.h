@@ -60,6 +60,11 @@ inline Region* stack_top(const Region* r) {
   return r->top ? r->top : const_cast<Region*>(r);
 }
 
+// The point query of region_at over the walls of two stacks only (their tops' lists). The first wall
+// a vertical ray meets from a point borders the region the point lies in, so for a point in either
+// stack the answer is region_at's, at the cost of the walls near the point.
+Region* region_at_among(Fixed x, Fixed y, const Region* first, const Region* second);
+
 inline std::uint32_t slope_flags(const Region& r) {
   return r.flags &
          (script::kRegFloorAscend | script::kRegFloorDescend | script::kRegCeilAscend | script::kRegCeilDescend);

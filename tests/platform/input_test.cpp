@@ -691,5 +691,28 @@ TEST(PlatformInputPort, PassesTheCoreThrough) {
   EXPECT_FALSE(port.state().queue_mode());
 }
 
+// The settings file and the launcher fill the bind tables of the options; the port hands them to the
+// input state as data.
+TEST(PlatformInputPort, TakesTheBindTablesOfTheOptions) {
+  setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 1);
+  PlatformInput port;
+  Vars vars;
+  port.state().bind_variables(&vars.slots);
+  core::Options options;
+  options.rebinds = true;
+  options.rebind_rows = {{key_code("CUU"), key_code("W")}, {key_code("SPACE"), core::kMouseRightCode}};
+  options.joy_bind_rows = {{1, 3, 0, key_code("ENTER")}};
+  (void)port.detect_devices(options);
+  ASSERT_EQ(port.state().rebinds().size(), 2u);
+  ASSERT_EQ(port.state().joy_binds().size(), 1u);
+  EXPECT_EQ(port.state().joy_binds()[0].source, JoySource::button);
+  EXPECT_EQ(port.state().joy_binds()[0].source_index, 3);
+  EXPECT_EQ(port.state().joy_binds()[0].target, key_code("ENTER"));
+  port.state().input_key_down(kHidW, false);
+  (void)port.input_tick();
+  EXPECT_EQ(port.state().key_value(key_code("CUU")), 1024);
+  EXPECT_TRUE(port.live_input()->pressed[72]);
+}
+
 }  // namespace
 }  // namespace orbek::platform

@@ -1,0 +1,60 @@
+// Player motion: once per simulation tick the player turns and moves by the velocity variables the
+// script sets (PLAYER_VX, PLAYER_VY, PLAYER_VZ, PLAYER_VROT), collides through the movement routine,
+// keeps the eye between floor and ceiling, changes levels of a region stack, and derives the motion
+// variables scripts read. Gravity, jumping and input belong to the script: this only integrates and
+// constrains.
+#pragma once
+
+#include <memory>
+
+#include "world/movement.h"
+#include "world/world.h"
+
+namespace orbek::world {
+
+// What player motion starts in other subsystems; every hook does nothing by default.
+class PlayerHooks {
+ public:
+  virtual ~PlayerHooks() = default;
+  // The floor texture's step sound, with the foot side (+1 or -1) as its balance.
+  virtual void step_sound(Region& region, int foot) {}
+  // A looping floor sound of the region the player stands in: keep it playing, or play it again.
+  virtual void floor_loop(Region& region, bool retrigger) {}
+  // The object the player bumped into has an IF_NEAR action to schedule.
+  virtual void touched(MapObject& object) {}
+  // The view must be recomputed (dived or arisen).
+  virtual void recompute_view() {}
+};
+
+struct PlayerOptions {
+  bool fix_vz = false;       // -FVZ: the vertical step follows TIME_CORR, scaled by the percentage
+  int fix_vz_percent = 400;  // -FVZS
+  bool corner_fix = false;   // -FWALL
+  bool trace = false;        // -MTRACE: every step into "mtrace.txt"
+};
+
+// The player's motion state between ticks; the world reset makes it anew.
+struct PlayerMotion {
+  bool place_on_floor = false;  // set by the world reset, consumed by the first tick
+  bool walking = false;         // a walk cycle runs
+  Fixed walk_distance = 0;
+  int foot = 1;
+  Fixed wave_timer = 0;
+  Fixed previous_speed = 0;
+  MoveOutcome last_move;  // the last move's outcome (its hit object)
+  std::unique_ptr<MoveTrace> trace;
+};
+
+// One tick of player motion. Nothing without a map or while MOVE_MODE is below 0.5.
+void player_tick(WorldState& w, PlayerMotion& p, const PlayerOptions& options, PlayerHooks* hooks = nullptr);
+
+// The player's move by (dx, dy): the movement routine from PLAYER_X, PLAYER_Y with the player's
+// cylinder; IMPACT_VX, IMPACT_VY take what the collisions took away, BOUNCE_VX, BOUNCE_VY the
+// velocity mirrored at a wall hit; the reached region becomes HERE.
+MoveOutcome move_player(WorldState& w, PlayerMotion& p, const PlayerOptions& options, Fixed dx, Fixed dy);
+
+// FLOOR_HGT and CEIL_HGT of a region at a point: its heights with the slope offsets, a BASE floor
+// only raised.
+void region_heights(const WorldState& w, const Region& region, Fixed x, Fixed y, Fixed& floor, Fixed& ceiling);
+
+}  // namespace orbek::world
