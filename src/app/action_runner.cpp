@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "render/map_mode.h"
+
 namespace orbek::app {
 
 namespace {
@@ -40,6 +42,10 @@ void ActionHostPort::text_input_mode(bool on) {
   input_.state().set_keyboard_mode(on ? platform::KeyboardMode::queue : platform::KeyboardMode::key_state);
 }
 
+void ActionHostPort::to_map(Fixed& x, Fixed& y) {
+  if (variables) render::to_map(*variables, x, y);
+}
+
 ActionRunner::ActionRunner(core::CoreState& core, platform::PlatformInput& input)
     : core_(core), triggers_(input), host_(input) {}
 
@@ -51,6 +57,11 @@ void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& p
   interpreter_ = std::make_unique<actions::Interpreter>(actions::action_world(script), programs, core_.errors, math_,
                                                         host_, options);
   scheduler_ = std::make_unique<actions::Scheduler>(*interpreter_, triggers_);
+  host_.variables = &script.variables;
+}
+
+void ActionRunner::start_action(script::Action* action) {
+  if (scheduler_ && action) scheduler_->start_action(action);
 }
 
 void ActionRunner::stop() {

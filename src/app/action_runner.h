@@ -27,6 +27,9 @@ class ActionHostPort final : public actions::ActionHost {
  public:
   explicit ActionHostPort(platform::PlatformInput& input) : input_(input) {}
   void text_input_mode(bool on) override;
+  // TO_MAP: the map transform for the GFX rectangle, over the running script's variables.
+  void to_map(Fixed& x, Fixed& y) override;
+  const core::VariableSlots* variables = nullptr;
 
  private:
   platform::PlatformInput& input_;
@@ -44,6 +47,8 @@ class ActionRunner {
   void run_if_start();
   void run_scheduler();
   void run_if_load();
+  // A panel button's or menu text's action, queued for the next tick.
+  void start_action(script::Action* action);
   bool text_input_active() const { return interpreter_ && interpreter_->text_input_active(); }
   void end_text_input();
   // The EXIT text, printed at shut-down after the objects are released.

@@ -24,7 +24,7 @@ const Picture* picture_of(const script::Bmap* bmap) {
   return &bmap->picture;
 }
 
-Fixed skill_value(const script::Skill* skill) { return skill ? skill->value : 0; }
+Fixed value_of(const Fixed* cell) { return cell ? *cell : 0; }
 
 }  // namespace
 
@@ -211,7 +211,7 @@ struct PanelDraw {
 };
 
 void draw_digits(PanelDraw& d, script::DigitsElement& e, bool full) {
-  const Fixed v = skill_value(e.variable);
+  const Fixed v = value_of(e.variable);
   if (!due(e.redraw, v, full) || !e.font) return;
   const std::string text = digits_text(v, e.factor, e.length, e.font->cells);
   draw_string(d.plane, *e.font, text, d.ox + e.x, d.oy + e.y, StringStyle{}, d.clip);
@@ -219,7 +219,7 @@ void draw_digits(PanelDraw& d, script::DigitsElement& e, bool full) {
 }
 
 void draw_bar(PanelDraw& d, script::BarElement& e, bool full) {
-  const Fixed v = skill_value(e.variable);
+  const Fixed v = value_of(e.variable);
   const Picture* strip = picture_of(e.bmap);
   if (!due(e.redraw, v, full) || !strip) return;
   const long long shift = (static_cast<long long>(v) * e.factor) >> 20;
@@ -255,7 +255,7 @@ int knob_position(const script::SliderElement& e, const Picture& knob) {
 
 void draw_slider(PanelDraw& d, script::SliderElement& e, bool full) {
   const Picture* knob = picture_of(e.knob);
-  if (!knob || !due(e.redraw, skill_value(e.skill), full)) return;
+  if (!knob || !due(e.redraw, e.skill ? e.skill->value : 0, full)) return;
   const int pos = knob_position(e, *knob);
   d.picture(e.vertical ? e.x : e.x + pos, e.vertical ? e.y + pos : e.y, *knob, true);
 }
@@ -275,7 +275,7 @@ void draw_picture(PanelDraw& d, script::PictureElement& e, bool full) {
   if (!e.texture || e.texture->frames.empty()) return;
   animate_picture(e, *d.in.vars);
   const script::Texture& t = *e.texture;
-  const int side = std::clamp(fixed_int(skill_value(e.variable)), 1, side_count(t));
+  const int side = std::clamp(fixed_int(value_of(e.variable)), 1, side_count(t));
   const std::size_t at = static_cast<std::size_t>((e.cycle - 1) * side_count(t) + (side - 1));
   if (!due(e.redraw, static_cast<Fixed>(at), full)) return;
   const Picture* pic = at < t.frames.size() ? picture_of(t.frames[at].bmap) : nullptr;
@@ -285,8 +285,8 @@ void draw_picture(PanelDraw& d, script::PictureElement& e, bool full) {
 void draw_window(PanelDraw& d, script::WindowElement& e, bool full) {
   const Picture* pic = picture_of(e.bmap);
   if (!pic) return;
-  const int wx = std::clamp(fixed_int(skill_value(e.variable_x)), 0, std::max(pic->width - e.w - 1, 0));
-  const int wy = std::clamp(fixed_int(skill_value(e.variable_y)), 0, std::max(pic->height - e.h, 0));
+  const int wx = std::clamp(fixed_int(value_of(e.variable_x)), 0, std::max(pic->width - e.w - 1, 0));
+  const int wy = std::clamp(fixed_int(value_of(e.variable_y)), 0, std::max(pic->height - e.h, 0));
   if (!due(e.redraw, wx * 65536 + wy, full)) return;
   d.part(e.x, e.y, *pic, wx, wy, e.w, e.h);
 }

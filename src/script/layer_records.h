@@ -45,6 +45,8 @@ struct ScreenElement {
   Fixed pos_x = 0, pos_y = 0;
   std::uint32_t flags = 0;
   bool shown = false;  // drawn in the last frame
+  // Its place among the elements of the same LAYER: a block that ends later is placed after them.
+  std::uint64_t placed = 0;
   bool visible() const { return (flags & kLayerVisible) != 0; }
 };
 
@@ -61,7 +63,7 @@ struct DigitsElement {
   int length = 1;  // characters, at most 32 when read
   Font* font = nullptr;
   Fixed factor = kFixedOne;
-  Skill* variable = nullptr;
+  const Fixed* variable = nullptr;  // a SKILL's value, an engine variable or an object's member
   Redraw redraw;
 };
 
@@ -71,7 +73,7 @@ struct BarElement {
   bool vertical = false;
   Bmap* bmap = nullptr;
   Fixed factor = kFixedOne;
-  Skill* variable = nullptr;
+  const Fixed* variable = nullptr;  // a SKILL's value, an engine variable or an object's member
   Redraw redraw;
 };
 
@@ -110,7 +112,7 @@ struct MenuTextElement {
 struct PictureElement {
   int x = 0, y = 0;
   Texture* texture = nullptr;
-  Skill* variable = nullptr;  // chooses the side
+  const Fixed* variable = nullptr;  // chooses the side
   int cycle = 1;
   Fixed countdown = 0;
   std::uint32_t seed = 2463534242u;  // the RANDOM share of the delays
@@ -120,8 +122,8 @@ struct PictureElement {
 struct WindowElement {
   int x = 0, y = 0, w = 0, h = 0;
   Bmap* bmap = nullptr;
-  Skill* variable_x = nullptr;
-  Skill* variable_y = nullptr;
+  const Fixed* variable_x = nullptr;
+  const Fixed* variable_y = nullptr;
   Redraw redraw;
 };
 
@@ -180,6 +182,8 @@ struct ViewRecord {
   Fixed pos_x = 0, pos_y = 0, size_x = 0, size_y = 0;
   std::uint32_t flags = 0;
   MapObject* genius = nullptr;  // none: the player's view
+  std::uint64_t placed = 0;     // its place among the VIEWs of the same LAYER
+  bool visible() const { return (flags & kLayerVisible) != 0; }
 };
 
 }  // namespace orbek::script

@@ -138,7 +138,7 @@ struct DigitsPanel {
     d.x = 4;
     d.length = 2;
     d.font = font.get();
-    d.variable = &skill;
+    d.variable = &skill.value;
     panel.digits.push_back(d);
   }
 };
@@ -198,14 +198,14 @@ TEST(Panel, BarsScrollTheirStripAndWindowsFollowTheirVariables) {
   script::BarElement bar;
   bar.length = 8;
   bar.bmap = b.get();
-  bar.variable = &v;
+  bar.variable = &v.value;
   panel.bars.push_back(bar);
   script::WindowElement win;
   win.y = 10;
   win.w = 4;
   win.h = 2;
   win.bmap = b.get();
-  win.variable_x = &v;
+  win.variable_x = &v.value;
   panel.windows.push_back(win);
   draw_panel(s.state, s.in, panel);
   EXPECT_EQ(s.at(0, 0), 100 + 13 % 12);  // wraps modulo strip length - window length
