@@ -1,7 +1,7 @@
 # The demo's screen layers: a status panel at the bottom (a count of the lamp's presses in digits of
 # our own font, a bar that follows the stage's breathing light, and the lamp button), a message line
 # at the top in our own font, an emblem overlay in the corner, and the mouse pointer. Press M for the
-# pointer, click the lamp; TAB shows the map (the engine's default keys). The pictures and fonts are
+# pointer and click the lamp; TAB shows the map (the engine's default keys). The pictures and fonts are
 # drawn at build time by orbek-status-art and orbek-font.
 
 BMAP status_map, <PANEL.PCX>;
@@ -47,8 +47,15 @@ TEXT message {
   FLAGS CENTER_X, CONDENSED, VISIBLE;
 }
 
+# M switches the mouse pointer on (MOUSE_MODE 2: the mouse no longer turns the view) and off; while it
+# is on, the pointer follows the mouse's motion.
 ACTION toggle_pointer {
-  ADD MOUSE_MODE, 1;
-  IF (MOUSE_MODE > 1) { SET MOUSE_MODE, 0; }
+  IF (MOUSE_MODE > 0) { SET MOUSE_MODE, 0; END; }
+  SET MOUSE_MODE, 2;
+follow:
+  RULE MOUSE_X = MOUSE_X + MICKEY_X;
+  RULE MOUSE_Y = MOUSE_Y + MICKEY_Y;
+  WAIT 1;
+  IF (MOUSE_MODE > 0) { GOTO follow; }
 }
 IF_M toggle_pointer;

@@ -519,7 +519,7 @@ void draw_mouse(const LayerState& state, const LayerInputs& in) {
   if (value(vars, var::MOUSE_MODE) <= 0) return;
   const int mx = fixed_int(value(vars, var::MOUSE_X)), my = fixed_int(value(vars, var::MOUSE_Y));
   Fixed touch_state = value(vars, var::TOUCH_STATE) & ~Fixed{0x110};
-  const script::Texture* touched = state.target.panel ? nullptr : in.touched_texture;
+  const script::Texture* touched = state.target.panel ? nullptr : state.touched_texture;
   if (touched && touched->if_touch) touch_state |= 0x100;
   const bool touch_text = touched && touched->touch && touched->font && value(vars, var::TOUCH_MODE) >= kFixedOne;
   if (touch_text) {

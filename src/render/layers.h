@@ -82,8 +82,6 @@ struct LayerInputs {
   script::OverlayRecord* pointer = nullptr;  // MSPRITE: the mouse pointer
   ClipRect view;                             // the view rectangle (the last SCREEN_ values)
   MapInputs map;                             // the map mode's world and colours
-  // The texture the mouse touches in the world (its TOUCH text with its FONT is shown at the mouse).
-  const script::Texture* touched_texture = nullptr;
 };
 
 // The mouse as the frame sees it: the button's state now and in the last frame.
@@ -103,6 +101,10 @@ struct LayerState {
   std::array<script::OverlayRecord*, 16> overlays_shown{};
   MouseTarget target;
   script::OverlayRecord* panel_pointer = nullptr;  // the touched panel's MSPRITE
+  // What the mouse touches in the world (found through the view's touch test by the caller): its
+  // TOUCH text with its FONT is shown at the mouse.
+  script::MapObject* touched_object = nullptr;
+  const script::Texture* touched_texture = nullptr;
   std::int64_t elements_drawn = 0;                 // statistics: elements drawn since start
 };
 
