@@ -1,9 +1,8 @@
-// Block definitions whose records are filled by their own definition code: PANEL, OVERLAY, TEXT, VIEW,
-// and the ACTION bodies that the action compiler turns into instructions (WALL, THING, ACTOR and
-// REGION are in world_defs.cpp, TEXTURE in texture_defs.cpp, PALETTE in palette_defs.cpp). Each kind
-// has one opening handler, one property reader and one end-of-block callback; for now they declare the
-// name with its kind and keep the block's statements in order, so that a script using them reads and
-// its objects can be found.
+// Block definitions whose records are filled by their own definition code: the ACTION bodies that the
+// action compiler turns into instructions, DATABASE and DATAVIEW (WALL, THING, ACTOR and REGION are in
+// world_defs.cpp, TEXTURE in texture_defs.cpp, PALETTE in palette_defs.cpp, PANEL, OVERLAY, TEXT and
+// VIEW in layer_defs.cpp). Each kind has one opening handler, one property reader and one end-of-block
+// callback.
 #include "core/result.h"
 #include "script/handlers.h"
 
@@ -12,74 +11,7 @@ namespace {
 
 using Status = DeclareResult::Status;
 
-// Keeps the statement in the open definition's body.
-int keep_statement(ScriptReader& s) {
-  auto* b = static_cast<BlockObject*>(s.current);
-  b->body.push_back(store_statement(s));
-  return result::done;
-}
-
-int end_block(ScriptReader& s) {
-  if (auto* b = static_cast<BlockObject*>(s.current)) b->defined = true;
-  return result::done;
-}
-
-// Opens a block on a declared record. `redefinable` answers whether an existing record may be
-// declared again outside a reload.
-int open_block(ScriptReader& s, Kind kind, BlockState state, bool (*redefinable)(ScriptReader&, BlockObject&)) {
-  auto name = demand_text(s);
-  if (!name) return result::failed;
-  DeclareResult r = s.model.declare(*name, kind);
-  if (!r.ok()) return result::failed;
-  auto* b = static_cast<BlockObject*>(r.object);
-  s.block = state;
-  s.current = b;
-  s.block_end = nullptr;
-  if (r.status == Status::persistent) {
-    s.property_reader = read_ignored;
-    return result::done;
-  }
-  if (r.status == Status::exists && b->defined && !s.options.world_reload && !(redefinable && redefinable(s, *b))) {
-    s.log.report();
-    s.property_reader = read_ignored;
-    return result::failed;
-  }
-  b->body.clear();
-  b->defined = false;
-  s.property_reader = keep_statement;
-  s.block_end = end_block;
-  return result::done;
-}
-
 }  // namespace
-
-// --- VIEW ---------------------------------------------------------------------------------------------------
-
-int block_view(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "VIEW")) return result::nothing;
-  return open_block(s, Kind::view, BlockState::view, nullptr);
-}
-
-// --- PANEL, OVERLAY, TEXT: 3.08 games declare them again ---------------------------------------------------
-
-namespace {
-bool v308_redefines(ScriptReader& s, BlockObject&) { return s.options.v308; }
-}  // namespace
-
-int block_panel(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "PANEL")) return result::nothing;
-  return open_block(s, Kind::panel, BlockState::panel, v308_redefines);
-}
-
-int block_overlay(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "OVERLAY")) return result::nothing;
-  return open_block(s, Kind::overlay, BlockState::overlay, v308_redefines);
-}
-
-int block_text(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "TEXT")) return result::nothing;
-  return open_block(s, Kind::text, BlockState::text, v308_redefines);
-}
 
 // --- WINDOW: the block is read and ignored --------------------------------------------------------------
 

@@ -21,11 +21,18 @@ Result fail(ScriptReader& s) {
 }
 Result done(bool ok) { return ok ? Result::done : Result::failed; }
 
+// PREMERGE: the reader's handler types still answer with integers.
+template <Result (*F)(ScriptReader&)>
+int as_code(ScriptReader& s) {
+  return result_code(F(s));
+}
+
 // The integer properties that are stored as fixed values.
 bool read_position(ScriptReader& s, std::string_view kw, Fixed& pos_x, Fixed& pos_y, Fixed& layer, bool& taken) {
-  Fixed* target = equal_no_case(kw, "POS_X") ? &pos_x : equal_no_case(kw, "POS_Y") ? &pos_y
-                  : equal_no_case(kw, "LAYER")                                      ? &layer
-                                                                                     : nullptr;
+  Fixed* target = equal_no_case(kw, "POS_X")   ? &pos_x
+                  : equal_no_case(kw, "POS_Y") ? &pos_y
+                  : equal_no_case(kw, "LAYER") ? &layer
+                                               : nullptr;
   taken = target != nullptr;
   return !target || read_int_as_fixed(s, *target);
 }
@@ -47,10 +54,18 @@ std::uint64_t next_place(const ObjectModel& m) {
   for (Kind k : {Kind::panel, Kind::overlay, Kind::text, Kind::view})
     for (const auto& o : m.list(k)) {
       switch (k) {
-        case Kind::panel: p = std::max(p, static_cast<const Panel&>(*o).record.placed); break;
-        case Kind::overlay: p = std::max(p, static_cast<const Overlay&>(*o).record.placed); break;
-        case Kind::text: p = std::max(p, static_cast<const Text&>(*o).record.placed); break;
-        default: p = std::max(p, static_cast<const View&>(*o).record.placed); break;
+        case Kind::panel:
+          p = std::max(p, static_cast<const Panel&>(*o).record.placed);
+          break;
+        case Kind::overlay:
+          p = std::max(p, static_cast<const Overlay&>(*o).record.placed);
+          break;
+        case Kind::text:
+          p = std::max(p, static_cast<const Text&>(*o).record.placed);
+          break;
+        default:
+          p = std::max(p, static_cast<const View&>(*o).record.placed);
+          break;
       }
     }
   return p + 1;
@@ -101,8 +116,10 @@ Result close_layer_block(ScriptReader& s, Obj& o) {
 // ---------------------------------------------------------------------------------------------------
 // PANEL
 
-constexpr FlagWord kPanelFlags[] = {
-    {"REFRESH", kPanelRefresh}, {"TRANSPARENT", kPanelTransparent}, {"RELPOS", kPanelRelpos}, {"VISIBLE", kLayerVisible}};
+constexpr FlagWord kPanelFlags[] = {{"REFRESH", kPanelRefresh},
+                                    {"TRANSPARENT", kPanelTransparent},
+                                    {"RELPOS", kPanelRelpos},
+                                    {"VISIBLE", kLayerVisible}};
 
 bool read_bmap(ScriptReader& s, Bmap*& out, bool allow_null) { return read_named(s, Kind::bmap, out, allow_null); }
 
@@ -113,7 +130,8 @@ Result panel_digits(ScriptReader& s, PanelRecord& p) {
   if (!read_xy(s, e.x, e.y) || !read_int(s, e.length)) return Result::failed;
   if (e.length > 32 || e.length < 1) return fail(s);
   Fixed* v = nullptr;
-  if (!read_named(s, Kind::font, e.font) || !s.lexer.read_fixed(e.factor) || !read_variable(s, v)) return Result::failed;
+  if (!read_named(s, Kind::font, e.font) || !s.lexer.read_fixed(e.factor) || !read_variable(s, v))
+    return Result::failed;
   e.variable = v;
   p.digits.push_back(e);
   return Result::done;
@@ -123,8 +141,8 @@ Result panel_bar(ScriptReader& s, PanelRecord& p, bool vertical) {
   BarElement e;
   e.vertical = vertical;
   Fixed* v = nullptr;
-  if (!read_xy(s, e.x, e.y) || !read_int(s, e.length) || !read_bmap(s, e.bmap, false) || !s.lexer.read_fixed(e.factor) ||
-      !read_variable(s, v))
+  if (!read_xy(s, e.x, e.y) || !read_int(s, e.length) || !read_bmap(s, e.bmap, false) ||
+      !s.lexer.read_fixed(e.factor) || !read_variable(s, v))
     return Result::failed;
   e.variable = v;
   p.bars.push_back(e);
@@ -377,11 +395,7 @@ Result text_end(ScriptReader& s) {
   if (TextRecord* t = text.scratch.get()) {
     if (!t->font) s.log.report();
     if (t->strings.empty() && !t->dataview) s.log.report();
-    // An INDEX outside the slots shows the first slot.
-    const int slots = static_cast<int>(t->strings.size());
-    int index = fixed_int(t->index);
-    if (index < 1 || index > slots) index = 1;
-    t->shown = slots > 0 ? t->strings[static_cast<std::size_t>(index - 1)] : nullptr;
+    show_text_index(*t);
   }
   return close_layer_block(s, text);
 }
@@ -432,29 +446,39 @@ Result view_end(ScriptReader& s) {
 
 }  // namespace
 
-Result block_panel(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "PANEL")) return Result::nothing;
-  return open_layer_block<Panel>(s, Kind::panel, BlockState::panel, panel_property, panel_end, s.options.v308);
+int block_panel(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "PANEL")) return result::nothing;
+  return result_code(open_layer_block<Panel>(s, Kind::panel, BlockState::panel, as_code<panel_property>,
+                                             as_code<panel_end>, s.options.v308));
 }
 
-Result block_overlay(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "OVERLAY")) return Result::nothing;
-  return open_layer_block<Overlay>(s, Kind::overlay, BlockState::overlay, overlay_property, overlay_end,
-                                   s.options.v308);
+int block_overlay(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "OVERLAY")) return result::nothing;
+  return result_code(open_layer_block<Overlay>(s, Kind::overlay, BlockState::overlay, as_code<overlay_property>,
+                                               as_code<overlay_end>, s.options.v308));
 }
 
-Result block_text(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "TEXT")) return Result::nothing;
-  return open_layer_block<Text>(s, Kind::text, BlockState::text, text_property, text_end, s.options.v308);
+int block_text(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "TEXT")) return result::nothing;
+  return result_code(open_layer_block<Text>(s, Kind::text, BlockState::text, as_code<text_property>, as_code<text_end>,
+                                            s.options.v308));
 }
 
-Result block_view(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "VIEW")) return Result::nothing;
-  return open_layer_block<View>(s, Kind::view, BlockState::view, view_property, view_end, false);
+int block_view(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "VIEW")) return result::nothing;
+  return result_code(
+      open_layer_block<View>(s, Kind::view, BlockState::view, as_code<view_property>, as_code<view_end>, false));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // The lists the renderer walks
+
+void show_text_index(TextRecord& t) {
+  const int slots = static_cast<int>(t.strings.size());
+  int index = fixed_int(t.index);
+  if (index < 1 || index > slots) index = 1;
+  t.shown = slots > 0 ? t.strings[static_cast<std::size_t>(index - 1)] : nullptr;
+}
 
 std::vector<ScreenElement*> layer_list(ObjectModel& model) {
   std::vector<ScreenElement*> out;

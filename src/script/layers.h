@@ -12,4 +12,7 @@ namespace orbek::script {
 std::vector<ScreenElement*> layer_list(ObjectModel& model);
 std::vector<ViewRecord*> view_list(ObjectModel& model);
 
+// The shown STRING becomes the slot INDEX (from 1); an INDEX outside the slots shows the first.
+void show_text_index(TextRecord& text);
+
 }  // namespace orbek::script
