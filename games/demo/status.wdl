@@ -14,7 +14,7 @@ OVLY emblem_ovly, <EMBLEM.PCX>;
 OVLY pointer_ovly, <POINTER.PCX>;
 
 SKILL presses { }
-STRING greeting, "BRESKO RUNNER - TAB: map, M: mouse pointer";
+STRING greeting, "TAB: map - M: mouse pointer";
 STRING lamp_lit, "The lamp is lit.";
 
 OVERLAY emblem { OVLYS emblem_ovly; POS_X 8; POS_Y 8; LAYER 2; FLAGS ABSPOS, VISIBLE; }

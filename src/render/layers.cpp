@@ -33,23 +33,24 @@ Fixed value_of(const Fixed* cell) { return cell ? *cell : 0; }
 
 void blit(Plane& plane, int x, int y, const Picture& picture, int src_x, int src_y, int w, int h, bool skip_zero,
           const ClipRect& clip) {
-  const int left = std::max({x, clip.left, 0});
-  const int top = std::max({y, clip.top, 0});
-  const int right = std::min({x + w, clip.right, plane.width});
-  const int bottom = std::min({y + h, clip.bottom, plane.height});
+  // The frame rectangle covered: the destination, the clip, the frame and the picture's own bounds.
+  const int left = std::max({x, clip.left, 0, x - src_x});
+  const int top = std::max({y, clip.top, 0, y - src_y});
+  const int right = std::min({x + w, clip.right, plane.width, x - src_x + picture.width});
+  const int bottom = std::min({y + h, clip.bottom, plane.height, y - src_y + picture.height});
   if (left >= right || top >= bottom) return;
+  const std::ptrdiff_t pitch = plane.pitch;
   for (int col = left; col < right; ++col) {
-    const int px = src_x + (col - x);
-    if (px < 0 || px >= picture.width) continue;
     // A column of the picture runs from its bottom pixel upward: row r from the top is at height-1-r.
-    const std::uint8_t* column = picture.pixels.data() + static_cast<std::size_t>(px) * picture.height;
-    std::uint8_t* out = plane.data() + col;
-    for (int row = top; row < bottom; ++row) {
-      const int py = src_y + (row - y);
-      if (py < 0 || py >= picture.height) continue;
-      const std::uint8_t c = column[picture.height - 1 - py];
-      if (skip_zero && c == 0) continue;
-      out[static_cast<std::ptrdiff_t>(row) * plane.pitch] = c;
+    const std::uint8_t* src = picture.pixels.data() + static_cast<std::size_t>(src_x + col - x) * picture.height +
+                              (picture.height - 1 - (src_y + top - y));
+    std::uint8_t* out = plane.data() + static_cast<std::ptrdiff_t>(top) * pitch + col;
+    const int rows = bottom - top;
+    if (skip_zero) {
+      for (int i = 0; i < rows; ++i, --src, out += pitch)
+        if (*src != 0) *out = *src;
+    } else {
+      for (int i = 0; i < rows; ++i, --src, out += pitch) *out = *src;
     }
   }
 }
