@@ -21,12 +21,6 @@ Result fail(ScriptReader& s) {
 }
 Result done(bool ok) { return ok ? Result::done : Result::failed; }
 
-// PREMERGE: the reader's handler types still answer with integers.
-template <Result (*F)(ScriptReader&)>
-int as_code(ScriptReader& s) {
-  return result_code(F(s));
-}
-
 // The integer properties that are stored as fixed values.
 bool read_position(ScriptReader& s, std::string_view kw, Fixed& pos_x, Fixed& pos_y, Fixed& layer, bool& taken) {
   Fixed* target = equal_no_case(kw, "POS_X")   ? &pos_x
@@ -446,28 +440,25 @@ Result view_end(ScriptReader& s) {
 
 }  // namespace
 
-int block_panel(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "PANEL")) return result::nothing;
-  return result_code(open_layer_block<Panel>(s, Kind::panel, BlockState::panel, as_code<panel_property>,
-                                             as_code<panel_end>, s.options.v308));
+Result block_panel(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "PANEL")) return Result::nothing;
+  return open_layer_block<Panel>(s, Kind::panel, BlockState::panel, panel_property, panel_end, s.options.v308);
 }
 
-int block_overlay(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "OVERLAY")) return result::nothing;
-  return result_code(open_layer_block<Overlay>(s, Kind::overlay, BlockState::overlay, as_code<overlay_property>,
-                                               as_code<overlay_end>, s.options.v308));
+Result block_overlay(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "OVERLAY")) return Result::nothing;
+  return open_layer_block<Overlay>(s, Kind::overlay, BlockState::overlay, overlay_property, overlay_end,
+                                   s.options.v308);
 }
 
-int block_text(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "TEXT")) return result::nothing;
-  return result_code(open_layer_block<Text>(s, Kind::text, BlockState::text, as_code<text_property>, as_code<text_end>,
-                                            s.options.v308));
+Result block_text(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "TEXT")) return Result::nothing;
+  return open_layer_block<Text>(s, Kind::text, BlockState::text, text_property, text_end, s.options.v308);
 }
 
-int block_view(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "VIEW")) return result::nothing;
-  return result_code(
-      open_layer_block<View>(s, Kind::view, BlockState::view, as_code<view_property>, as_code<view_end>, false));
+Result block_view(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "VIEW")) return Result::nothing;
+  return open_layer_block<View>(s, Kind::view, BlockState::view, view_property, view_end, false);
 }
 
 // ---------------------------------------------------------------------------------------------------
