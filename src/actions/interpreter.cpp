@@ -5,6 +5,7 @@
 
 #include "actions/scheduler.h"
 #include "core/console.h"
+#include "script/layers.h"
 #include "script/members.h"
 
 namespace orbek::actions {
@@ -471,8 +472,19 @@ RunEnd Interpreter::execute(script::Action* action, Program* program) {
         break;
       }
       case Opcode::set_text_index:
-      case Opcode::set_text_string:
-        break;  // TEXT records have no string table yet
+      case Opcode::set_text_string: {
+        const Place a = place_a();
+        if (guarded(a)) break;
+        const Place b = place_b();
+        if (r.opcode == Opcode::set_text_string)
+          write_object(a, read_object(b));
+        else
+          write_fixed(a, read_fixed(b));
+        // A new INDEX shows its slot.
+        if (r.opcode == Opcode::set_text_index && a.object && a.object->kind == Kind::text)
+          script::show_text_index(static_cast<script::Text&>(*a.object).record);
+        break;
+      }
       case Opcode::and_op: {
         const Place a = place_a();
         if (guarded(a)) break;

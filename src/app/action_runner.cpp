@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "render/map_mode.h"
+
 namespace orbek::app {
 
 namespace {
@@ -42,6 +44,10 @@ void ActionHostPort::text_input_mode(bool on) {
   input_.state().set_keyboard_mode(on ? platform::KeyboardMode::queue : platform::KeyboardMode::key_state);
 }
 
+void ActionHostPort::to_map(Fixed& x, Fixed& y) {
+  if (variables) render::to_map(*variables, x, y);
+}
+
 ActionRunner::ActionRunner(core::CoreState& core, platform::PlatformInput& input, AudioDevicePort& audio)
     : core_(core), triggers_(input), host_(input, audio) {}
 
@@ -57,6 +63,11 @@ void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& p
   actions::install_builtins(*interpreter_);
   // The game's folder is the current one: the engine enters it at start-up.
   interpreter_->files().rules.save_dir = script.settings.save_dir;
+  host_.variables = &script.variables;
+}
+
+void ActionRunner::start_action(script::Action* action) {
+  if (scheduler_ && action) scheduler_->start_action(action);
 }
 
 void ActionRunner::stop() {

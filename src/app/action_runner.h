@@ -28,6 +28,9 @@ class ActionHostPort final : public actions::ActionHost {
  public:
   ActionHostPort(platform::PlatformInput& input, AudioDevicePort& audio) : input_(input), audio_(audio) {}
   void text_input_mode(bool on) override;
+  // TO_MAP: the map transform for the GFX rectangle, over the running script's variables.
+  void to_map(Fixed& x, Fixed& y) override;
+  const core::VariableSlots* variables = nullptr;
 
   // Sounds play on the tick their instruction runs.
   void play_sound(script::Sound* sound, Fixed volume, Fixed balance) override { audio_.play_sound(sound, volume, balance); }
@@ -62,6 +65,8 @@ class ActionRunner {
   void run_if_start();
   void run_scheduler();
   void run_if_load();
+  // A panel button's or menu text's action, queued for the next tick.
+  void start_action(script::Action* action);
   bool text_input_active() const { return interpreter_ && interpreter_->text_input_active(); }
   void end_text_input();
   // The EXIT text, printed at shut-down after the objects are released.

@@ -52,6 +52,9 @@ class ScriptRuntimePort final : public core::ScriptPort {
   void run_if_load() override { actions_.run_if_load(); }
   bool text_input_active() override { return actions_.text_input_active(); }
   void end_text_input() override { actions_.end_text_input(); }
+  // What the screen layers reach: the running actions (panel buttons) and the input (the mouse).
+  ActionRunner& actions() { return actions_; }
+  platform::PlatformInput& input() { return input_; }
 
  private:
   // The command line's words for the script readers, taken when the first read begins (the settings

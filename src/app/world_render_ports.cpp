@@ -1,9 +1,12 @@
 #include "app/world_render_ports.h"
 
+#include <vector>
+
 #include "app/engine_ports.h"
 #include "core/console.h"
 #include "core/result.h"
 #include "script/engine_vars.h"
+#include "script/layers.h"
 
 namespace orbek::app {
 namespace {
@@ -144,6 +147,11 @@ void SoftwareRenderPort::compose_views() {
   in.player_angle = player_angle_;
   in.world = &world_.state();
   in.player = render::player_camera(s.variables, s.world.player_region);
+  // The script's VIEWs, in their list's order, each from its GENIUS.
+  std::vector<render::ExtraView> views;
+  for (const script::ViewRecord* v : script::view_list(s))
+    views.push_back({v->visible(), v->pos_x, v->pos_y, v->size_x, v->size_y, v->genius});
+  in.views = views;
   render::render_frame(view_, in);
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/video_port.h"
 #include "core/services.h"
+#include "render/layers.h"
 #include "render/render.h"
 #include "world/player.h"
 #include "world/world.h"
@@ -47,6 +48,9 @@ class SoftwareRenderPort final : public core::RenderPort {
   bool open_game_screen() override;
   bool activate_first_palette() override;
   void compose_views() override;
+  // The screen layers (layers_port.cpp): the panels and the mouse, then the layers and the map.
+  void draw_panels() override;
+  void draw_layers() override;
 
  private:
   // The renderer's form of a PALETTE, kept for the run: the palette state knows palettes by address.
@@ -62,6 +66,8 @@ class SoftwareRenderPort final : public core::RenderPort {
   const script::Skill* player_angle_ = nullptr;
   std::map<const script::Palette*, render::PaletteDef> palette_defs_;
   bool screen_open_ = false;
+  render::LayerState layers_;
+  bool mouse_was_down_ = false;
 };
 
 }  // namespace orbek::app

@@ -1,9 +1,8 @@
-// Block definitions whose records are filled by their own definition code: PANEL, OVERLAY, TEXT, VIEW,
-// and the ACTION bodies that the action compiler turns into instructions (WALL, THING, ACTOR and
-// REGION are in world_defs.cpp, TEXTURE in texture_defs.cpp, PALETTE in palette_defs.cpp). Each kind
-// has one opening handler, one property reader and one end-of-block callback; for now they declare the
-// name with its kind and keep the block's statements in order, so that a script using them reads and
-// its objects can be found.
+// Block definitions whose records are filled by their own definition code: the ACTION bodies that the
+// action compiler turns into instructions, DATABASE and DATAVIEW (WALL, THING, ACTOR and REGION are in
+// world_defs.cpp, TEXTURE in texture_defs.cpp, PALETTE in palette_defs.cpp, PANEL, OVERLAY, TEXT and
+// VIEW in layer_defs.cpp). Each kind has one opening handler, one property reader and one end-of-block
+// callback.
 #include "core/result.h"
 #include "script/handlers.h"
 
@@ -12,74 +11,7 @@ namespace {
 
 using Status = DeclareResult::Status;
 
-// Keeps the statement in the open definition's body.
-Result keep_statement(ScriptReader& s) {
-  auto* b = static_cast<BlockObject*>(s.current);
-  b->body.push_back(store_statement(s));
-  return Result::done;
-}
-
-Result end_block(ScriptReader& s) {
-  if (auto* b = static_cast<BlockObject*>(s.current)) b->defined = true;
-  return Result::done;
-}
-
-// Opens a block on a declared record. `redefinable` answers whether an existing record may be
-// declared again outside a reload.
-Result open_block(ScriptReader& s, Kind kind, BlockState state, bool (*redefinable)(ScriptReader&, BlockObject&)) {
-  auto name = demand_text(s);
-  if (!name) return Result::failed;
-  DeclareResult r = s.model.declare(*name, kind);
-  if (!r.ok()) return Result::failed;
-  auto* b = static_cast<BlockObject*>(r.object);
-  s.block = state;
-  s.current = b;
-  s.block_end = nullptr;
-  if (r.status == Status::persistent) {
-    s.property_reader = read_ignored;
-    return Result::done;
-  }
-  if (r.status == Status::exists && b->defined && !s.options.world_reload && !(redefinable && redefinable(s, *b))) {
-    s.log.report();
-    s.property_reader = read_ignored;
-    return Result::failed;
-  }
-  b->body.clear();
-  b->defined = false;
-  s.property_reader = keep_statement;
-  s.block_end = end_block;
-  return Result::done;
-}
-
 }  // namespace
-
-// --- VIEW ---------------------------------------------------------------------------------------------------
-
-Result block_view(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "VIEW")) return Result::nothing;
-  return open_block(s, Kind::view, BlockState::view, nullptr);
-}
-
-// --- PANEL, OVERLAY, TEXT: 3.08 games declare them again ---------------------------------------------------
-
-namespace {
-bool v308_redefines(ScriptReader& s, BlockObject&) { return s.options.v308; }
-}  // namespace
-
-Result block_panel(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "PANEL")) return Result::nothing;
-  return open_block(s, Kind::panel, BlockState::panel, v308_redefines);
-}
-
-Result block_overlay(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "OVERLAY")) return Result::nothing;
-  return open_block(s, Kind::overlay, BlockState::overlay, v308_redefines);
-}
-
-Result block_text(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "TEXT")) return Result::nothing;
-  return open_block(s, Kind::text, BlockState::text, v308_redefines);
-}
 
 // --- WINDOW: the block is read and ignored --------------------------------------------------------------
 

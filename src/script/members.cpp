@@ -54,6 +54,24 @@ Fixed* coord(Object& o) {
   return v ? &(v->*F) : nullptr;
 }
 
+// Screen layers and VIEWs: the members reach into the object's record.
+template <class T, class R, Fixed R::*F>
+Fixed* rec_num(Object& o) {
+  return &(static_cast<T&>(o).record.*F);
+}
+template <class T>
+std::uint32_t* rec_flags(Object& o) {
+  return &static_cast<T&>(o).record.flags;
+}
+Object* text_string(Object& o) { return static_cast<Text&>(o).record.shown; }
+void set_text_string(Object& o, Object* v) { static_cast<Text&>(o).record.shown = static_cast<String*>(v); }
+Object* text_font(Object& o) { return static_cast<Text&>(o).record.font; }
+void set_text_font(Object& o, Object* v) { static_cast<Text&>(o).record.font = static_cast<Font*>(v); }
+Object* panel_klick(Object& o) { return static_cast<Panel&>(o).record.if_klick; }
+void set_panel_klick(Object& o, Object* v) { static_cast<Panel&>(o).record.if_klick = static_cast<Action*>(v); }
+Object* view_genius(Object& o) { return static_cast<View&>(o).record.genius; }
+void set_view_genius(Object& o, Object* v) { static_cast<View&>(o).record.genius = static_cast<MapObject*>(v); }
+
 Fixed* floor_cycle(Object& o) { return &static_cast<Region&>(o).floor.cycle; }
 Fixed* ceil_cycle(Object& o) { return &static_cast<Region&>(o).ceil.cycle; }
 Object* dataview_genius(Object& o) { return static_cast<Dataview&>(o).genius; }
@@ -258,20 +276,24 @@ const Member kTextureMembers[] = {
     TX_NUM("SDIST", sdist),
     TX_NUM("SVDIST", svdist),
 };
+using SE = ScreenElement;
+using TR = TextRecord;
+using OR = OverlayRecord;
+using VR = ViewRecord;
 const Member kTextMembers[] = {
-    named("POS_X", MemberForm::number),
-    named("POS_Y", MemberForm::number),
-    named("STRING", MemberForm::object, false, 0, Kind::string),
-    named("FONT", MemberForm::object, false, 0, Kind::font),
-    named("INDEX", MemberForm::number),
-    named("SIZE_Y", MemberForm::number),
-    named("OFFSET_Y", MemberForm::number),
-    named("LINES", MemberForm::number),
-    named("SCALE_X", MemberForm::number, true),
-    named("SCALE_Y", MemberForm::number, true),
-    named("VISIBLE", MemberForm::flag, false, 0x4000),
-    named("LAYER", MemberForm::number, true),
-    named("VIEWPOS", MemberForm::number),
+    number("POS_X", rec_num<Text, SE, &SE::pos_x>),
+    number("POS_Y", rec_num<Text, SE, &SE::pos_y>),
+    link("STRING", Kind::string, text_string, set_text_string),
+    link("FONT", Kind::font, text_font, set_text_font),
+    number("INDEX", rec_num<Text, TR, &TR::index>),
+    number("SIZE_Y", rec_num<Text, TR, &TR::size_y>),
+    number("OFFSET_Y", rec_num<Text, TR, &TR::offset_y>),
+    number("LINES", rec_num<Text, TR, &TR::lines>),
+    number("SCALE_X", rec_num<Text, TR, &TR::scale_x>, true),
+    number("SCALE_Y", rec_num<Text, TR, &TR::scale_y>, true),
+    flag("VISIBLE", kLayerVisible, rec_flags<Text>),
+    number("LAYER", rec_num<Text, SE, &SE::layer>, true),
+    number("VIEWPOS", rec_num<Text, TR, &TR::viewpos>),
 };
 const Member kSkillMembers[] = {
     number("MIN", num<Skill, &Skill::min>),
@@ -279,31 +301,31 @@ const Member kSkillMembers[] = {
     number("VAL", num<Skill, &Skill::value>),
 };
 const Member kOverlayMembers[] = {
-    named("POS_X", MemberForm::number),
-    named("POS_Y", MemberForm::number),
-    named("SIDE", MemberForm::number),
-    named("SCALE_X", MemberForm::number, true),
-    named("SCALE_Y", MemberForm::number, true),
-    named("SIZE_X", MemberForm::number, true),
-    named("SIZE_Y", MemberForm::number, true),
-    named("LAYER", MemberForm::number, true),
-    named("VISIBLE", MemberForm::flag, false, 0x4000),
+    number("POS_X", rec_num<Overlay, SE, &SE::pos_x>),
+    number("POS_Y", rec_num<Overlay, SE, &SE::pos_y>),
+    number("SIDE", rec_num<Overlay, OR, &OR::side>),
+    number("SCALE_X", rec_num<Overlay, OR, &OR::size_x>, true),
+    number("SCALE_Y", rec_num<Overlay, OR, &OR::size_y>, true),
+    number("SIZE_X", rec_num<Overlay, OR, &OR::size_x>, true),
+    number("SIZE_Y", rec_num<Overlay, OR, &OR::size_y>, true),
+    number("LAYER", rec_num<Overlay, SE, &SE::layer>, true),
+    flag("VISIBLE", kLayerVisible, rec_flags<Overlay>),
 };
 const Member kPanelMembers[] = {
-    named("POS_X", MemberForm::number),
-    named("POS_Y", MemberForm::number),
-    named("VISIBLE", MemberForm::flag, false, 0x4000),
-    named("LAYER", MemberForm::number, true),
-    named("IF_KLICK", MemberForm::action, false, 0, Kind::action),
+    number("POS_X", rec_num<Panel, SE, &SE::pos_x>),
+    number("POS_Y", rec_num<Panel, SE, &SE::pos_y>),
+    flag("VISIBLE", kLayerVisible, rec_flags<Panel>),
+    number("LAYER", rec_num<Panel, SE, &SE::layer>, true),
+    link("IF_KLICK", Kind::action, panel_klick, set_panel_klick),
 };
 const Member kViewMembers[] = {
-    named("VISIBLE", MemberForm::flag, false, 0x4000),
-    named("GENIUS", MemberForm::object, false, 0, Kind::any),
-    named("POS_X", MemberForm::number),
-    named("POS_Y", MemberForm::number),
-    named("SIZE_X", MemberForm::number),
-    named("SIZE_Y", MemberForm::number),
-    named("LAYER", MemberForm::number, true),
+    flag("VISIBLE", kLayerVisible, rec_flags<View>),
+    link("GENIUS", Kind::any, view_genius, set_view_genius),
+    number("POS_X", rec_num<View, VR, &VR::pos_x>),
+    number("POS_Y", rec_num<View, VR, &VR::pos_y>),
+    number("SIZE_X", rec_num<View, VR, &VR::size_x>),
+    number("SIZE_Y", rec_num<View, VR, &VR::size_y>),
+    number("LAYER", rec_num<View, VR, &VR::layer>, true),
 };
 const Member kDataviewMembers[] = {
     link("GENIUS", Kind::any, dataview_genius, set_dataview_genius),

@@ -10,6 +10,7 @@
 
 #include "core/fixed.h"
 #include "resources/sounds.h"
+#include "script/layer_records.h"
 #include "script/lexer.h"
 #include "script/mdl.h"
 
@@ -240,17 +241,27 @@ struct Region;
 struct Texture;
 struct Palette;
 
-struct Panel : BlockObject {
-  Panel() : BlockObject(Kind::panel) {}
+// PANEL, OVERLAY, TEXT and VIEW: the record the renderer draws, and the scratch copy the open block
+// fills (it replaces the record at the end of a block that counted no error).
+template <class Record>
+struct LayerObject : BlockObject {
+  using RecordType = Record;
+  using BlockObject::BlockObject;
+  Record record;
+  std::unique_ptr<Record> scratch;
+  int errors_at_begin = 0;
 };
-struct Overlay : BlockObject {
-  Overlay() : BlockObject(Kind::overlay) {}
+struct Panel : LayerObject<PanelRecord> {
+  Panel() : LayerObject(Kind::panel) {}
 };
-struct Text : BlockObject {
-  Text() : BlockObject(Kind::text) {}
+struct Overlay : LayerObject<OverlayRecord> {
+  Overlay() : LayerObject(Kind::overlay) {}
 };
-struct View : BlockObject {
-  View() : BlockObject(Kind::view) {}
+struct Text : LayerObject<TextRecord> {
+  Text() : LayerObject(Kind::text) {}
+};
+struct View : LayerObject<ViewRecord> {
+  View() : LayerObject(Kind::view) {}
 };
 
 }  // namespace orbek::script

@@ -222,7 +222,7 @@ TEST_F(Compile, SoundsAndSongs) {
 }
 
 TEST_F(Compile, TextMembersAndTextureSetters) {
-  ASSERT_TRUE(parse("BMAP bm, <x.pcx>; TEXTURE tex { BMAPS bm; } STRING s2 \"y\"; TEXT tx { STRING s, s2; }"));
+  ASSERT_TRUE(parse("BMAP bm, <x.pcx>; TEXTURE tex { BMAPS bm; } STRING s2 \"y\"; FONT f, <x.pcx>, 8, 8; TEXT tx { FONT f; STRINGS 2; STRING s, s2; }"));
   script::Region* hall = map_region("hall", 0, 10);
   compile(
       "SET tx.INDEX, 2; SET tx.STRING, s2; SET hall.FLOOR_TEX, tex; SET MY.TEXTURE, tex; IF_EQUAL THERE.CEIL_TEX, tex, "

@@ -45,9 +45,10 @@ struct Golden {
   const char* sha256;
 };
 
-// The script asks for 640 x 480; the player stands at the start looking north into the courtyard.
+// The script asks for 640 x 480; the player stands at the start looking north into the courtyard, with
+// the status panel, the message line and the emblem over the view.
 const Golden kFrames[] = {
-    {"--headless --frames=3", 640, 480, "dacbff3c356f935456a91e038ed4c5dcfc8d5868bda46daa6245c845feb1b7f9"},
+    {"--headless --frames=3", 640, 480, "cf82f3f03e0b93fd6501cfbb53a6591423a6a36f3edcaee2269751469676b7c4"},
 };
 
 TEST(DemoFrames, HeadlessRunsPresentTheStoredFrames) {

@@ -121,7 +121,7 @@ class Resolve : public DefsFixture {
                       "WALL door { TEXTURE t2; FLAGS FENCE; } ACTOR lamp { TEXTURE t1; FEATURE1 PLAYER_Z; }"
                       "REGION hall { FLOOR_TEX t1; CEIL_TEX t1; } SKILL health { VAL 3; }"
                       "SYNONYM who { TYPE ACTOR; DEFAULT lamp; } DEFINE DOOR_NAME door; DEFINE WHICH Y1;"
-                      "OVERLAY ov { } PANEL pan { }"));
+                      "OVLY ovl, <B1.PCX>; OVERLAY ov { OVLYS ovl; } PANEL pan { }"));
     model->lookup_as<Synonym>("MY", Kind::synonym)->target = thing;
   }
   Operand ok(std::string_view word, const Expectation& e = {}) {
@@ -205,7 +205,7 @@ TEST_F(Resolve, Members) {
   EXPECT_TRUE(ok("hall.FLOOR_TEX").member->texture_setter);
   EXPECT_EQ(ok("t2.AMBIENT").value, &get<Texture>("t2", Kind::texture)->ambient);
   EXPECT_EQ(ok("health.MAX").value, &get<Skill>("health", Kind::skill)->max);
-  EXPECT_EQ(ok("ov.POS_X").type, OperandType::member);
+  EXPECT_EQ(ok("ov.POS_X").value, &get<Overlay>("ov", Kind::overlay)->record.pos_x);
   EXPECT_EQ(ok("pan.IF_KLICK").member->form, MemberForm::action);
 }
 

@@ -49,7 +49,7 @@ const ErrorCase kErrorCases[] = {
     {"font too many cells", "FONT f, <big.pcx>, 1, 1;"},
     {"model missing", "MODEL m, <nothing.mdl>;"},
     {"model without frames", "MODEL m, <noframes.mdl>;"},
-    {"too many layers", "OVERLAY o { OVLYS x; }\nLAYERS o,o,o,o,o,o,o,o,o,o,o,o,o,o,o,o,o;"},
+    {"too many layers", "OVLY x, <wall.pcx>; OVERLAY o { OVLYS x; }\nLAYERS o,o,o,o,o,o,o,o,o,o,o,o,o,o,o,o,o;"},
     {"layer of another kind", "SKILL o { }\nLAYERS o;"},
     {"too many tick actions", "EACH_TICK a,a,a,a,a,a,a,a,a,a,a,a,a,a,a,a,a;"},
     {"unknown trigger", "IF_NOTAKEY act;"},

@@ -68,7 +68,7 @@ TEST_F(WorldDefs, ThingAndActorProperties) {
   MapObject* lamp = map_thing("lamp", false, 3 * U, 4 * U, 0, hall);
   MapObject* guard = map_thing("guard", true, 5 * U, 6 * U, 1000, hall);
   ASSERT_TRUE(parse(std::string(kBasics) +
-                    "OVERLAY ov { } WAY patrol;"
+                    "OVLY ovl, <B1.PCX>; OVERLAY ov { OVLYS ovl; } WAY patrol;"
                     "THING lamp { TEXTURE t1; HEIGHT 2; OVERLAY ov; FLAGS GROUND, CANDELABER, SEEN; MAP_COLOR 200; }"
                     "ACTOR guard { TEXTURE t2; THING_HGT 1.5; ANGLE 6; SPEED 2; VSPEED 0.5; ASPEED 0.25;"
                     "WAYPOINT 3; TARGET_X 10; TARGET_Y 20; FLAGS CAREFULLY, MASTER, FAR; TARGET patrol; }"))
