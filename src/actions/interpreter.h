@@ -61,6 +61,8 @@ class ActionHost {
   virtual void play_sound_file(std::string_view file, Fixed volume, Fixed balance) {}
   virtual void play_song(script::Sound* music, Fixed volume, Fixed once) {}
   virtual void play_flic_file(std::string_view file) {}
+  virtual void play_flic(script::Flic* flic) {}  // PLAY_FLIC; null when the operand named no FLIC
+  virtual void stop_flic() {}
   // SET of FLOOR_TEX (1), CEIL_TEX (2) or an object's TEXTURE (3).
   virtual void set_texture(int setter, script::Object& object, script::Texture* texture) {}
   virtual void place_object(script::MapObject& object) {}

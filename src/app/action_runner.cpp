@@ -1,5 +1,7 @@
 #include "app/action_runner.h"
 
+#include "app/flic_port.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,8 +42,20 @@ void ActionHostPort::text_input_mode(bool on) {
   input_.state().set_keyboard_mode(on ? platform::KeyboardMode::queue : platform::KeyboardMode::key_state);
 }
 
+void ActionHostPort::play_flic(script::Flic* flic) {
+  if (flic_) app::play_flic(*flic_, flic, errors_);
+}
+
+void ActionHostPort::play_flic_file(std::string_view file) {
+  if (flic_) app::play_flic_file(*flic_, file, errors_);
+}
+
+void ActionHostPort::stop_flic() {
+  if (flic_) flic_->stop();
+}
+
 ActionRunner::ActionRunner(core::CoreState& core, platform::PlatformInput& input)
-    : core_(core), triggers_(input), host_(input) {}
+    : core_(core), triggers_(input), host_(input, core.errors) {}
 
 void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& programs) {
   stop();
@@ -51,6 +65,7 @@ void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& p
   interpreter_ = std::make_unique<actions::Interpreter>(actions::action_world(script), programs, core_.errors, math_,
                                                         host_, options);
   scheduler_ = std::make_unique<actions::Scheduler>(*interpreter_, triggers_);
+  install_flic_builtins(interpreter_->builtins());
 }
 
 void ActionRunner::stop() {

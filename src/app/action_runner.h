@@ -8,6 +8,7 @@
 #include "actions/actions.h"
 #include "core/core.h"
 #include "platform/input_port.h"
+#include "resources/flic_player.h"
 #include "script/script.h"
 
 namespace orbek::app {
@@ -25,11 +26,17 @@ class InputTriggers final : public actions::TriggerInput {
 
 class ActionHostPort final : public actions::ActionHost {
  public:
-  explicit ActionHostPort(platform::PlatformInput& input) : input_(input) {}
+  ActionHostPort(platform::PlatformInput& input, core::ErrorLog& errors) : input_(input), errors_(errors) {}
   void text_input_mode(bool on) override;
+  void play_flic(script::Flic* flic) override;
+  void play_flic_file(std::string_view file) override;
+  void stop_flic() override;
+  void set_flic_player(resources::FlicPlayer* player) { flic_ = player; }
 
  private:
   platform::PlatformInput& input_;
+  core::ErrorLog& errors_;
+  resources::FlicPlayer* flic_ = nullptr;  // the engine's; none in tests
 };
 
 class ActionRunner {
@@ -41,6 +48,7 @@ class ActionRunner {
   void stop();
 
   void seed_random(std::uint32_t seed) { actions::set_random_seed(math_, seed); }
+  void set_flic_player(resources::FlicPlayer* player) { host_.set_flic_player(player); }
   void run_if_start();
   void run_scheduler();
   void run_if_load();

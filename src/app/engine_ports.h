@@ -5,6 +5,7 @@
 #include "actions/compiler.h"
 #include "script/resource_files.h"
 #include "app/action_runner.h"
+#include "app/flic_port.h"
 #include "app/video_port.h"
 #include "app/world_render_ports.h"
 #include "core/core.h"
@@ -16,11 +17,15 @@ namespace orbek::app {
 
 class ResourceLayerPort final : public core::ResourcePort {
  public:
-  explicit ResourceLayerPort(resources::ResourceState& resources) : resources_(resources) {}
+  ResourceLayerPort(resources::ResourceState& resources, resources::FlicPlayer& flic)
+      : resources_(resources), flic_(flic) {}
   int open_archive(const char* archive_name) override;
+  bool flic_step(std::uint32_t simulated_ms) override { return flic_.step(simulated_ms); }
+  bool flic_about_to_start() override { return flic_.about_to_start(); }
 
  private:
   resources::ResourceState& resources_;
+  resources::FlicPlayer& flic_;
 };
 
 class ScriptRuntimePort final : public core::ScriptPort {
@@ -50,6 +55,7 @@ class ScriptRuntimePort final : public core::ScriptPort {
   void run_scheduler() override { actions_.run_scheduler(); }
   void run_if_load() override { actions_.run_if_load(); }
   bool text_input_active() override { return actions_.text_input_active(); }
+  ActionRunner& actions() { return actions_; }
   void end_text_input() override { actions_.end_text_input(); }
 
  private:
@@ -78,10 +84,13 @@ struct Engine {
   SdlVideoPort video{input};
   // The compiled actions of the script being run; they point into its objects and go with them.
   actions::ActionPrograms actions;
-  ResourceLayerPort resource_port{resources};
+  ResourceLayerPort resource_port{resources, flic_player};
   ScriptRuntimePort script_port{core, resources, input, actions};
   WorldSimulationPort world_port{script_port};
   SoftwareRenderPort render_port{video, script_port, world_port};
+  // The full-screen animations; the resource port hands them the frame loop's steps.
+  FlicScreenPort flic_screen{core, video, script_port.model()};
+  resources::FlicPlayer flic_player{resources, flic_screen};
 };
 
 }  // namespace orbek::app

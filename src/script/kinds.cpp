@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/result.h"
+#include "script/flic_defs.h"
 #include "script/handlers.h"
 #include "core/keys.h"
 
@@ -375,7 +376,7 @@ int statement_flic(ScriptReader& s, std::string_view keyword) {
   if (r.status == Status::exists && s.options.level_restart) return result::done;
   if (!allow_redefinition(s, r)) return result::failed;
   static_cast<Flic&>(*r.object).file = *file;
-  return result::done;
+  return result_code(load_flic(s, static_cast<Flic&>(*r.object)));
 }
 
 // ---------------------------------------------------------------------------------------------------
