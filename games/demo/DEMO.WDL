@@ -67,3 +67,5 @@ ACTION breathe {
   RULE stage.AMBIENT = abs(stage_glow - 1) * 0.5;
 }
 EACH_TICK breathe;
+
+INCLUDE <intro.wdl>;
