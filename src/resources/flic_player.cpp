@@ -34,7 +34,7 @@ void FlicPlayer::play(const FlicAnimation& animation) {
   if (streamed_) stream_close(resources_);
   streamed_ = false;
   header_ = animation.header;
-  memory_ = animation.file;
+  memory_.assign(animation.file.begin(), animation.file.end());
   cursor_.restart();
   request();
 }
@@ -63,7 +63,7 @@ bool FlicPlayer::play_file(std::string_view name) {
     left -= n;
   }
   header_ = header;
-  memory_ = {};
+  memory_.clear();
   streamed_ = true;
   frame_buffer_.resize(kFlicStreamFrameMax);
   request();
@@ -182,7 +182,7 @@ void FlicPlayer::end() {
   screen_.clear_layer_slots();
   if (streamed_) stream_close(resources_);
   streamed_ = false;
-  memory_ = {};
+  memory_.clear();
   phase_ = FlicPhase::idle;
 }
 

@@ -47,7 +47,8 @@ class FlicPlayer {
  public:
   FlicPlayer(ResourceState& resources, FlicScreen& screen) : resources_(resources), screen_(screen) {}
 
-  // PLAY_FLIC: a declared animation held in memory (the caller keeps it while it plays).
+  // PLAY_FLIC: a declared animation held in memory. The player keeps a copy of the file, since a level
+  // change carried out while it plays releases the FLIC object.
   void play(const FlicAnimation& animation);
   // PLAY_FLICFILE: opens the file as a stream and reads its header; false (an error counted by the
   // caller) when the file cannot be read or its header is bad.
@@ -77,7 +78,7 @@ class FlicPlayer {
   FlicPhase phase_ = FlicPhase::idle;
   FlicHeader header_;
   // A declared animation: its file in memory and the player's own cursor over it.
-  std::span<const std::uint8_t> memory_;
+  std::vector<std::uint8_t> memory_;
   FlicMemoryCursor cursor_;
   // A streamed file: the one frame buffer.
   bool streamed_ = false;

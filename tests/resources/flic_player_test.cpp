@@ -146,6 +146,15 @@ TEST_F(PlayerFixture, AGameIn640x480ReturnsTo640x480WithItsPalette) {
   EXPECT_FALSE(player.step(20));
 }
 
+// A level change carried out while a declared FLIC plays releases the FLIC: the player plays on.
+TEST_F(PlayerFixture, ADeclaredAnimationPlaysOnAfterItsObjectIsGone) {
+  open(solid_frames(FlicFormat::flc, 64, 64, 3, 10));
+  player.play(animation);
+  animation = FlicAnimation{};
+  run_to_end(10);
+  EXPECT_EQ(player.frames_shown(), 3);
+}
+
 TEST_F(PlayerFixture, StopEndsAPlayingAnimationAtTheNextStep) {
   open(solid_frames(FlicFormat::flc, 64, 64, 50, 10));
   player.play(animation);
