@@ -1,9 +1,9 @@
 #include "app/action_runner.h"
 
-#include "app/flic_port.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "app/flic_port.h"
 
 namespace orbek::app {
 

@@ -91,6 +91,17 @@ TEST(FlicProgram, TheIntroPlaysFullScreenAsFfmpegDecodesIt) {
   EXPECT_EQ(shot(game, "--headless --frames=3", "level").width, 640);
 }
 
+// The actions keep running while the intro plays: one that watches FLIC_FRAME stops it after its fourth
+// frame, and the level is back long before the intro's 24 frames would have ended.
+TEST(FlicProgram, AnActionStopsTheIntroByItsFrameNumber) {
+  const DemoCopy game("flic-stop");
+  game.append("DEMO.WDL", "\nACTION stop_intro { IF (FLIC_FRAME > 3) { STOP_FLIC; } }\nEACH_TICK stop_intro;\n");
+  EXPECT_EQ(shot(game, "-d INTRO --headless --frames=4", "playing").width, 320);
+  const Frame after = shot(game, "-d INTRO --headless --frames=10", "stopped");
+  EXPECT_EQ(after.width, 640);
+  EXPECT_EQ(after.height, 480);
+}
+
 // PLAY_FLICFILE streams a file: the 64 x 64 animation is centred in the 320 x 200 mode, on black.
 TEST(FlicProgram, PlayFlicFileStreamsTheFileCentred) {
   const DemoCopy game("flic-file");
