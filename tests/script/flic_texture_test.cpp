@@ -28,7 +28,7 @@ struct FlicTexture : ::testing::Test {
     tools::FlicWriter writer(tools::FlicFormat::flc, 8, 4, 40);
     for (int i = 0; i < 5; ++i) writer.add_frame(movie_frame(i), tools::FlicColours{});
     f.files.add("movie.flc", writer.finish());
-    ASSERT_EQ(f.parse("FLIC movie, <movie.flc>; TEXTURE screen { FLIC movie; DELAY 1; }"), 0);
+    ASSERT_EQ(f.parse("FLIC movie, <movie.flc>; TEXTURE screen { FLIC movie; DELAY 1; }"), Result::done);
     texture = f.get<Texture>("screen", Kind::texture);
     flic = f.get<Flic>("movie", Kind::flic);
     ASSERT_TRUE(texture && flic);
