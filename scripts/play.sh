@@ -8,4 +8,5 @@ cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target orbek demo_game
 # The demo's script and map are copied and its pictures drawn into build/games/demo.
 cd build/games/demo
-exec ../../src/app/orbek DEMO.WDL -WND "$@"
+# "-d INTRO" plays the demo's intro animation before the level.
+exec ../../src/app/orbek DEMO.WDL -WND -d INTRO "$@"

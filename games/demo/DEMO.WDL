@@ -68,3 +68,4 @@ ACTION breathe {
 EACH_TICK walk_keys, walking, breathe;
 INCLUDE <sound.wdl>;
 INCLUDE <status.wdl>;
+INCLUDE <intro.wdl>;

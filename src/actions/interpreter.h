@@ -69,6 +69,8 @@ class ActionHost {
   virtual void cd_resume() {}
   virtual int cd_status() { return 0; }
   virtual void play_flic_file(std::string_view file) {}
+  virtual void play_flic(script::Flic* flic) {}  // PLAY_FLIC; null when the operand named no FLIC
+  virtual void stop_flic() {}
   // SET of FLOOR_TEX (1), CEIL_TEX (2) or an object's TEXTURE (3).
   virtual void set_texture(int setter, script::Object& object, script::Texture* texture) {}
   virtual void place_object(script::MapObject& object) {}

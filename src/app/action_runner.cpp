@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "render/map_mode.h"
+#include "app/flic_port.h"
 
 namespace orbek::app {
 
@@ -48,8 +49,21 @@ void ActionHostPort::to_map(Fixed& x, Fixed& y) {
   if (variables) render::to_map(*variables, x, y);
 }
 
+
+void ActionHostPort::play_flic(script::Flic* flic) {
+  if (flic_) app::play_flic(*flic_, flic, errors_);
+}
+
+void ActionHostPort::play_flic_file(std::string_view file) {
+  if (flic_) app::play_flic_file(*flic_, file, errors_);
+}
+
+void ActionHostPort::stop_flic() {
+  if (flic_) flic_->stop();
+}
+
 ActionRunner::ActionRunner(core::CoreState& core, platform::PlatformInput& input, AudioDevicePort& audio)
-    : core_(core), triggers_(input), host_(input, audio) {}
+    : core_(core), triggers_(input), host_(input, audio, core.errors) {}
 
 void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& programs) {
   stop();
@@ -64,6 +78,7 @@ void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& p
   // The game's folder is the current one: the engine enters it at start-up.
   interpreter_->files().rules.save_dir = script.settings.save_dir;
   host_.variables = &script.variables;
+  install_flic_builtins(interpreter_->builtins());
 }
 
 void ActionRunner::start_action(script::Action* action) {

@@ -9,6 +9,7 @@
 #include "app/audio_port.h"
 #include "core/core.h"
 #include "platform/input_port.h"
+#include "resources/flic_player.h"
 #include "script/script.h"
 
 namespace orbek::app {
@@ -26,7 +27,8 @@ class InputTriggers final : public actions::TriggerInput {
 
 class ActionHostPort final : public actions::ActionHost {
  public:
-  ActionHostPort(platform::PlatformInput& input, AudioDevicePort& audio) : input_(input), audio_(audio) {}
+  ActionHostPort(platform::PlatformInput& input, AudioDevicePort& audio, core::ErrorLog& errors)
+      : input_(input), audio_(audio), errors_(errors) {}
   void text_input_mode(bool on) override;
   // TO_MAP: the map transform for the GFX rectangle, over the running script's variables.
   void to_map(Fixed& x, Fixed& y) override;
@@ -48,9 +50,16 @@ class ActionHostPort final : public actions::ActionHost {
   void cd_resume() override { audio_.audio().cd_resume(); }
   int cd_status() override { return audio_.audio().cd_status(); }
 
+  void play_flic(script::Flic* flic) override;
+  void play_flic_file(std::string_view file) override;
+  void stop_flic() override;
+  void set_flic_player(resources::FlicPlayer* player) { flic_ = player; }
+
  private:
   platform::PlatformInput& input_;
   AudioDevicePort& audio_;
+  core::ErrorLog& errors_;
+  resources::FlicPlayer* flic_ = nullptr;  // the engine's; none in tests
 };
 
 class ActionRunner {
@@ -62,6 +71,7 @@ class ActionRunner {
   void stop();
 
   void seed_random(std::uint32_t seed) { actions::set_random_seed(math_, seed); }
+  void set_flic_player(resources::FlicPlayer* player) { host_.set_flic_player(player); }
   void run_if_start();
   void run_scheduler();
   void run_if_load();

@@ -108,7 +108,7 @@ const char* ScriptRuntimePort::exit_message() {
 
 void ScriptRuntimePort::seed_random(std::uint32_t seed) { actions_.seed_random(seed); }
 
-Engine::Engine() = default;
+Engine::Engine() { script_port.actions().set_flic_player(&flic_player); }
 
 core::EngineServices Engine::services() {
   core::EngineServices s;

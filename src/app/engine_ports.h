@@ -6,6 +6,7 @@
 #include "script/resource_files.h"
 #include "app/action_runner.h"
 #include "app/audio_port.h"
+#include "app/flic_port.h"
 #include "app/video_port.h"
 #include "app/world_render_ports.h"
 #include "core/core.h"
@@ -17,11 +18,15 @@ namespace orbek::app {
 
 class ResourceLayerPort final : public core::ResourcePort {
  public:
-  explicit ResourceLayerPort(resources::ResourceState& resources) : resources_(resources) {}
+  ResourceLayerPort(resources::ResourceState& resources, resources::FlicPlayer& flic)
+      : resources_(resources), flic_(flic) {}
   int open_archive(const char* archive_name) override;
+  bool flic_step(std::uint32_t simulated_ms) override { return flic_.step(simulated_ms); }
+  bool flic_about_to_start() override { return flic_.about_to_start(); }
 
  private:
   resources::ResourceState& resources_;
+  resources::FlicPlayer& flic_;
 };
 
 class ScriptRuntimePort final : public core::ScriptPort {
@@ -82,11 +87,14 @@ struct Engine {
   SdlVideoPort video{input};
   // The compiled actions of the script being run; they point into its objects and go with them.
   actions::ActionPrograms actions;
-  ResourceLayerPort resource_port{resources};
+  ResourceLayerPort resource_port{resources, flic_player};
   AudioDevicePort audio_port{core, resources};
   ScriptRuntimePort script_port{core, resources, input, actions, audio_port};
   WorldSimulationPort world_port{core, script_port};
   SoftwareRenderPort render_port{video, script_port, world_port};
+  // The full-screen animations; the resource port hands them the frame loop's steps.
+  FlicScreenPort flic_screen{core, video, script_port.model()};
+  resources::FlicPlayer flic_player{resources, flic_screen};
 };
 
 }  // namespace orbek::app

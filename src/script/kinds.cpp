@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/result.h"
+#include "script/flic_defs.h"
 #include "script/handlers.h"
 #include "core/keys.h"
 
@@ -376,7 +377,7 @@ Result statement_flic(ScriptReader& s, std::string_view keyword) {
   if (r.status == Status::exists && s.options.level_restart) return Result::done;
   if (!allow_redefinition(s, r)) return Result::failed;
   static_cast<Flic&>(*r.object).file = *file;
-  return Result::done;
+  return load_flic(s, static_cast<Flic&>(*r.object));
 }
 
 // ---------------------------------------------------------------------------------------------------

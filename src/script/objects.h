@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/fixed.h"
+#include "resources/flic.h"
 #include "resources/sounds.h"
 #include "script/layer_records.h"
 #include "script/lexer.h"
@@ -147,6 +148,10 @@ struct Sound : Object {
 struct Flic : Object {
   Flic() : Object(Kind::flic) {}
   std::string file;
+  // The whole file, read when the FLIC is declared; the full-screen player plays from it, and a FLIC
+  // texture decodes its frames into `picture` one after the other.
+  resources::FlicAnimation animation;
+  Bmap picture;  // the frame a FLIC texture shows, in the engine's column layout
 };
 
 struct Model : Object {

@@ -237,6 +237,7 @@ Result texture_property(ScriptReader& s) {
     t.sides = 1;
     t.cycles = s.model.hooks ? s.model.hooks->flic_frame_count(*t.flic) : 1;
     t.frames.assign(1, TextureFrame{});
+    t.frames[0].bmap = &t.flic->picture;  // the FLIC's current frame
     return Result::done;
   }
   if (equal_no_case(kw, "MODEL")) {

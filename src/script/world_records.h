@@ -379,19 +379,30 @@ struct DefinitionScratch {
   bool delays_given = false;
 };
 
+// FLIC textures: the restart decodes the FLIC's first frame into its picture (frame 0 becomes the
+// current one); showing frame n decodes the frame after the current one when n lies past it and within
+// the animation, so a texture animation that skips frames shows the next decoded one.
+void restart_flic_texture(Texture& texture);
+void show_flic_texture_frame(Texture& texture, int n);
+// The frames of a declared FLIC (1 until its file was read).
+int flic_frames(const Flic& flic);
+
 // Where the definitions reach into the renderer, audio and FLIC player. Each hook does nothing until
-// its subsystem is wired in; the records' own fields are always set in full.
+// its subsystem is wired in (the FLIC ones decode frames, which needs nothing but the FLIC's file);
+// the records' own fields are always set in full.
 class WorldHooks {
  public:
   virtual ~WorldHooks() = default;
-  virtual void flic_texture_restart(Texture&) {}
+  virtual void flic_texture_restart(Texture& texture) { restart_flic_texture(texture); }
+  // The texture animation's step of a FLIC texture: show FLIC frame n.
+  virtual void flic_texture_show(Texture& texture, int n) { show_flic_texture_frame(texture, n); }
   virtual void stop_object_sound(MapObject&) {}                // a looping texture sound
   virtual void stop_plane_sound(Region&, bool /*ceiling*/) {}  // a SLOOP flat's sound
   virtual void wall_light(MapObject&) {}                       // a wall's side light
   virtual void choose_image(MapObject&) {}                     // the side image of a visible object
   virtual void choose_row_drawers(Region&, bool /*ceiling*/, const Bmap*) {}
   virtual bool sound_active() { return true; }             // a SOUND property is ignored without a sound device
-  virtual int flic_frame_count(const Flic&) { return 1; }  // frames of an opened FLIC
+  virtual int flic_frame_count(const Flic& flic) { return flic_frames(flic); }  // frames of an opened FLIC
   virtual void blur_tables_on() {}                         // a PALETTE with BLUR switches the renderer's blur tables on
 };
 

@@ -11,6 +11,7 @@
 
 #include "core/result.h"
 #include "script/members.h"
+#include "script/script_fixture.h"
 #include "script/script.h"
 #include "script/world_defs.h"
 
@@ -67,6 +68,7 @@ class DefsFixture : public ::testing::Test {
     setup.options = std::move(options);
     setup.files = &files;
     setup.pictures = &pictures;
+    files.add("intro.flc", testing::make_flic_header(10));
     model = std::make_unique<ObjectModel>(log);
     state = std::make_unique<ScriptReader>(*model, setup);
     model->hooks = &hooks;

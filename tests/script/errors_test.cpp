@@ -37,6 +37,7 @@ const ErrorCase kErrorCases[] = {
     {"sound without extension", "SOUND s, <noext>;"},
     {"music extension", "MUSIC m, <m.wav>;"},
     {"flic extension", "FLIC f, <f.avi>;"},
+    {"flic file missing", "FLIC f, <gone.flc>;"},
     {"sound redeclared", "SOUND s, <s.wav>;\nSOUND s, <t.wav>;"},
     {"string without text", "STRING s, word;"},
     {"string redeclared as skill", "STRING s, \"x\";\nSKILL s { }"},
@@ -236,6 +237,7 @@ TEST(ScriptEdges, LenientExtensionsWithV368) {
   ParseOptions o;
   o.v368 = true;
   f.make(o);
+  f.files.add("x.flc2", testing::make_flic_header(1));
   ASSERT_EQ(f.parse("SOUND s, <s.wav.bak>; MUSIC m, <a_mid.mid1>; FLIC x, <x.flc2>;"), Result::done);
   EXPECT_NE(f.get<Sound>("s", Kind::sound), nullptr);
 }

@@ -83,6 +83,7 @@ struct FullScript : ::testing::Test {
   void SetUp() override {
     f.files.add("extra.wdl", "STRING from_include, \"inc\";\nSKILL inc_skill { VAL 4; }");
     f.files.add("ship.mdl", testing::make_mdl({}));
+    f.files.add("intro.flc", testing::make_flic_header(3));
     f.files.add("shop.txt", "b1.wdl;1.5;2;First\\nItem;a.pcx\r\n\n;3;4;Second \\\"x\\\";\n");
     f.pictures.add("wall.pcx", testing::make_picture(8, 6));
     f.pictures.add("digits.pcx", testing::make_picture(88, 10));

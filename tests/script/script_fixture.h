@@ -57,6 +57,18 @@ inline void putf(std::vector<std::uint8_t>& b, float f) {
   put32(b, v);
 }
 
+// The 128-byte header of an FLC of `frames` frames of 8 x 8 pixels, without the frames: enough for a
+// FLIC declaration, which checks the header only.
+inline std::vector<std::uint8_t> make_flic_header(int frames) {
+  std::vector<std::uint8_t> b(128, 0);
+  b[4] = 0x12;
+  b[5] = 0xAF;
+  b[6] = static_cast<std::uint8_t>(frames);
+  b[8] = b[10] = 8;
+  b[80] = 128;
+  return b;
+}
+
 inline std::vector<std::uint8_t> make_mdl(const MdlShape& s) {
   std::vector<std::uint8_t> b;
   put32(b, 0x4F504449);  // "IDPO"

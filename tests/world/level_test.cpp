@@ -318,9 +318,10 @@ TEST(ResetWorld, LeavesNothingOfThePreviousLevelReachable) {
 
 // --- The demo game ----------------------------------------------------------------------------------
 
+// The demo as the build lays it out: its animations are made then, and its script declares them.
 std::string demo_folder() {
   if (const char* env = std::getenv("ORBEK_DEMO_GAME")) return env;
-  return ORBEK_SOURCE_DIR "/games/demo";
+  return ORBEK_BINARY_DIR "/games/demo";
 }
 
 std::string slurp(const std::filesystem::path& p) {
@@ -344,8 +345,11 @@ TEST(DemoGame, LoadsWithItsStackedPlatform) {
     script.erase(under_block, line.size());
     script.insert(platform_block, line);
   }
+  // The other files as they are: the scripts DEMO.WDL includes, the map, the animations.
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.is_regular_file() && entry.path().filename() != "DEMO.WDL")
+      f.files.add(entry.path().filename().string(), slurp(entry.path()));
   f.files.add("DEMO.WDL", script);
-  f.files.add("DEMO.WMP", slurp(dir / "DEMO.WMP"));
   ASSERT_EQ(load_game(f.w, "DEMO.WDL", "", "DEMO.WRS", 0), 2)
       << "errors " << f.log.count() << " first at line " << f.log.slot(1).line << ": " << f.log.slot(1).text;
   ASSERT_EQ(f.s.world.region_count, 7);  // six map regions and the one only the script names
@@ -359,7 +363,7 @@ TEST(DemoGame, LoadsWithItsStackedPlatform) {
   EXPECT_EQ(under->top, platform);
   EXPECT_EQ(under->floor_hgt, -1024);
   EXPECT_EQ(under->ceil_hgt, 2048);
-  EXPECT_EQ(f.walls(), 20);
+  EXPECT_EQ(f.walls(), 21);  // with the screen standing in the hall
   EXPECT_EQ(region_at(f.w, 16 * 1024, 6 * 1024)->name, "hall");
   EXPECT_EQ(region_at(f.w, 16 * 1024, 48 * 1024), platform);
   EXPECT_EQ(region_at(f.w, 4 * 1024, 60 * 1024)->name, "court");

@@ -1,0 +1,145 @@
+// The demo's animations through the real program: the intro full screen, a FLIC file streamed by
+// PLAY_FLICFILE, and the wall whose texture is an animation. The frames the program presents are
+// compared with the stored ones (SHA-256 of their RGB pixels) and with ffmpeg's decoding of the same
+// files. ORBEK_GOLDEN_PRINT=1 prints the hashes.
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "core/sha256.h"
+
+namespace {
+
+using orbek::testing::DemoCopy;
+using orbek::testing::ProgramRun;
+
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+Frame read_png(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Frame frame;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return frame;
+  image.format = PNG_FORMAT_RGB;
+  frame.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, frame.rgb.data(), 0, nullptr)) return {};
+  frame.width = static_cast<int>(image.width);
+  frame.height = static_cast<int>(image.height);
+  return frame;
+}
+
+bool have_ffmpeg() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0; }
+
+// Frame `number` (from 1) of an animation as ffmpeg decodes it, in RGB.
+std::vector<std::uint8_t> ffmpeg_frame(const std::filesystem::path& file, int number, int width, int height) {
+  const std::string command = "ffmpeg -v error -i '" + file.string() + "' -vsync passthrough -f rawvideo -pix_fmt rgb24 -";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {};
+  const std::size_t size = static_cast<std::size_t>(width) * height * 3;
+  std::vector<std::uint8_t> frame(size);
+  bool got = false;
+  for (int i = 1; std::fread(frame.data(), 1, size, pipe) == size; ++i)
+    if (i == number) {
+      got = true;
+      break;
+    }
+  pclose(pipe);
+  return got ? frame : std::vector<std::uint8_t>{};
+}
+
+// Runs the copy and reads the screenshot it writes.
+Frame shot(const DemoCopy& game, const std::string& words, const std::string& name) {
+  const std::string path = (game.folder() / (name + ".png")).string();
+  const ProgramRun run = game.run("DEMO.WDL " + words + " --screenshot='" + path + "'");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  return read_png(path);
+}
+
+void expect_golden(const Frame& frame, const char* name, const char* sha256) {
+  const std::string hash = orbek::sha256_hex(frame.rgb);
+  if (std::getenv("ORBEK_GOLDEN_PRINT")) std::printf("    %s: \"%s\"\n", name, hash.c_str());
+  EXPECT_EQ(hash, sha256) << name;
+}
+
+// With "-d INTRO" the intro takes the screen from the first frame: the frame loop presents its frames
+// (one per frame headless, the virtual clock waiting out each frame's 71 ms) in the 320 x 200 mode, and
+// once its 24 frames are shown the level comes back in 640 x 480.
+TEST(FlicProgram, TheIntroPlaysFullScreenAsFfmpegDecodesIt) {
+  const DemoCopy game("flic-intro");
+  const Frame intro = shot(game, "-d INTRO --headless --frames=13", "intro");
+  ASSERT_EQ(intro.width, 320);
+  ASSERT_EQ(intro.height, 200);
+  expect_golden(intro, "intro frame 12", "e83166d7595ee2334d2237644219ce0f6096f763f22657042702368093fc4959");
+  if (have_ffmpeg()) {
+    EXPECT_EQ(intro.rgb, ffmpeg_frame(game.folder() / "INTRO.FLI", 12, 320, 200));
+  }
+
+  const Frame after = shot(game, "-d INTRO --headless --frames=30", "after");
+  EXPECT_EQ(after.width, 640);
+  EXPECT_EQ(after.height, 480);
+  // Without the define the level shows at once.
+  EXPECT_EQ(shot(game, "--headless --frames=3", "level").width, 640);
+}
+
+// The actions keep running while the intro plays: one that watches FLIC_FRAME stops it after its fourth
+// frame, and the level is back long before the intro's 24 frames would have ended.
+TEST(FlicProgram, AnActionStopsTheIntroByItsFrameNumber) {
+  const DemoCopy game("flic-stop");
+  game.append("DEMO.WDL", "\nACTION stop_intro { IF (FLIC_FRAME > 3) { STOP_FLIC; } }\nEACH_TICK stop_intro;\n");
+  EXPECT_EQ(shot(game, "-d INTRO --headless --frames=4", "playing").width, 320);
+  const Frame after = shot(game, "-d INTRO --headless --frames=10", "stopped");
+  EXPECT_EQ(after.width, 640);
+  EXPECT_EQ(after.height, 480);
+}
+
+// PLAY_FLICFILE streams a file: the 64 x 64 animation is centred in the 320 x 200 mode, on black.
+TEST(FlicProgram, PlayFlicFileStreamsTheFileCentred) {
+  const DemoCopy game("flic-file");
+  game.append("DEMO.WDL", "\nACTION play_screen { PLAY_FLICFILE \"SCREEN.FLC\"; }\nIF_START play_screen;\n");
+  const Frame frame = shot(game, "--headless --frames=4", "file");
+  ASSERT_EQ(frame.width, 320);
+  ASSERT_EQ(frame.height, 200);
+  expect_golden(frame, "SCREEN.FLC frame 3", "28dd9746106efe2b38072e23c6ecb2f1440c5fcb32ce6230f7d8a2356ae9011d");
+  EXPECT_EQ(frame.rgb[0], 0);
+  EXPECT_EQ(frame.rgb[(199 * 320 + 319) * 3], 0);
+  if (!have_ffmpeg()) return;
+  const std::vector<std::uint8_t> theirs = ffmpeg_frame(game.folder() / "SCREEN.FLC", 3, 64, 64);
+  ASSERT_FALSE(theirs.empty());
+  for (int y = 0; y < 64; ++y)
+    ASSERT_TRUE(std::equal(theirs.begin() + y * 64 * 3, theirs.begin() + (y + 1) * 64 * 3,
+                           frame.rgb.begin() + ((68 + y) * 320 + 128) * 3))
+        << "row " << y;
+}
+
+// The screen in the hall, seen from the middle of the hall: a wall whose texture shows the first frame
+// of its FLIC.
+TEST(FlicProgram, TheScreenWallShowsItsFlic) {
+  const DemoCopy game("flic-wall");
+  std::string map = game.read("DEMO.WMP");
+  const std::string start = "PLAYER_START 16, 6, 90, 0;";
+  const std::size_t at = map.find(start);
+  ASSERT_NE(at, std::string::npos);
+  map.replace(at, start.size(), "PLAYER_START 16, 24, 270, 0;");
+  game.write("DEMO.WMP", map);
+  const Frame frame = shot(game, "--headless --frames=3", "wall");
+  ASSERT_EQ(frame.width, 640);
+  expect_golden(frame, "the screen wall", "23ef48164ae9a6f70f9d3006924b6af364a88ca12a332c5c6c80ff215cbdb993");
+  // The centre of a tile of the screen is its rings' gold centre (the FLIC's colour 176, the level's
+  // gold ramp, shaded by distance), where the brick around it is red and the rings about it teal.
+  const std::uint8_t* centre = &frame.rgb[(175 * 640 + 268) * 3];
+  EXPECT_GT(centre[0], 100);
+  EXPECT_GT(centre[1], centre[2] + 40);
+  EXPECT_GT(centre[0], centre[2] + 60);
+}
+
+}  // namespace
