@@ -222,6 +222,10 @@ bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
   m.floors = value(vars, var::FLOOR_MODE) > 0;
   m.clipping = value(vars, var::CLIPPING);
   m.sky_offs_y = value(vars, var::SKY_OFFS_Y);
+  m.thing_dist = value(vars, var::THING_DIST);
+  m.actor_dist = value(vars, var::ACTOR_DIST);
+  m.player_x = in.player.x;
+  m.player_y = in.player.y;
   m.palette = in.palette;
   m.world = in.world;
   m.pitch = plane.pitch;

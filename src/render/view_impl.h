@@ -33,6 +33,16 @@ struct Segment {
   // Values at column `at`: the position along the wall (0 at vertex1, 1 at vertex2) and the depth.
   int at = -1;
   double a = 0, depth = 0;
+  // A sprite: the frame it shows and where it stands. Its depth is `depth` in every column.
+  const script::Picture* image = nullptr;
+  const script::Texture* texture = nullptr;
+  bool mirror = false;
+  double centre = 0, half_width = 0;  // lateral of its centre line and half its width, units
+  double bottom = 0, top = 0;         // heights relative to the eye, units
+  double texels_per_unit = 0;         // image rows per unit of height
+  bool region_clip = false;           // cut to its region's floor and ceiling
+  double clip_floor = 0, clip_ceil = 0;
+  int light_row = 0;
 };
 
 // A piece of one column, drawn after the flats, last recorded first (so what lies behind is drawn
@@ -97,6 +107,8 @@ struct ViewState::Impl {
   Fixed clipping = 512;
   std::int64_t clip_limit = 0;  // camera region's CLIP_DIST (1.5 times with CLIPPING)
   Fixed sky_offs_y = 0;
+  Fixed thing_dist = 1024, actor_dist = 1024;  // THING_DIST, ACTOR_DIST: parts of the clip distance
+  Fixed player_x = 0, player_y = 0;            // sides of things are chosen as the player sees them
 
   std::vector<double> column_slope;  // lateral per unit of depth of each column's ray
   std::vector<double> row_factor;    // focal_y / (horizon - row centre): depth per unit of plane height
@@ -126,10 +138,28 @@ struct ViewState::Impl {
   int recursion = 0;
 };
 
+// The next free slice of the view's pool, or none when it ran out (it grows before the next view).
+inline Slice* take_slice(ViewState::Impl& m) {
+  if (m.slice_count >= static_cast<int>(m.slices.size())) {
+    m.slices_ran_out = true;
+    return nullptr;
+  }
+  return &m.slices[static_cast<std::size_t>(m.slice_count++)];
+}
+
 // walls.cpp
 void project_segments(ViewState& state);
 void sweep_columns(ViewState& state);
 void draw_flats(ViewState& state);
 void draw_columns(ViewState& state);
+
+// sprites.cpp
+// The segments of the things and actors in view, filed in the buckets after the walls'.
+void project_sprites(ViewState& state);
+// The order of the active list: true when sprite `s` lies in front of segment `x` (a wall or another
+// sprite) wherever both are seen.
+bool sprite_in_front(const ViewState::Impl& m, const Segment& s, const Segment& x);
+// The sprite's piece of column `c` inside the open window [wt, wb) of the walk through `level`.
+void clip_sprite(ViewState& state, Segment& s, int c, const script::Region* level, int wt, int wb);
 
 }  // namespace orbek::render

@@ -198,6 +198,7 @@ void Sweep::project() {
     if (!o->vertex1 || !o->vertex2 || !o->region1 || !o->region2) continue;
     if (!project_wall(*o, at)) break;  // pool exhausted: dropped
   }
+  project_sprites(s_);
 }
 
 // A fresh frame: no segments, empty buckets, and a new stamp for the per-region marks (cleared
@@ -234,13 +235,17 @@ inline bool Sweep::clipped(const Region* r) const {
 }
 
 // Pass 1: the clipped markers (a wall with both ends beyond the clip distance), needed before any
-// wall can be skipped for them. Returns the number of walls.
+// wall can be skipped for them. Returns the number of walls, things and actors.
 inline std::size_t Sweep::mark_clipped_regions(const Viewpoint& at) {
   const Fixed cx = at.cx, cy = at.cy;
   const std::int64_t clip = at.clip;
   std::size_t walls = 0;
   for (MapObject* o = m_.world->script.world.objects; o; o = o->next) {
-    if ((o->flags & script::kObjThing) || !o->vertex1 || !o->vertex2) continue;
+    if (o->flags & script::kObjThing) {
+      ++walls;
+      continue;
+    }
+    if (!o->vertex1 || !o->vertex2) continue;
     ++walls;
     const std::int64_t d1 = std::llabs(static_cast<std::int64_t>(o->vertex1->x) - cx) +
                             std::llabs(static_cast<std::int64_t>(o->vertex1->y) - cy);
@@ -389,6 +394,8 @@ inline void Sweep::record_segment(MapObject& o, const ProjectedWall& pw, std::in
 // Sweep
 
 bool Sweep::nearer(Segment& n, Segment& x, int c) {
+  if (n.kind != SegmentKind::wall) return sprite_in_front(m_, n, x);
+  if (x.kind != SegmentKind::wall) return !sprite_in_front(m_, x, n);
   column_values(n, c);
   column_values(x, c);
   const double dn = n.depth, dx = x.depth;
@@ -486,7 +493,11 @@ void Sweep::walk(int c, Segment* next, Region* level, int wt, int wb) {
     }
     Segment& g = *next;
     next = next->active_next;
-    if (g.kind != SegmentKind::wall) continue;  // sprites are clipped here by their own code
+    if (g.kind != SegmentKind::wall) {
+      // A sprite: its piece of the window still open here, drawn before the nearer pieces recorded so far.
+      clip_sprite(s_, g, c, level, wt, wb);
+      continue;
+    }
     MapObject& w = *g.object;
     Region* near_top = top_of(g.from_left ? w.region2 : w.region1);
     Region* far_top = top_of(g.from_left ? w.region1 : w.region2);

@@ -66,6 +66,18 @@ script::Texture* WorldKit::texture(const std::vector<Bitmap>& images, std::uint3
   return textures_.back().get();
 }
 
+script::MapObject* WorldKit::thing(double x, double y, script::Region* region, script::Texture* texture,
+                                   std::uint32_t flags, double degrees) {
+  script::MapObject* o = script::new_map_object(script, script::Kind::thing, "", script::kObjThing | flags);
+  o->vertex1 = o->vertex2 = vertex(x, y);
+  o->region1 = region;
+  o->flags = script::kObjThing | flags;
+  o->placed = true;
+  o->length_or_angle = normalize_angle(static_cast<Fixed>(std::lround(degrees * kFullTurn / 360.0)));
+  script::set_object_texture(script, *o, texture);
+  return o;
+}
+
 void WorldKit::link() {
   world.map_read = true;
   (void)world::build_world(world);

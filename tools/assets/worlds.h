@@ -40,6 +40,10 @@ class WorldKit {
   script::Texture* texture(const Bitmap& image, std::uint32_t flags = 0, double scale = 16) {
     return texture(std::vector<Bitmap>{image}, flags, scale);
   }
+  // A THING (an ACTOR with kObjActor in `flags`) standing at (x, y) in `region`, facing `degrees`, with
+  // `texture` applied as the script applies one (shown frame, sizes, animation state).
+  script::MapObject* thing(double x, double y, script::Region* region, script::Texture* texture,
+                           std::uint32_t flags = 0, double degrees = 0);
   // The world build: stack tops and levels, walls on their TOP regions and in the region lists,
   // heights, slopes and side light.
   void link();
