@@ -51,6 +51,7 @@ class ScriptRuntimePort final : public core::ScriptPort {
   void run_if_load() override { actions_.run_if_load(); }
   bool text_input_active() override { return actions_.text_input_active(); }
   void end_text_input() override { actions_.end_text_input(); }
+  ActionRunner& actions() { return actions_; }
 
  private:
   // The command line's words for the script readers, taken when the first read begins (the settings

@@ -8,11 +8,23 @@
 #include "app/video_port.h"
 #include "core/services.h"
 #include "render/render.h"
+#include "world/behaviour.h"
 #include "world/world.h"
 
 namespace orbek::app {
 
 class ScriptRuntimePort;
+
+// The behaviours' events run through the script's scheduler.
+class BehaviourEvents final : public world::BehaviourHooks {
+ public:
+  explicit BehaviourEvents(ScriptRuntimePort& script) : script_(script) {}
+  void run_event(script::MapObject* object, script::Region* region, script::Action* action) override;
+  int random_draw() override;
+
+ private:
+  ScriptRuntimePort& script_;
+};
 
 class WorldSimulationPort final : public core::WorldPort {
  public:
@@ -24,6 +36,7 @@ class WorldSimulationPort final : public core::WorldPort {
   void link_world() override;
   Result build_level() override;
   void record_player_start() override;
+  void move_objects() override;
   core::RegionRef region_at(Fixed x, Fixed y) override;
   core::RegionRef here_region() override;
   int wall_count() override;
@@ -33,6 +46,8 @@ class WorldSimulationPort final : public core::WorldPort {
   ScriptRuntimePort& script_;
   std::unique_ptr<world::WorldState> world_;
   std::unique_ptr<world::WorldScriptHooks> hooks_;
+  world::BehaviourState behaviour_;
+  BehaviourEvents events_{script_};
   std::vector<const script::MapObject*> walls_;  // the here-check's wall numbering, taken after the build
 };
 
