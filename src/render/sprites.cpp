@@ -104,7 +104,8 @@ void project_sprites(ViewState& state) {
   const PaletteState* pal = m.palette;
   for (MapObject* o = m.world->script.world.objects; o; o = o->next) {
     if (!(o->flags & script::kObjThing) || !o->vertex1 || !o->region1 || !o->texture) continue;
-    if (o->flags & script::kObjInvisible) continue;
+    // A definition the map did not place stands nowhere.
+    if (!o->placed || (o->flags & script::kObjInvisible)) continue;
     const script::Vertex& v = *o->vertex1;
     const std::int64_t ox = std::int64_t{v.x} - m.camera.x, oy = std::int64_t{v.y} - m.camera.y;
     const std::int64_t dist = std::llabs(ox) + std::llabs(oy);

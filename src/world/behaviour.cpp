@@ -210,7 +210,7 @@ void objects_tick(WorldState& w, BehaviourState& state, BehaviourHooks& hooks) {
   for (MapObject* o = w.script.world.objects; o;) {
     // An event may take the object out of the list; the walk goes on from its successor.
     MapObject* following = o->next;
-    if (!(o->flags & alive)) {
+    if (!(o->flags & alive) || !o->placed) {
       o = following;
       continue;
     }

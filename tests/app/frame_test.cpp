@@ -45,9 +45,10 @@ struct Golden {
   const char* sha256;
 };
 
-// The script asks for 640 x 480; the player stands at the start looking north into the courtyard.
+// The script asks for 640 x 480; the player stands at the start looking north into the courtyard,
+// with the pickup in front of him, a crate to his left and the walker behind the grille.
 const Golden kFrames[] = {
-    {"--headless --frames=3", 640, 480, "dacbff3c356f935456a91e038ed4c5dcfc8d5868bda46daa6245c845feb1b7f9"},
+    {"--headless --frames=3", 640, 480, "e6c77c42e9371f1cb03f8eccfba31d0843a06a3f0f20b9b67b1ff1745a8d5a1a"},
 };
 
 TEST(DemoFrames, HeadlessRunsPresentTheStoredFrames) {
@@ -63,6 +64,42 @@ TEST(DemoFrames, HeadlessRunsPresentTheStoredFrames) {
     const std::string hash = orbek::sha256_hex(frame.rgb);
     if (print) std::printf("    {\"%s\", %d, %d, \"%s\"},\n", g.words, g.width, g.height, hash.c_str());
     EXPECT_EQ(hash, g.sha256) << g.words << ": the frame is in " << shot;
+  }
+}
+
+// The demo's things and actors at the three frame sizes of its VIDEO line, after 40 ticks at 16 a
+// second: the walker has moved on its round and turned, the pickup sparkles through its cycles, the
+// ghost has drifted toward the player.
+TEST(DemoFrames, ThingsAndActorsAtThreeSizes) {
+  const bool print = std::getenv("ORBEK_GOLDEN_PRINT") != nullptr;
+  struct Size {
+    const char* video;
+    int width, height;
+    const char* sha256;
+  };
+  const Size sizes[] = {
+      {"320x200", 320, 200, "8c265b7170c25ff270bbc426ee1fd62e04de91b9f1212024f6a9f927abb9d979"},
+      {"S640x480", 640, 480, "b09dd2589709f062e6c4d994ccfcb7e90a842579f4e02d5a8098e796eef022fa"},
+      {"S800x600", 800, 600, "fd83edffaa0ed7f2bc51d2076f3b5278346439f6a3b5348d9a8c02695fbfdf7c"},
+  };
+  for (const Size& z : sizes) {
+    const orbek::testing::DemoCopy game(std::string("things-") + z.video);
+    std::string script = game.read("DEMO.WDL");
+    const std::string video = "VIDEO S640x480;";
+    const std::size_t at = script.find(video);
+    ASSERT_NE(at, std::string::npos);
+    script.replace(at, video.size(), std::string("VIDEO ") + z.video + ";");
+    game.write("DEMO.WDL", script);
+    const std::string shot = (game.folder() / "things.png").string();
+    const orbek::testing::ProgramRun run =
+        game.run("DEMO.WDL --headless --frames=40 -SIMHZ16 --screenshot='" + shot + "'");
+    ASSERT_EQ(run.exit_code, 0) << z.video << run.err;
+    const Frame frame = read_png(shot);
+    ASSERT_EQ(frame.width, z.width) << z.video << run.err;
+    ASSERT_EQ(frame.height, z.height) << z.video;
+    const std::string hash = orbek::sha256_hex(frame.rgb);
+    if (print) std::printf("      {\"%s\", %d, %d, \"%s\"},\n", z.video, z.width, z.height, hash.c_str());
+    EXPECT_EQ(hash, z.sha256) << z.video << ": the frame is in " << shot;
   }
 }
 

@@ -346,6 +346,7 @@ TEST(DemoGame, LoadsWithItsStackedPlatform) {
   }
   f.files.add("DEMO.WDL", script);
   f.files.add("DEMO.WMP", slurp(dir / "DEMO.WMP"));
+  f.files.add("things.wdl", slurp(dir / "things.wdl"));  // INCLUDEd by DEMO.WDL
   ASSERT_EQ(load_game(f.w, "DEMO.WDL", "", "DEMO.WRS", 0), 2)
       << "errors " << f.log.count() << " first at line " << f.log.slot(1).line << ": " << f.log.slot(1).text;
   ASSERT_EQ(f.s.world.region_count, 7);  // six map regions and the one only the script names
