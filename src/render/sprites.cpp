@@ -102,7 +102,20 @@ void project_sprites(ViewState& state) {
   ViewState::Impl& m = state.impl();
   const ViewParams& p = state.params();
   const PaletteState* pal = m.palette;
-  for (MapObject* o = m.world->script.world.objects; o; o = o->next) {
+  const bool listed = refresh_grid(m, *m.world);
+  const std::vector<MapObject*>& things = m.grid.things;
+  MapObject* walker = listed ? nullptr : m.world->script.world.objects;
+  for (std::size_t i = 0;; ++i) {
+    // The grid's list of things, or (when it could not be made) the whole object list.
+    MapObject* o = nullptr;
+    if (listed) {
+      if (i >= things.size()) break;
+      o = things[i];
+    } else {
+      if (!walker) break;
+      o = walker;
+      walker = walker->next;
+    }
     if (!(o->flags & script::kObjThing) || !o->vertex1 || !o->region1 || !o->texture) continue;
     // A definition the map did not place stands nowhere.
     if (!o->placed || (o->flags & script::kObjInvisible)) continue;
@@ -235,7 +248,7 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
 
   Slice* sl = take_slice(m);
   if (!sl) return;
-  o.flags |= script::kObjVisible | script::kObjSeen;
+  m.show(&o);
   const PaletteState* pal = m.palette;
   const ColumnDrawers& d = *m.columns;
   const Texture& t = *s.texture;

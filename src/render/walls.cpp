@@ -191,12 +191,25 @@ void Sweep::project() {
   const std::int64_t clip = clip_distance();
   m_.clip_limit = clip;
   const Viewpoint at{m_.camera.x, m_.camera.y, clip, p_.width, p_.focal_x};
-  reserve_segments(mark_clipped_regions(at));
-  for (MapObject* o = m_.world->script.world.objects; o; o = o->next) {
-    // Things and actors are sprites; they join the sweep through their own projection.
-    if (o->flags & script::kObjThing) continue;
-    if (!o->vertex1 || !o->vertex2 || !o->region1 || !o->region2) continue;
-    if (!project_wall(*o, at)) break;  // pool exhausted: dropped
+  WallGrid& grid = m_.grid;
+  // Only full clipping needs the clipped markers, which walls beyond the clip distance set: it visits
+  // every wall. Otherwise the grid gives the walls within reach, in the same order.
+  const bool by_grid = m_.use_grid && m_.clipping < 1024 && refresh_grid(m_, *m_.world) && collect_walls(grid, at.cx, at.cy, clip);
+  if (by_grid) {
+    reserve_segments(grid.candidates.size() + grid.things.size());
+    for (std::uint32_t i : grid.candidates) {
+      MapObject* o = grid.walls[i];
+      if (!o->region1 || !o->region2) continue;
+      if (!project_wall(*o, at)) break;  // pool exhausted: dropped
+    }
+  } else {
+    reserve_segments(mark_clipped_regions(at));
+    for (MapObject* o = m_.world->script.world.objects; o; o = o->next) {
+      // Things and actors are sprites; they join the sweep through their own projection.
+      if (o->flags & script::kObjThing) continue;
+      if (!o->vertex1 || !o->vertex2 || !o->region1 || !o->region2) continue;
+      if (!project_wall(*o, at)) break;  // pool exhausted: dropped
+    }
   }
   project_sprites(s_);
 }
@@ -486,7 +499,7 @@ void Sweep::walk(int c, Segment* next, Region* level, int wt, int wb) {
   if (++m_.recursion > kMaxRecursion) return;
   const double horizon = p_.horizon;
   while (wt < wb) {
-    level->flags |= script::kRegVisible | script::kRegSeen;
+    m_.show(level);
     if (!next) {
       add_background(c, wt, wb);
       return;
@@ -509,7 +522,7 @@ void Sweep::walk(int c, Segment* next, Region* level, int wt, int wb) {
     }
     column_values(g, c);
     ++m_.visibles;
-    w.flags |= script::kObjVisible | script::kObjSeen;
+    m_.show(&w);
     const double inv = p_.focal_y / g.depth;
     auto line = [&](double h) { return horizon - h * inv; };
     const Heights nh = level_heights(*level, w, g.a);

@@ -314,12 +314,45 @@ Fixed turn_toward(Fixed angle, Fixed want, Fixed most) {
   return normalize_angle(angle + (diff > 0 ? most : -most));
 }
 
-// An actor moved without collision: its position, its region where the map puts it, its heights.
+// The walls of the region's stack that the step from `from` to `to` crosses: none, one (the last
+// found), or several. Only a crossing can change the region.
+struct Crossing {
+  int count = 0;
+  const MapObject* wall = nullptr;
+};
+Crossing walls_crossed(const Region* top, Point from, Point to) {
+  Crossing c;
+  auto test = [&](const MapObject* o) {
+    if (!is_thing(*o) && o->vertex1 && o->vertex2 && segments_cross(from, to, *o)) {
+      ++c.count;
+      c.wall = o;
+    }
+  };
+  for (const MapObject* o = top->walls_right; o; o = o->next_right) test(o);
+  for (const MapObject* o = top->walls_left; o; o = o->next_left) test(o);
+  return c;
+}
+
+// An actor moved without collision: its position, its region, its heights. Through one wall it is
+// in the region on the wall's other side; through a corner the map is asked. (The movement routine
+// with collision takes over for CAREFULLY actors through the hooks.)
 void move_directly(WorldState& w, MapObject& a, Fixed dx, Fixed dy) {
+  const Point from = point_of(*a.vertex1);
   a.vertex1->x = clamp_fixed(std::int64_t{a.vertex1->x} + dx);
   a.vertex1->y = clamp_fixed(std::int64_t{a.vertex1->y} + dy);
+  const Point to = point_of(*a.vertex1);
   const std::int64_t z = std::int64_t{a.vertex1->z} + a.height;
-  a.region1 = region_under(w, a.vertex1->x, a.vertex1->y, clamp_fixed(z), a.region1);
+  Region* top = a.region1 ? (a.region1->top ? a.region1->top : a.region1) : nullptr;
+  const Crossing c = top ? walls_crossed(top, from, to) : Crossing{2, nullptr};
+  if (c.count == 1) {
+    Region* other = c.wall->region1 == top ? c.wall->region2 : c.wall->region1;
+    if (other) {
+      Region* level = level_at(w, other->top ? other->top : other, to.x, to.y, clamp_fixed(z));
+      a.region1 = level ? level : other;
+    }
+  } else if (c.count > 1) {
+    a.region1 = region_under(w, to.x, to.y, clamp_fixed(z), a.region1);
+  }
   place_object(w, a, true);
 }
 
