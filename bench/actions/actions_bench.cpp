@@ -21,9 +21,9 @@ struct RuleSetup {
 
   explicit RuleSetup(const char* rule) {
     const script::ReadSetup setup;
-    script::create_engine_variables(state, setup.options);
+    static_cast<void>(script::create_engine_variables(state, setup.options));
     script::ScriptReader reader(state, setup);
-    script::parse_text(reader, "SKILL pos { VAL 1; } SKILL speed { VAL 0.25; } SKILL limit { VAL 100; }", "bench.wdl");
+    static_cast<void>(script::parse_text(reader, "SKILL pos { VAL 1; } SKILL speed { VAL 0.25; } SKILL limit { VAL 100; }", "bench.wdl"));
     actions::CompiledExpr e;
     if (actions::compile_rule({state}, rule, e) == Result::done) block = actions::store_block(e, area);
   }

@@ -30,10 +30,10 @@ struct Runtime {
   bool ok = false;
 
   explicit Runtime(const std::string& script) {
-    script::create_predefined_synonyms(state);
-    script::create_engine_variables(state, setup.options);
+    static_cast<void>(script::create_predefined_synonyms(state));
+    static_cast<void>(script::create_engine_variables(state, setup.options));
     script::ScriptReader reader(state, setup);
-    ok = script::parse_text(reader, script, "bench.wdl") == 0 && log.count() == 0 &&
+    ok = script::parse_text(reader, script, "bench.wdl") == Result::done && log.count() == 0 &&
          actions::compile_actions(state, programs) == Result::done;
     interpreter = std::make_unique<actions::Interpreter>(actions::action_world(state), programs, log, math, host);
     scheduler = std::make_unique<actions::Scheduler>(*interpreter, input);

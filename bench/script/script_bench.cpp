@@ -54,8 +54,8 @@ void BM_ParseScript(benchmark::State& st) {
     ObjectModel model(log);
     const ReadSetup setup;
     ScriptReader reader(model, setup);
-    const int r = parse_text(reader, text, "big.wdl");
-    if (r != 0 || log.count() != 0) st.SkipWithError("the generated script did not parse");
+    const orbek::Result r = parse_text(reader, text, "big.wdl");
+    if (r != orbek::Result::done || log.count() != 0) st.SkipWithError("the generated script did not parse");
     benchmark::DoNotOptimize(model.symbols.size());
   }
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(text.size()));
@@ -73,7 +73,7 @@ void BM_FirstPass(benchmark::State& st) {
     ReadSetup setup;
     setup.files = &files;
     ScriptReader reader(model, setup);
-    first_pass(reader, "big.wdl");
+    static_cast<void>(first_pass(reader, "big.wdl"));
     benchmark::DoNotOptimize(model.settings.map_name);
   }
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(text.size()));

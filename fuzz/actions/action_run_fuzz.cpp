@@ -32,15 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   script::ObjectModel state(log);
   script::ReadSetup setup;
   script::ScriptReader reader(state, setup);
-  script::create_predefined_synonyms(state);
-  script::create_engine_variables(state, setup.options);
+  static_cast<void>(script::create_predefined_synonyms(state));
+  static_cast<void>(script::create_engine_variables(state, setup.options));
   const std::string body(reinterpret_cast<const char*>(data), size);
-  script::parse_text(reader,
+  static_cast<void>(script::parse_text(reader,
                      "SKILL a { VAL 1; } SKILL b { MIN 0; MAX 10; } STRING s \"text   \";"
                      "ACTION helper { ADD a, 1; }",
-                     "fuzz.wdl");
+                     "fuzz.wdl"));
   log.reset();
-  script::parse_text(reader, "ACTION T {\n" + body + "\n}", "fuzz.wdl");
+  static_cast<void>(script::parse_text(reader, "ACTION T {\n" + body + "\n}", "fuzz.wdl"));
   script::Region* room = script::new_region(state, "room");
   script::MapObject* things[2] = {};
   for (auto*& t : things) {

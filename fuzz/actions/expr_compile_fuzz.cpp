@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static script::ObjectModel* model = [] {
     auto* m = new script::ObjectModel(log);
     const script::ReadSetup setup;
-    script::create_predefined_synonyms(*m);
-    script::create_engine_variables(*m, setup.options);
+    static_cast<void>(script::create_predefined_synonyms(*m));
+    static_cast<void>(script::create_engine_variables(*m, setup.options));
     script::ScriptReader reader(*m, setup);
-    script::parse_text(reader, "SKILL a { VAL 1; } SKILL b { VAL -2.5; }", "fuzz.wdl");
+    static_cast<void>(script::parse_text(reader, "SKILL a { VAL 1; } SKILL b { VAL -2.5; }", "fuzz.wdl"));
     return m;
   }();
   static std::array<Fixed, actions::kKeyStateCount> keys{};

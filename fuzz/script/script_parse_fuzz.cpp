@@ -59,11 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   model.define_command_line("FUZZ", "1");
   {
     ScriptReader reader(model, setup);
-    first_pass(reader, "first.wdl");
+    static_cast<void>(first_pass(reader, "first.wdl"));
   }
   log.reset();
-  create_predefined_synonyms(model);
-  create_engine_variables(model, options);
+  static_cast<void>(create_predefined_synonyms(model));
+  static_cast<void>(create_engine_variables(model, options));
   // What a map would have placed before the script: a region, a wall and an actor.
   if (Region* r = new_region(model, "room")) {
     r->placed = true;
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   {
     ScriptReader reader(model, setup);
-    parse_text(reader, text, "fuzz.wdl");
+    static_cast<void>(parse_text(reader, text, "fuzz.wdl"));
   }
   model.drop_world_names();
   model.release(kReleaseAll);

@@ -48,7 +48,7 @@ std::string build_signature(std::span<const std::uint8_t> bytes, const char* nam
   script::ObjectModel s(log);
   script::ReadSetup setup;
   world::WorldState w(s, setup);
-  script::create_engine_variables(s, setup.options);
+  static_cast<void>(script::create_engine_variables(s, setup.options));
   if (records) w.on_record = [records](const world::MapRecord& r) { records->push_back(r); };
   if (world::read_map_bytes(w, bytes, name) != Result::done) return {};
   static_cast<void>(world::build_world(w));  // a world that fails to build is still queried
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   script::ReadSetup setup;
   setup.options.node = (mode >> 3) & 3;
   world::WorldState w(s, setup);
-  script::create_engine_variables(s, setup.options);
+  static_cast<void>(script::create_engine_variables(s, setup.options));
   w.reader.build_mode = (mode & 4) != 0;
   std::vector<world::MapRecord> records;
   w.on_record = [&records](const world::MapRecord& r) { records.push_back(r); };

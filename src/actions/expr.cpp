@@ -184,7 +184,7 @@ class Parser {
     script::Operand op;
     script::Expectation expect;
     expect.kind = script::Kind::skill;
-    if (script::resolve(sources_.script, word, op, expect) != result::done) {
+    if (script::resolve(sources_.script, word, op, expect) != Result::done) {
       failed_ = true;  // counted by the lookup
       return -1;
     }

@@ -136,7 +136,7 @@ Result Compiler::parse(const std::string& word, OperandKind want, Descriptor& d)
   if (want == OperandKind::number) e.kind = Kind::skill;
   e.action = want == Kind::action;
   e.target = want == OperandKind::target;
-  if (script::resolve(s_, word, d.op, e) != result::done) return failed_lookup();
+  if (script::resolve(s_, word, d.op, e) != Result::done) return failed_lookup();
   d.kind = value_kind(d.op);
   d.texture_valued = d.op.member && d.op.member->texture_setter;
   switch (d.op.type) {

@@ -49,17 +49,17 @@ void ScriptRuntimePort::take_options() {
 Result ScriptRuntimePort::read_first_pass(const char* script_name) {
   take_options();
   script::ScriptReader reader(model_, setup_);
-  const Result result = to_result(script::first_pass(reader, script_name));
+  const Result result = script::first_pass(reader, script_name);
   // The script's MAPFILE is the level's map unless the command line named one.
   if (core_.options.map_name.empty() && !model_.settings.map_name.empty())
     core_.options.map_name.assign(model_.settings.map_name);
   return result;
 }
 
-void ScriptRuntimePort::create_predefined_objects() { script::create_predefined_synonyms(model_); }
+void ScriptRuntimePort::create_predefined_objects() { static_cast<void>(script::create_predefined_synonyms(model_)); }
 
 Result ScriptRuntimePort::create_engine_variables(const core::VariableSlots*& variables) {
-  const Result result = to_result(script::create_engine_variables(model_, setup_.options));
+  const Result result = script::create_engine_variables(model_, setup_.options);
   // The core and the input layer reach the engine variables through the model's one set of slots.
   input_.state().bind_variables(&model_.variables);
   variables = &model_.variables;
@@ -68,12 +68,12 @@ Result ScriptRuntimePort::create_engine_variables(const core::VariableSlots*& va
 
 Result ScriptRuntimePort::read_internal_script() {
   script::ScriptReader reader(model_, setup_);
-  return to_result(script::read_internal_script(reader));
+  return script::read_internal_script(reader);
 }
 
 Result ScriptRuntimePort::read_script(const char* script_name) {
   script::ScriptReader reader(model_, setup_);
-  return to_result(script::read_script(reader, script_name));
+  return script::read_script(reader, script_name);
 }
 
 Result ScriptRuntimePort::compile_actions() {

@@ -395,7 +395,7 @@ bool read_world_description(CoreState& s, EngineServices& sv) {
   sv.script->create_predefined_objects();
   const Result variables = sv.script->create_engine_variables(s.variables);
   s.vars().set(var::NODE, static_cast<Fixed>(static_cast<std::uint32_t>(o.node) << kFixedShift));
-  if (result_code(variables) >= 0) {
+  if (succeeded(variables)) {
     // A map named on the command line replaces the script's MAPFILE.
     if (sv.world->read_map(o.map_name.empty() ? nullptr : o.map_name.c_str()) == Result::fatal) s.errors.report();
   }

@@ -19,20 +19,6 @@ constexpr bool succeeded(Result r) { return static_cast<int>(r) >= 0; }
 constexpr bool failed(Result r) { return static_cast<int>(r) < 0 && r != Result::ignore; }
 // The code as the family writes it, for the few places that store or print it.
 constexpr int result_code(Result r) { return static_cast<int>(r); }
-// An integer code of an area that has not moved to `Result` yet, as a Result; a Result stays as it
-// is, so that a caller need not change when the area it calls moves.
-constexpr Result to_result(int code) { return static_cast<Result>(code); }
-constexpr Result to_result(Result r) { return r; }
 
 }  // namespace orbek
 
-// The same codes as plain integers, for code that has not moved to `Result` yet.
-namespace orbek::result {
-
-inline constexpr int done = 1;     // done
-inline constexpr int nothing = 0;  // not mine, or nothing to do
-inline constexpr int failed = -1;  // failed; the error has been counted
-inline constexpr int fatal = -2;   // out of memory
-inline constexpr int ignore = -3;  // ignore
-
-}  // namespace orbek::result

@@ -13,50 +13,50 @@ namespace {
 using Status = DeclareResult::Status;
 
 // Keeps the statement in the open definition's body.
-int keep_statement(ScriptReader& s) {
+Result keep_statement(ScriptReader& s) {
   auto* b = static_cast<BlockObject*>(s.current);
   b->body.push_back(store_statement(s));
-  return result::done;
+  return Result::done;
 }
 
-int end_block(ScriptReader& s) {
+Result end_block(ScriptReader& s) {
   if (auto* b = static_cast<BlockObject*>(s.current)) b->defined = true;
-  return result::done;
+  return Result::done;
 }
 
 // Opens a block on a declared record. `redefinable` answers whether an existing record may be
 // declared again outside a reload.
-int open_block(ScriptReader& s, Kind kind, BlockState state, bool (*redefinable)(ScriptReader&, BlockObject&)) {
+Result open_block(ScriptReader& s, Kind kind, BlockState state, bool (*redefinable)(ScriptReader&, BlockObject&)) {
   auto name = demand_text(s);
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   DeclareResult r = s.model.declare(*name, kind);
-  if (!r.ok()) return result::failed;
+  if (!r.ok()) return Result::failed;
   auto* b = static_cast<BlockObject*>(r.object);
   s.block = state;
   s.current = b;
   s.block_end = nullptr;
   if (r.status == Status::persistent) {
     s.property_reader = read_ignored;
-    return result::done;
+    return Result::done;
   }
   if (r.status == Status::exists && b->defined && !s.options.world_reload && !(redefinable && redefinable(s, *b))) {
     s.log.report();
     s.property_reader = read_ignored;
-    return result::failed;
+    return Result::failed;
   }
   b->body.clear();
   b->defined = false;
   s.property_reader = keep_statement;
   s.block_end = end_block;
-  return result::done;
+  return Result::done;
 }
 
 }  // namespace
 
 // --- VIEW ---------------------------------------------------------------------------------------------------
 
-int block_view(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "VIEW")) return result::nothing;
+Result block_view(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "VIEW")) return Result::nothing;
   return open_block(s, Kind::view, BlockState::view, nullptr);
 }
 
@@ -66,61 +66,61 @@ namespace {
 bool v308_redefines(ScriptReader& s, BlockObject&) { return s.options.v308; }
 }  // namespace
 
-int block_panel(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "PANEL")) return result::nothing;
+Result block_panel(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "PANEL")) return Result::nothing;
   return open_block(s, Kind::panel, BlockState::panel, v308_redefines);
 }
 
-int block_overlay(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "OVERLAY")) return result::nothing;
+Result block_overlay(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "OVERLAY")) return Result::nothing;
   return open_block(s, Kind::overlay, BlockState::overlay, v308_redefines);
 }
 
-int block_text(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "TEXT")) return result::nothing;
+Result block_text(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "TEXT")) return Result::nothing;
   return open_block(s, Kind::text, BlockState::text, v308_redefines);
 }
 
 // --- WINDOW: the block is read and ignored --------------------------------------------------------------
 
-int block_window(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "WINDOW")) return result::nothing;
+Result block_window(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "WINDOW")) return Result::nothing;
   while (s.lexer.next()) {
   }
   s.block = BlockState::text;
   s.current = nullptr;
   s.property_reader = read_ignored;
   s.block_end = nullptr;
-  return result::done;
+  return Result::done;
 }
 
 // --- ACTION and RULES: the body is kept for the action compiler -------------------------------------------
 
 namespace {
 
-int action_statement(ScriptReader& s) {
+Result action_statement(ScriptReader& s) {
   auto* a = static_cast<Action*>(s.current);
   a->body.push_back(store_statement(s));
-  return result::done;
+  return Result::done;
 }
 
-int action_end(ScriptReader& s) {
+Result action_end(ScriptReader& s) {
   static_cast<Action*>(s.current)->defined = true;
-  return result::done;
+  return Result::done;
 }
 
 }  // namespace
 
-int block_action(ScriptReader& s, std::string_view keyword) {
+Result block_action(ScriptReader& s, std::string_view keyword) {
   const int which = keyword_index(keyword, std::array<std::string_view, 2>{"ACTION", "RULES"});
-  if (which < 0) return result::nothing;
+  if (which < 0) return Result::nothing;
   auto name = demand_text(s);
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   // A name first met as a forward reference is filled now; a second body replaces the first.
   Action* a = s.model.lookup_as<Action>(*name, Kind::action);
   if (!a) {
     DeclareResult r = s.model.declare(*name, Kind::action);
-    if (!r.ok()) return result::failed;
+    if (!r.ok()) return Result::failed;
     a = static_cast<Action*>(r.object);
   }
   a->body.clear();
@@ -132,7 +132,7 @@ int block_action(ScriptReader& s, std::string_view keyword) {
   s.action_depth = 0;
   s.property_reader = action_statement;
   s.block_end = action_end;
-  return result::done;
+  return Result::done;
 }
 
 // --- DATABASE and DATAVIEW ----------------------------------------------------------------------------------
@@ -154,28 +154,28 @@ constexpr ColumnWord kColumnWords[] = {
     {"SOUND", ColumnType::sound, true},
 };
 
-int database_property(ScriptReader& s) {
+Result database_property(ScriptReader& s) {
   auto& db = static_cast<Database&>(*s.current);
   const std::string kw = s.current_keyword;
   if (equal_no_case(kw, "DATAFILE")) {
     auto file = demand_text(s);
-    if (!file) return result::failed;
+    if (!file) return Result::failed;
     if (file->size() > kDataFileMax) {
       s.log.report();
-      return result::failed;
+      return Result::failed;
     }
     db.datafile = *file;
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(kw, "SEPARATOR")) {
     auto t = s.lexer.demand();
-    if (!t) return result::failed;
+    if (!t) return Result::failed;
     if (t->text.empty() || t->text.size() > kSeparatorMax) {
       s.log.report();
-      return result::failed;
+      return Result::failed;
     }
     db.separator = t->text.front();
-    return result::done;
+    return Result::done;
   }
   for (const ColumnWord& c : kColumnWords) {
     if (!equal_no_case(kw, c.word)) continue;
@@ -183,77 +183,77 @@ int database_property(ScriptReader& s) {
     column.type = c.type;
     if (c.named) {
       auto name = demand_text(s);
-      if (!name) return result::failed;
+      if (!name) return Result::failed;
       if (name->size() > 30 || (*name)[0] == '0' || !valid_name(*name, false)) {
         s.log.report();
-        return result::failed;
+        return Result::failed;
       }
       column.name = *name;
     }
     db.columns.push_back(std::move(column));
-    return result::done;
+    return Result::done;
   }
-  return result::nothing;
+  return Result::nothing;
 }
 
-int database_end(ScriptReader& s) {
+Result database_end(ScriptReader& s) {
   auto& db = static_cast<Database&>(*s.current);
   return read_database_file(s, db);
 }
 
-int dataview_property(ScriptReader& s) {
+Result dataview_property(ScriptReader& s) {
   auto& v = static_cast<Dataview&>(*s.current);
   const std::string kw = s.current_keyword;
   if (equal_no_case(kw, "GENIUS")) {
     auto name = s.lexer.demand();
-    if (!name) return result::failed;
+    if (!name) return Result::failed;
     Object* o = s.model.find(name->text, Kind::any);
-    if (!o) return result::failed;
+    if (!o) return Result::failed;
     v.genius = o;
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(kw, "DATABASE")) {
     auto name = s.lexer.demand();
-    if (!name) return result::failed;
+    if (!name) return Result::failed;
     auto* db = s.model.find_as<Database>(name->text, Kind::database);
-    if (!db) return result::failed;
+    if (!db) return Result::failed;
     v.database = db;
-    return result::done;
+    return Result::done;
   }
-  return result::nothing;
+  return Result::nothing;
 }
 
-int dataview_end(ScriptReader& s) {
+Result dataview_end(ScriptReader& s) {
   auto& v = static_cast<Dataview&>(*s.current);
   if (!v.database) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   v.record.assign(static_cast<std::size_t>(v.database->record_size()), 0);
-  return result::done;
+  return Result::done;
 }
 
 }  // namespace
 
-int block_database(ScriptReader& s, std::string_view keyword) {
+Result block_database(ScriptReader& s, std::string_view keyword) {
   const int which = keyword_index(keyword, std::array<std::string_view, 2>{"DATABASE", "DATAVIEW"});
-  if (which < 0) return result::nothing;
+  if (which < 0) return Result::nothing;
   auto name = demand_text(s);
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   const Kind kind = which == 0 ? Kind::database : Kind::dataview;
   DeclareResult r = s.model.declare(*name, kind);
-  if (!r.ok()) return result::failed;
+  if (!r.ok()) return Result::failed;
   s.block = BlockState::database;
   s.current = r.object;
   s.block_end = nullptr;
   if (r.status == Status::persistent) {
     s.property_reader = read_ignored;
-    return result::done;
+    return Result::done;
   }
   if (r.status == Status::exists && !s.options.world_reload) {
     s.log.report();
     s.property_reader = read_ignored;
-    return result::failed;
+    return Result::failed;
   }
   if (which == 0) {
     auto& db = static_cast<Database&>(*r.object);
@@ -271,7 +271,7 @@ int block_database(ScriptReader& s, std::string_view keyword) {
     s.property_reader = dataview_property;
     s.block_end = dataview_end;
   }
-  return result::done;
+  return Result::done;
 }
 
 }  // namespace orbek::script

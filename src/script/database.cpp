@@ -83,15 +83,15 @@ bool make_file_object(ScriptReader& s, const DatabaseColumn& column, std::string
 
 }  // namespace
 
-int read_database_file(ScriptReader& s, Database& db) {
+Result read_database_file(ScriptReader& s, Database& db) {
   if (db.datafile.empty()) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   auto bytes = s.read_file(db.datafile);
   if (!bytes) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   const int columns = static_cast<int>(db.columns.size());
@@ -181,10 +181,10 @@ int read_database_file(ScriptReader& s, Database& db) {
     if (!db.rows.back().building.empty() && s.setup.build_row) {
       s.model.generation = db.rows.back().generation;
       s.lexer.set_define_origin(DefineOrigin::database);
-      const int built = s.setup.build_row(s, db, db.rows.back());
+      const Result built = s.setup.build_row(s, db, db.rows.back());
       s.lexer.set_define_origin(DefineOrigin::script);
       s.model.generation = saved_generation;
-      if (built < 0) {
+      if (!succeeded(built)) {
         core::console_print("at line %d BUILDING WDL/WMP error", line_number);
         s.log.report();
         db.rows.pop_back();
@@ -192,7 +192,7 @@ int read_database_file(ScriptReader& s, Database& db) {
       }
     }
   }
-  return result::done;
+  return Result::done;
 }
 
 }  // namespace orbek::script

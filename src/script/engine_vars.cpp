@@ -13,13 +13,13 @@ int engine_variable_index(std::string_view name) {
   return -1;
 }
 
-int create_engine_variables(ObjectModel& model, const ParseOptions& options) {
+Result create_engine_variables(ObjectModel& model, const ParseOptions& options) {
   // A level change that keeps the engine variables keeps their SKILLs and slots as they are.
-  if (options.keep_engine_variables) return 0;
+  if (options.keep_engine_variables) return Result::nothing;
   for (std::size_t i = 0; i < kEngineVariables.size(); ++i) {
     const EngineVariable& v = kEngineVariables[i];
     DeclareResult r = model.declare(v.name, Kind::skill);
-    if (!r.ok()) return result::failed;
+    if (!r.ok()) return Result::failed;
     r.symbol->flags |= kSymbolReferenced;
     auto& skill = static_cast<Skill&>(*r.object);
     if (options.keep_local_skills && (skill.flags & kSkillLocal)) continue;
@@ -29,7 +29,7 @@ int create_engine_variables(ObjectModel& model, const ParseOptions& options) {
   }
   // NODE is -1 on a machine without "-NODE".
   if (options.node_given) model.variables.set(var::NODE, to_fixed(options.node));
-  return 0;
+  return Result::done;
 }
 
 }  // namespace orbek::script

@@ -278,7 +278,7 @@ int engine_variable_index(std::string_view name);
 // Declares every engine variable as a SKILL (marked referenced) and fills its slot: the default value
 // and the table's flags, unless a level change keeps the variables, or keeps LOCAL skills and the SKILL
 // is LOCAL. NODE then takes the "-NODE" value. 0, or the failure of a declaration.
-int create_engine_variables(ObjectModel& model, const ParseOptions& options);
+Result create_engine_variables(ObjectModel& model, const ParseOptions& options);
 
 // Every engine variable at its default with its slot bound, outside any object model: for code that
 // draws or steps without a script (tests, benchmarks, tools). The slots point into this object, so it

@@ -19,40 +19,40 @@ std::string_view extension_of(std::string_view file);
 // The next token's text; a missing token is reported.
 std::optional<std::string> demand_text(ScriptReader& s);
 // The property reader of a block whose statements are read without effect.
-int read_ignored(ScriptReader& s);
+Result read_ignored(ScriptReader& s);
 // Keeps the statement's tokens (from its keyword) for code that reads it later.
 StoredStatement store_statement(ScriptReader& s);
 
-// Block definitions (state 1). Each answers 0 not mine, 1 done, -1 failed, -2 fatal.
-int block_skill(ScriptReader& s, std::string_view keyword);
-int block_map_object(ScriptReader& s, std::string_view keyword);
-int block_region(ScriptReader& s, std::string_view keyword);
-int block_action(ScriptReader& s, std::string_view keyword);
-int block_texture(ScriptReader& s, std::string_view keyword);
-int block_palette(ScriptReader& s, std::string_view keyword);
-int block_panel(ScriptReader& s, std::string_view keyword);
-int block_overlay(ScriptReader& s, std::string_view keyword);
-int block_text(ScriptReader& s, std::string_view keyword);
-int block_synonym(ScriptReader& s, std::string_view keyword);
-int block_database(ScriptReader& s, std::string_view keyword);
-int block_view(ScriptReader& s, std::string_view keyword);
-int block_window(ScriptReader& s, std::string_view keyword);
+// Block definitions (state 1). Each answers nothing (not mine), done, failed or fatal.
+Result block_skill(ScriptReader& s, std::string_view keyword);
+Result block_map_object(ScriptReader& s, std::string_view keyword);
+Result block_region(ScriptReader& s, std::string_view keyword);
+Result block_action(ScriptReader& s, std::string_view keyword);
+Result block_texture(ScriptReader& s, std::string_view keyword);
+Result block_palette(ScriptReader& s, std::string_view keyword);
+Result block_panel(ScriptReader& s, std::string_view keyword);
+Result block_overlay(ScriptReader& s, std::string_view keyword);
+Result block_text(ScriptReader& s, std::string_view keyword);
+Result block_synonym(ScriptReader& s, std::string_view keyword);
+Result block_database(ScriptReader& s, std::string_view keyword);
+Result block_view(ScriptReader& s, std::string_view keyword);
+Result block_window(ScriptReader& s, std::string_view keyword);
 
 // One-statement definitions (state 0).
-int statement_bmap(ScriptReader& s, std::string_view keyword);
-int statement_sound(ScriptReader& s, std::string_view keyword);
-int statement_layers(ScriptReader& s, std::string_view keyword);
-int statement_panels(ScriptReader& s, std::string_view keyword);
-int statement_string(ScriptReader& s, std::string_view keyword);
-int statement_font(ScriptReader& s, std::string_view keyword);
-int statement_each(ScriptReader& s, std::string_view keyword);
-int statement_sense(ScriptReader& s, std::string_view keyword);
-int statement_flic(ScriptReader& s, std::string_view keyword);
-int statement_model(ScriptReader& s, std::string_view keyword);
-int statement_messages(ScriptReader& s, std::string_view keyword);
-int statement_trigger(ScriptReader& s, std::string_view keyword);
+Result statement_bmap(ScriptReader& s, std::string_view keyword);
+Result statement_sound(ScriptReader& s, std::string_view keyword);
+Result statement_layers(ScriptReader& s, std::string_view keyword);
+Result statement_panels(ScriptReader& s, std::string_view keyword);
+Result statement_string(ScriptReader& s, std::string_view keyword);
+Result statement_font(ScriptReader& s, std::string_view keyword);
+Result statement_each(ScriptReader& s, std::string_view keyword);
+Result statement_sense(ScriptReader& s, std::string_view keyword);
+Result statement_flic(ScriptReader& s, std::string_view keyword);
+Result statement_model(ScriptReader& s, std::string_view keyword);
+Result statement_messages(ScriptReader& s, std::string_view keyword);
+Result statement_trigger(ScriptReader& s, std::string_view keyword);
 
 // Reads a data file's rows at the end of a DATABASE block.
-int read_database_file(ScriptReader& s, Database& db);
+Result read_database_file(ScriptReader& s, Database& db);
 
 }  // namespace orbek::script

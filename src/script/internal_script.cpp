@@ -75,7 +75,7 @@ std::string_view internal_script_text() { return kText; }
 
 Result read_internal_script(ScriptReader& reader) {
   // The parser takes its own copy of the text and restores the caller's cursor and file name.
-  return parse_text(reader, kText, kInternalScriptName) == 0 ? Result::done : Result::fatal;
+  return parse_text(reader, kText, kInternalScriptName) == Result::done ? Result::done : Result::fatal;
 }
 
 }  // namespace orbek::script

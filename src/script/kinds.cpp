@@ -67,15 +67,15 @@ bool load_picture(ScriptReader& s, const std::string& file, int x, int y, int w,
 
 namespace {
 
-int skill_property(ScriptReader& s) {
+Result skill_property(ScriptReader& s) {
   auto& k = static_cast<Skill&>(*s.current);
   const std::string kw = s.current_keyword;
-  if (equal_no_case(kw, "VAL") || equal_no_case(kw, "DEFAULT")) return s.lexer.read_fixed(k.value) ? result::done : result::failed;
-  if (equal_no_case(kw, "MIN")) return s.lexer.read_fixed(k.min) ? result::done : result::failed;
-  if (equal_no_case(kw, "MAX")) return s.lexer.read_fixed(k.max) ? result::done : result::failed;
+  if (equal_no_case(kw, "VAL") || equal_no_case(kw, "DEFAULT")) return s.lexer.read_fixed(k.value) ? Result::done : Result::failed;
+  if (equal_no_case(kw, "MIN")) return s.lexer.read_fixed(k.min) ? Result::done : Result::failed;
+  if (equal_no_case(kw, "MAX")) return s.lexer.read_fixed(k.max) ? Result::done : Result::failed;
   if (equal_no_case(kw, "TYPE")) {
     auto t = s.lexer.demand();
-    if (!t) return result::failed;
+    if (!t) return Result::failed;
     if (equal_no_case(t->text, "PLAYER"))
       k.flags |= kSkillPlayer;
     else if (equal_no_case(t->text, "LOCAL"))
@@ -84,21 +84,21 @@ int skill_property(ScriptReader& s) {
       k.flags |= kSkillGlobal;
     else {
       s.log.report();
-      return result::failed;
+      return Result::failed;
     }
-    return result::done;
+    return Result::done;
   }
-  return result::nothing;
+  return Result::nothing;
 }
 
 }  // namespace
 
-int block_skill(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "SKILL")) return result::nothing;
+Result block_skill(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "SKILL")) return Result::nothing;
   auto name = demand_text(s);
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   DeclareResult r = s.model.declare(*name, Kind::skill);
-  if (!r.ok()) return result::failed;
+  if (!r.ok()) return Result::failed;
   auto& k = static_cast<Skill&>(*r.object);
   const bool existing = r.status != Status::created;
   // Declaring a SKILL again is allowed; the block keeps the old values in these cases.
@@ -110,7 +110,7 @@ int block_skill(ScriptReader& s, std::string_view keyword) {
   s.current = &k;
   s.property_reader = ignore ? read_ignored : skill_property;
   s.block_end = nullptr;
-  return result::done;
+  return Result::done;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -128,32 +128,32 @@ constexpr SynonymType kSynonymTypes[] = {
     {"TEXTURE", Kind::texture},   {"STRING", Kind::string},
 };
 
-int synonym_property(ScriptReader& s) {
+Result synonym_property(ScriptReader& s) {
   auto& syn = static_cast<Synonym&>(*s.current);
   const std::string kw = s.current_keyword;
   if (equal_no_case(kw, "TYPE")) {
     auto t = s.lexer.demand();
-    if (!t) return result::failed;
+    if (!t) return Result::failed;
     for (const SynonymType& st : kSynonymTypes)
       if (equal_no_case(st.word, t->text)) {
         syn.type = st.kind;
-        return result::done;
+        return Result::done;
       }
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   if (equal_no_case(kw, "DEFAULT")) {
     auto t = s.lexer.demand();
-    if (!t) return result::failed;
+    if (!t) return Result::failed;
     if (syn.type == Kind::none) {
       s.log.report();
-      return result::failed;
+      return Result::failed;
     }
     syn.has_default_name = true;
     syn.default_name = std::string(t->text);
     if (is_null_word(*t)) {
       syn.target = nullptr;
-      return result::done;
+      return Result::done;
     }
     Object* target = nullptr;
     if (syn.type == Kind::action) {
@@ -163,38 +163,38 @@ int synonym_property(ScriptReader& s) {
       if (target && (syn.type == Kind::wall || syn.type == Kind::thing))
         static_cast<MapObject*>(target)->flags2 |= kObj2BySynonym;
     }
-    if (!target) return result::failed;
+    if (!target) return Result::failed;
     syn.target = target;
-    return result::done;
+    return Result::done;
   }
-  return result::nothing;
+  return Result::nothing;
 }
 
-int synonym_end(ScriptReader& s) {
+Result synonym_end(ScriptReader& s) {
   auto& syn = static_cast<Synonym&>(*s.current);
   if (syn.type == Kind::none) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
-  return result::done;
+  return Result::done;
 }
 
 }  // namespace
 
-int block_synonym(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "SYNONYM")) return result::nothing;
+Result block_synonym(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "SYNONYM")) return Result::nothing;
   auto name = demand_text(s);
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   DeclareResult r = s.model.declare(*name, Kind::synonym);
-  if (!r.ok()) return result::failed;
+  if (!r.ok()) return Result::failed;
   s.block = BlockState::synonym;
   s.current = r.object;
   if (r.status == Status::persistent) {
     s.property_reader = read_ignored;
     s.block_end = nullptr;
-    return result::done;
+    return Result::done;
   }
-  if (!allow_redefinition(s, r)) return result::failed;
+  if (!allow_redefinition(s, r)) return Result::failed;
   auto& syn = static_cast<Synonym&>(*r.object);
   syn.type = Kind::none;
   syn.target = nullptr;
@@ -202,48 +202,48 @@ int block_synonym(ScriptReader& s, std::string_view keyword) {
   syn.default_name.clear();
   s.property_reader = synonym_property;
   s.block_end = synonym_end;
-  return result::done;
+  return Result::done;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // STRING
 
-int statement_string(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "STRING")) return result::nothing;
+Result statement_string(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "STRING")) return Result::nothing;
   auto name = demand_text(s);
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   auto text = s.lexer.demand();
-  if (!text) return result::failed;
+  if (!text) return Result::failed;
   if (text->kind != TokenKind::string && !is_null_word(*text)) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   DeclareResult r = s.model.declare(*name, Kind::string);
-  if (!r.ok()) return result::failed;
+  if (!r.ok()) return Result::failed;
   auto& str = static_cast<String&>(*r.object);
   // A persistent string keeps a text it already has; any other declaration replaces the text.
-  if (r.status == Status::persistent && !str.text.empty()) return result::done;
+  if (r.status == Status::persistent && !str.text.empty()) return Result::done;
   str.text = text->kind == TokenKind::string ? std::string(text->text) : std::string();
-  return result::done;
+  return Result::done;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // BMAP and OVLY
 
-int statement_bmap(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "BMAP")) return result::nothing;
+Result statement_bmap(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "BMAP")) return Result::nothing;
   auto name = demand_text(s);
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   auto file = demand_text(s);
-  if (!file) return result::failed;
+  if (!file) return Result::failed;
   int x, y, w, h;
-  if (!read_rectangle(s, x, y, w, h)) return result::failed;
+  if (!read_rectangle(s, x, y, w, h)) return Result::failed;
   DeclareResult r = s.model.declare(*name, Kind::bmap);
-  if (!r.ok()) return result::failed;
-  if (r.status == Status::persistent) return result::done;
+  if (!r.ok()) return Result::failed;
+  if (r.status == Status::persistent) return Result::done;
   auto& b = static_cast<Bmap&>(*r.object);
-  if (r.status == Status::exists && !s.options.level_restart && !allow_redefinition(s, r)) return result::failed;
-  if (s.options.level_restart && r.status == Status::exists) return result::done;  // loaded the first time
+  if (r.status == Status::exists && !s.options.level_restart && !allow_redefinition(s, r)) return Result::failed;
+  if (s.options.level_restart && r.status == Status::exists) return Result::done;  // loaded the first time
   b.file = *file;
   b.x = x;
   b.y = y;
@@ -251,24 +251,24 @@ int statement_bmap(ScriptReader& s, std::string_view keyword) {
   b.h = h;
   b.loaded = false;
   b.picture = Picture{};
-  if (s.options.level_restart) return result::done;
-  return load_picture(s, b.file, x, y, w, h, b.picture, b.loaded) ? result::done : result::failed;
+  if (s.options.level_restart) return Result::done;
+  return load_picture(s, b.file, x, y, w, h, b.picture, b.loaded) ? Result::done : Result::failed;
 }
 
 namespace {
 
-int statement_ovly(ScriptReader& s) {
+Result statement_ovly(ScriptReader& s) {
   auto name = demand_text(s);
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   auto file = demand_text(s);
-  if (!file) return result::failed;
+  if (!file) return Result::failed;
   int x, y, w, h;
-  if (!read_rectangle(s, x, y, w, h)) return result::failed;
+  if (!read_rectangle(s, x, y, w, h)) return Result::failed;
   DeclareResult r = s.model.declare(*name, Kind::ovly);
-  if (!r.ok()) return result::failed;
-  if (r.status == Status::persistent) return result::done;
-  if (r.status == Status::exists && s.options.level_restart) return result::done;
-  if (!allow_redefinition(s, r)) return result::failed;
+  if (!r.ok()) return Result::failed;
+  if (r.status == Status::persistent) return Result::done;
+  if (r.status == Status::exists && s.options.level_restart) return Result::done;
+  if (!allow_redefinition(s, r)) return Result::failed;
   auto& o = static_cast<Ovly&>(*r.object);
   o.file = *file;
   o.x = x;
@@ -278,11 +278,11 @@ int statement_ovly(ScriptReader& s) {
   o.loaded = false;
   o.mask = Picture{};
   o.width = o.height = 0;
-  if (s.options.level_restart) return result::done;
-  if (!load_picture(s, o.file, x, y, w, h, o.mask, o.loaded)) return result::failed;
+  if (s.options.level_restart) return Result::done;
+  if (!load_picture(s, o.file, x, y, w, h, o.mask, o.loaded)) return Result::failed;
   o.width = o.mask.width;
   o.height = o.mask.height;
-  return result::done;
+  return Result::done;
 }
 
 }  // namespace
@@ -315,28 +315,28 @@ bool extension_allowed(ScriptReader& s, std::string_view file, std::span<const s
 
 }  // namespace
 
-int statement_sound(ScriptReader& s, std::string_view keyword) {
+Result statement_sound(ScriptReader& s, std::string_view keyword) {
   const int which = keyword_index(keyword, std::array<std::string_view, 6>{"SOUND", "MUSIC", "MIDI_PITCH", "DRUMBANK",
                                                                           "IBANK", "WBANK"});
-  if (which < 0) return result::nothing;
-  if (which == 2) return s.lexer.read_int(s.model.settings.midi_pitch) ? result::done : result::failed;
-  if (which >= 3) return demand_text(s) ? result::done : result::failed;
+  if (which < 0) return Result::nothing;
+  if (which == 2) return s.lexer.read_int(s.model.settings.midi_pitch) ? Result::done : Result::failed;
+  if (which >= 3) return demand_text(s) ? Result::done : Result::failed;
   const bool music = which == 1;
   auto name = demand_text(s);
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   auto file = demand_text(s);
-  if (!file) return result::failed;
+  if (!file) return Result::failed;
   if (!extension_allowed(s, *file, music ? std::span<const std::string_view>(kMusicExtensions)
                                          : std::span<const std::string_view>(kSampleExtensions))) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   DeclareResult r = s.model.declare(*name, Kind::sound);
-  if (!r.ok()) return result::failed;
-  if (r.status == Status::persistent) return result::done;
+  if (!r.ok()) return Result::failed;
+  if (r.status == Status::persistent) return Result::done;
   Sound* sound = static_cast<Sound*>(r.object);
   if (r.status == Status::exists) {
-    if (s.options.level_restart) return result::done;
+    if (s.options.level_restart) return Result::done;
     if (s.options.v308 && !s.options.world_reload) {
       // 3.08 games declare a sound again: a new record at the head of the list takes the name.
       auto fresh = std::make_unique<Sound>();
@@ -346,83 +346,83 @@ int statement_sound(ScriptReader& s, std::string_view keyword) {
       sound = s.model.adopt(std::move(fresh));
       r.symbol->object = sound;
     } else if (!allow_redefinition(s, r)) {
-      return result::failed;
+      return Result::failed;
     }
   }
   sound->file = *file;
   sound->music = music;
   sound->data.clear();
   sound->length = 0;
-  return result::done;
+  return Result::done;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // FLIC
 
-int statement_flic(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "FLIC")) return result::nothing;
+Result statement_flic(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "FLIC")) return Result::nothing;
   auto name = demand_text(s);
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   auto file = demand_text(s);
-  if (!file) return result::failed;
+  if (!file) return Result::failed;
   if (!extension_allowed(s, *file, kFlicExtensions)) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   DeclareResult r = s.model.declare(*name, Kind::flic);
-  if (!r.ok()) return result::failed;
-  if (r.status == Status::persistent) return result::done;
-  if (r.status == Status::exists && s.options.level_restart) return result::done;
-  if (!allow_redefinition(s, r)) return result::failed;
+  if (!r.ok()) return Result::failed;
+  if (r.status == Status::persistent) return Result::done;
+  if (r.status == Status::exists && s.options.level_restart) return Result::done;
+  if (!allow_redefinition(s, r)) return Result::failed;
   static_cast<Flic&>(*r.object).file = *file;
-  return result::done;
+  return Result::done;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // MODEL
 
-int statement_model(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "MODEL")) return result::nothing;
+Result statement_model(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "MODEL")) return Result::nothing;
   auto name = demand_text(s);
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   auto file = demand_text(s);
-  if (!file) return result::failed;
+  if (!file) return Result::failed;
   DeclareResult r = s.model.declare(*name, Kind::model);
-  if (!r.ok()) return result::failed;
-  if (r.status == Status::persistent) return result::done;
-  if (!allow_redefinition(s, r)) return result::failed;
+  if (!r.ok()) return Result::failed;
+  if (r.status == Status::persistent) return Result::done;
+  if (!allow_redefinition(s, r)) return Result::failed;
   auto& m = static_cast<Model&>(*r.object);
   m.file = *file;
   auto bytes = s.read_file(*file);
   if (!bytes || read_mdl(*bytes, m.mdl) != Result::done) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   m.height = m.mdl.height;
   m.width = m.mdl.width;
-  return result::done;
+  return Result::done;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // FONT
 
-int statement_font(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "FONT")) return result::nothing;
+Result statement_font(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "FONT")) return Result::nothing;
   auto name = demand_text(s);
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   auto file = demand_text(s);
-  if (!file) return result::failed;
+  if (!file) return Result::failed;
   int w = 0, h = 0;
-  if (!s.lexer.read_int(w) || !s.lexer.read_int(h)) return result::failed;
+  if (!s.lexer.read_int(w) || !s.lexer.read_int(h)) return Result::failed;
   if (w <= 0 || h <= 0) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   DeclareResult r = s.model.declare(*name, Kind::font);
-  if (!r.ok()) return result::failed;
-  if (r.status == Status::persistent) return result::done;
-  if (r.status == Status::exists && s.options.level_restart) return result::done;
-  if (!allow_redefinition(s, r)) return result::failed;
+  if (!r.ok()) return Result::failed;
+  if (r.status == Status::persistent) return Result::done;
+  if (r.status == Status::exists && s.options.level_restart) return Result::done;
+  if (!allow_redefinition(s, r)) return Result::failed;
   auto& f = static_cast<Font&>(*r.object);
   f.file = *file;
   f.cell_width = w;
@@ -431,19 +431,19 @@ int statement_font(ScriptReader& s, std::string_view keyword) {
   f.digit_font = false;
   f.loaded = false;
   f.glyphs = {};
-  if (s.options.level_restart || !s.pictures) return result::done;
+  if (s.options.level_restart || !s.pictures) return Result::done;
   Picture image;
   bool loaded = false;
-  if (!load_picture(s, f.file, -1, 0, 0, 0, image, loaded)) return result::failed;
+  if (!load_picture(s, f.file, -1, 0, 0, 0, image, loaded)) return Result::failed;
   if (image.width % w != 0 || image.height % h != 0) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   const int columns = image.width / w;
   const long long cells = static_cast<long long>(columns) * (image.height / h);
   if (cells > 256) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   f.cells = static_cast<int>(cells);
   // Fonts of 3 or 11 cells are digit fonts: the digits from "0" on, and the last cell is the space.
@@ -455,7 +455,7 @@ int statement_font(ScriptReader& s, std::string_view keyword) {
     f.glyphs[static_cast<std::size_t>(code)] = glyph;
   }
   f.loaded = true;
-  return result::done;
+  return Result::done;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -465,70 +465,70 @@ namespace {
 
 // Fills 16 slots in order from a list of names of one kind (NULL leaves a slot empty).
 template <class T>
-int fill_slots(ScriptReader& s, std::array<T*, 16>& slots, Kind kind) {
+Result fill_slots(ScriptReader& s, std::array<T*, 16>& slots, Kind kind) {
   std::array<T*, 16> filled{};
   int n = 0;
   while (auto t = s.lexer.next()) {
     if (n >= 16) {
       s.log.report();
-      return result::failed;
+      return Result::failed;
     }
     if (is_null_word(*t)) {
       ++n;
       continue;
     }
     Object* o = kind == Kind::action ? s.model.action_reference(t->text) : s.model.find(t->text, kind);
-    if (!o) return result::failed;
+    if (!o) return Result::failed;
     filled[static_cast<std::size_t>(n++)] = static_cast<T*>(o);
   }
   slots = filled;
-  return result::done;
+  return Result::done;
 }
 
 template <class T>
-int single_name(ScriptReader& s, T*& slot, Kind kind) {
+Result single_name(ScriptReader& s, T*& slot, Kind kind) {
   auto t = s.lexer.demand();
-  if (!t) return result::failed;
+  if (!t) return Result::failed;
   if (is_null_word(*t)) {
     slot = nullptr;
-    return result::done;
+    return Result::done;
   }
   Object* o = s.model.find(t->text, kind);
-  if (!o) return result::failed;
+  if (!o) return Result::failed;
   slot = static_cast<T*>(o);
-  return result::done;
+  return Result::done;
 }
 
 }  // namespace
 
-int statement_layers(ScriptReader& s, std::string_view keyword) {
+Result statement_layers(ScriptReader& s, std::string_view keyword) {
   switch (keyword_index(keyword, std::array<std::string_view, 4>{"LAYERS", "OVLY", "MSPRITE", "BACKDROP"})) {
     case 0: return fill_slots(s, s.model.slots.layers, Kind::overlay);
     case 1: return statement_ovly(s);
     case 2: return single_name(s, s.model.slots.mouse_sprite, Kind::overlay);
     case 3: return single_name(s, s.model.slots.backdrop, Kind::texture);
-    default: return result::nothing;
+    default: return Result::nothing;
   }
 }
 
-int statement_panels(ScriptReader& s, std::string_view keyword) {
+Result statement_panels(ScriptReader& s, std::string_view keyword) {
   switch (keyword_index(keyword, std::array<std::string_view, 2>{"PANELS", "DISPLAY_PANEL"})) {
     case 0: return fill_slots(s, s.model.slots.panels, Kind::panel);
     case 1: return single_name(s, s.model.slots.panels[0], Kind::panel);
-    default: return result::nothing;
+    default: return Result::nothing;
   }
 }
 
-int statement_messages(ScriptReader& s, std::string_view keyword) {
-  if (keyword_index(keyword, std::array<std::string_view, 2>{"MESSAGES", "TEXTS"}) < 0) return result::nothing;
+Result statement_messages(ScriptReader& s, std::string_view keyword) {
+  if (keyword_index(keyword, std::array<std::string_view, 2>{"MESSAGES", "TEXTS"}) < 0) return Result::nothing;
   return fill_slots(s, s.model.slots.messages, Kind::text);
 }
 
-int statement_each(ScriptReader& s, std::string_view keyword) {
+Result statement_each(ScriptReader& s, std::string_view keyword) {
   switch (keyword_index(keyword, std::array<std::string_view, 2>{"EACH_SEC", "EACH_TICK"})) {
     case 0: return fill_slots(s, s.model.slots.each_sec, Kind::action);
     case 1: return fill_slots(s, s.model.slots.each_tick, Kind::action);
-    default: return result::nothing;
+    default: return Result::nothing;
   }
 }
 
@@ -550,11 +550,11 @@ void set_engine_variable(ScriptReader& s, std::string_view name, Fixed value) {
 
 }  // namespace
 
-int statement_sense(ScriptReader& s, std::string_view keyword) {
+Result statement_sense(ScriptReader& s, std::string_view keyword) {
   const int which =
       keyword_index(keyword, std::array<std::string_view, 5>{"ASPECT", "KEY_SENSE", "MOUSE_SENSE", "JOY_SENSE", "FLAGS"});
-  if (which < 0) return result::nothing;
-  if (s.block != BlockState::top) return result::nothing;
+  if (which < 0) return Result::nothing;
+  if (s.block != BlockState::top) return Result::nothing;
   if (which == 4) {
     // Reading stops at the first word that is not a global flag.
     while (s.lexer.tokens_left()) {
@@ -571,22 +571,22 @@ int statement_sense(ScriptReader& s, std::string_view keyword) {
         break;
       }
     }
-    return result::done;
+    return Result::done;
   }
   Fixed v = 0;
-  if (!s.lexer.read_fixed(v)) return result::failed;
+  if (!s.lexer.read_fixed(v)) return Result::failed;
   Fixed* field[] = {&s.model.settings.aspect, &s.model.settings.key_sense, &s.model.settings.mouse_sense, &s.model.settings.joy_sense};
   *field[which] = v;
   if (which == 0) s.model.settings.aspect_set = true;
   set_engine_variable(s, keyword, v);
-  return result::done;
+  return Result::done;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Trigger bindings
 
-int statement_trigger(ScriptReader& s, std::string_view keyword) {
-  if (keyword.size() <= 3 || !equal_no_case(keyword.substr(0, 3), "IF_")) return result::nothing;
+Result statement_trigger(ScriptReader& s, std::string_view keyword) {
+  if (keyword.size() <= 3 || !equal_no_case(keyword.substr(0, 3), "IF_")) return Result::nothing;
   const std::string_view event = keyword.substr(3);
   Triggers& t = s.model.triggers;
   Action** slot = nullptr;
@@ -610,17 +610,17 @@ int statement_trigger(ScriptReader& s, std::string_view keyword) {
     slot = &t.klick;
   else if (equal_no_case(event, "MSTOP"))
     slot = &t.mstop;
-  if (!slot) return result::nothing;
+  if (!slot) return Result::nothing;
   auto name = s.lexer.demand();
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   if (is_null_word(*name)) {
     *slot = nullptr;
-    return result::done;
+    return Result::done;
   }
   Action* a = s.model.action_reference(name->text);
-  if (!a) return result::failed;
+  if (!a) return Result::failed;
   *slot = a;
-  return result::done;
+  return Result::done;
 }
 
 }  // namespace orbek::script

@@ -391,9 +391,9 @@ namespace {
 
 constexpr std::size_t kNameMax = 30;
 
-int fail(ObjectModel& s) {
+Result fail(ObjectModel& s) {
   s.log.report();
-  return result::failed;
+  return Result::failed;
 }
 
 struct GlobalFlagName {
@@ -502,7 +502,7 @@ std::string substituted(ObjectModel& s, std::string_view part) {
   return std::string(part);
 }
 
-int member_of_object(ObjectModel& s, Object& o, const Member& m, Operand& out) {
+Result member_of_object(ObjectModel& s, Object& o, const Member& m, Operand& out) {
   out = Operand{};
   out.object = &o;
   out.kind = o.kind;
@@ -516,32 +516,32 @@ int member_of_object(ObjectModel& s, Object& o, const Member& m, Operand& out) {
         out.type = OperandType::member;  // the record's fields come later
       else if (!out.value)
         return fail(s);  // no position record
-      return result::done;
+      return Result::done;
     case MemberForm::feature:
       out.type = OperandType::value;
       out.value = m.number(o);
       if (!out.value) return fail(s);  // FEATUREn that refers to nothing
-      return result::done;
+      return Result::done;
     case MemberForm::flag:
       out.type = m.flags ? OperandType::flag : OperandType::member;
       out.flags = m.flags ? m.flags(o) : nullptr;
       out.bit = m.bit;
-      return result::done;
+      return Result::done;
     case MemberForm::object:
     case MemberForm::action:
       out.type = m.get ? OperandType::link : OperandType::member;
       out.kind = m.link_kind;
-      return result::done;
+      return Result::done;
     case MemberForm::target:
       out.type = OperandType::member;
-      return result::done;
+      return Result::done;
     case MemberForm::ambient: {
       // The AMBIENT of the texture the object has now.
       auto& mo = static_cast<MapObject&>(o);
       if (!mo.texture) return fail(s);
       out.type = OperandType::value;
       out.value = &mo.texture->ambient;
-      return result::done;
+      return Result::done;
     }
   }
   return fail(s);
@@ -549,62 +549,62 @@ int member_of_object(ObjectModel& s, Object& o, const Member& m, Operand& out) {
 
 }  // namespace
 
-int resolve_name(ObjectModel& s, std::string_view name, Operand& out, const Expectation& expect) {
+Result resolve_name(ObjectModel& s, std::string_view name, Operand& out, const Expectation& expect) {
   out = Operand{};
   if (equal_no_case(name, "NULL")) {
     out.type = OperandType::null;
-    return result::done;
+    return Result::done;
   }
   Object* o = nullptr;
   if (s.rules.v308 && expect.kind != Kind::none) o = s.lookup(name, expect.kind);
   if (!o) o = s.lookup(name, Kind::none);
   if (o) {
     from_object(*o, out);
-    return result::done;
+    return Result::done;
   }
   if (Action** slot = trigger_slot(s, name)) {
     out.type = OperandType::trigger;
     out.kind = Kind::action;
     out.trigger = slot;
-    return result::done;
+    return Result::done;
   }
   if (expect.action && valid_name(name, s.rules.v368)) {
     Action* a = s.action_reference(name);
-    if (!a) return result::failed;
+    if (!a) return Result::failed;
     out.type = OperandType::object;
     out.kind = Kind::action;
     out.object = a;
-    return result::done;
+    return Result::done;
   }
   if (expect.target)
     for (const TargetWordName& t : kTargetWords)
       if (equal_no_case(t.name, name)) {
         out.type = OperandType::target_word;
         out.target_word = t.word;
-        return result::done;
+        return Result::done;
       }
   if (equal_no_case(name, "PLAYER_SOUND")) {
     out.type = OperandType::player_sound;
     out.kind = Kind::sound;
-    return result::done;
+    return Result::done;
   }
   for (const GlobalFlagName& f : kGlobalFlagNames)
     if (equal_no_case(f.name, name)) {
       out.type = OperandType::flag;
       out.flags = &s.settings.global_flags;
       out.bit = f.bit;
-      return result::done;
+      return Result::done;
     }
   if (const int key = key_state(name); key > 0) {
     out.type = OperandType::key;
     out.key = key;
     out.read_only = true;
-    return result::done;
+    return Result::done;
   }
   return fail(s);
 }
 
-int resolve_member(ObjectModel& s, std::string_view name_in, std::string_view member_in, Operand& out) {
+Result resolve_member(ObjectModel& s, std::string_view name_in, std::string_view member_in, Operand& out) {
   out = Operand{};
   if (name_in.size() > kNameMax || member_in.size() > kNameMax) return fail(s);
   const std::string name = substituted(s, name_in);
@@ -619,7 +619,7 @@ int resolve_member(ObjectModel& s, std::string_view name_in, std::string_view me
       out.slot_array = a.array;
       out.slot_index = index - 1;
       out.kind = a.kind;
-      return result::done;
+      return Result::done;
     }
   // With "-V308" a name shared by kinds means the object that has the member.
   Object* o = nullptr;
@@ -647,14 +647,14 @@ int resolve_member(ObjectModel& s, std::string_view name_in, std::string_view me
     out.member = m;
     out.read_only = m->read_only;
     if (m->form == MemberForm::flag) out.bit = m->bit;
-    return result::done;
+    return Result::done;
   }
   const Member* m = find_member(o->kind, member);
   if (!m) return fail(s);
   return member_of_object(s, *o, *m, out);
 }
 
-int resolve(ObjectModel& s, std::string_view word, Operand& out, const Expectation& expect) {
+Result resolve(ObjectModel& s, std::string_view word, Operand& out, const Expectation& expect) {
   std::string_view alias_member;
   if (my_alias(word, alias_member)) return resolve_member(s, "MY", alias_member, out);
   const auto dot = word.find('.');
@@ -662,8 +662,8 @@ int resolve(ObjectModel& s, std::string_view word, Operand& out, const Expectati
   return resolve_name(s, word, out, expect);
 }
 
-int resolve_store(ObjectModel& s, std::string_view word, Operand& out, const Expectation& expect) {
-  if (resolve(s, word, out, expect) != result::done) return result::failed;
+Result resolve_store(ObjectModel& s, std::string_view word, Operand& out, const Expectation& expect) {
+  if (resolve(s, word, out, expect) != Result::done) return Result::failed;
   bool place = false;
   switch (out.type) {
     case OperandType::value:
@@ -680,12 +680,12 @@ int resolve_store(ObjectModel& s, std::string_view word, Operand& out, const Exp
       break;
   }
   if (!place || out.read_only) return fail(s);
-  return result::done;
+  return Result::done;
 }
 
 Fixed* resolve_variable(ObjectModel& s, std::string_view word) {
   Operand op;
-  if (resolve(s, word, op) != result::done) return nullptr;
+  if (resolve(s, word, op) != Result::done) return nullptr;
   if (op.type != OperandType::value || !op.value) {
     s.log.report();
     return nullptr;

@@ -107,16 +107,16 @@ struct Expectation {
 };
 
 // A plain name. 1 done; -1 failed with one error counted.
-int resolve_name(ObjectModel& s, std::string_view name, Operand& out, const Expectation& expect = {});
+Result resolve_name(ObjectModel& s, std::string_view name, Operand& out, const Expectation& expect = {});
 // name.member (also MY_X and the like, rewritten to MY.X). 1 done; -1 failed with one error counted.
-int resolve_member(ObjectModel& s, std::string_view name, std::string_view member, Operand& out);
+Result resolve_member(ObjectModel& s, std::string_view name, std::string_view member, Operand& out);
 // A word as written: with a point it is a name.member pair, else a plain name (MY_ aliases included).
-int resolve(ObjectModel& s, std::string_view word, Operand& out, const Expectation& expect = {});
+Result resolve(ObjectModel& s, std::string_view word, Operand& out, const Expectation& expect = {});
 
 // A place an action stores into (the target of SET, RULE and the like): resolved as `resolve` does, then
 // refused with one error when it is read-only (the read-only engine variables and members, key
 // states) or names no place (NULL, an object named directly, a target word). 1 done; -1 failed.
-int resolve_store(ObjectModel& s, std::string_view word, Operand& out, const Expectation& expect = {});
+Result resolve_store(ObjectModel& s, std::string_view word, Operand& out, const Expectation& expect = {});
 
 // A number cell for a FEATUREn reference: the word must resolve to a value. Nothing when it does not
 // (the error is counted).

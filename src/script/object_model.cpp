@@ -345,17 +345,17 @@ constexpr PredefinedSynonym kPredefinedSynonyms[] = {
 
 }  // namespace
 
-int create_predefined_synonyms(ObjectModel& s) {
+Result create_predefined_synonyms(ObjectModel& s) {
   for (const PredefinedSynonym& p : kPredefinedSynonyms) {
     DeclareResult r = s.declare(p.name, Kind::synonym);
-    if (!r.ok()) return result::failed;
+    if (!r.ok()) return Result::failed;
     auto& syn = static_cast<Synonym&>(*r.object);
     syn.type = p.type;
     syn.target = nullptr;
     syn.has_default_name = p.empty_default;
     syn.default_name.clear();
   }
-  return result::done;
+  return Result::done;
 }
 
 }  // namespace orbek::script

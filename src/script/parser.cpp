@@ -10,7 +10,7 @@
 namespace orbek::script {
 namespace {
 
-using Handler = int (*)(ScriptReader&, std::string_view);
+using Handler = Result (*)(ScriptReader&, std::string_view);
 
 struct KeywordHandler {
   Handler handler;
@@ -64,17 +64,17 @@ constexpr KeywordHandler kStatementDefinitions[] = {
 static_assert(std::size(kStatementDefinitions) <= 12);
 
 // --- Top-level settings, consulted last in state 0 ---------------------------------------------------
-int setting_path(ScriptReader& s, std::string_view);
-int setting_include(ScriptReader& s, std::string_view);
-int setting_mapfile(ScriptReader& s, std::string_view);
-int setting_nexus(ScriptReader& s, std::string_view);
-int setting_dither(ScriptReader& s, std::string_view);
-int setting_clip_dist(ScriptReader& s, std::string_view);
-int setting_light_angle(ScriptReader& s, std::string_view);
-int setting_way(ScriptReader& s, std::string_view);
-int setting_video(ScriptReader& s, std::string_view);
-int setting_bind(ScriptReader& s, std::string_view);
-int setting_savedir(ScriptReader& s, std::string_view);
+Result setting_path(ScriptReader& s, std::string_view);
+Result setting_include(ScriptReader& s, std::string_view);
+Result setting_mapfile(ScriptReader& s, std::string_view);
+Result setting_nexus(ScriptReader& s, std::string_view);
+Result setting_dither(ScriptReader& s, std::string_view);
+Result setting_clip_dist(ScriptReader& s, std::string_view);
+Result setting_light_angle(ScriptReader& s, std::string_view);
+Result setting_way(ScriptReader& s, std::string_view);
+Result setting_video(ScriptReader& s, std::string_view);
+Result setting_bind(ScriptReader& s, std::string_view);
+Result setting_savedir(ScriptReader& s, std::string_view);
 
 struct TopLevelSetting {
   std::string_view keyword;
@@ -111,98 +111,98 @@ constexpr int kMaxIncludeDepth = 32;
 constexpr std::size_t kMapNameMax = 12;
 constexpr std::size_t kSaveDirMax = 127;
 
-int setting_path(ScriptReader& s, std::string_view) {
+Result setting_path(ScriptReader& s, std::string_view) {
   auto folder = demand_text(s);
-  if (!folder) return result::failed;
+  if (!folder) return Result::failed;
   for (const std::string& p : s.model.settings.search_paths)
-    if (equal_no_case(p, *folder)) return result::done;
+    if (equal_no_case(p, *folder)) return Result::done;
   s.model.settings.search_paths.push_back(*folder);
   if (s.files) s.files->add_search_path(*folder);
-  return result::done;
+  return Result::done;
 }
 
-int setting_include(ScriptReader& s, std::string_view) {
+Result setting_include(ScriptReader& s, std::string_view) {
   auto file = demand_text(s);
-  if (!file) return result::failed;
+  if (!file) return Result::failed;
   if (s.include_depth >= kMaxIncludeDepth) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   auto bytes = s.read_file(*file);
-  if (!bytes) return result::done;  // a missing file does nothing
+  if (!bytes) return Result::done;  // a missing file does nothing
   ++s.include_depth;
-  const int r = parse_text(s, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), *file);
+  const Result r = parse_text(s, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), *file);
   --s.include_depth;
-  if (r == result::fatal && s.log.count() == 0) s.fatal = true;
-  return result::done;
+  if (r == Result::fatal && s.log.count() == 0) s.fatal = true;
+  return Result::done;
 }
 
-int setting_mapfile(ScriptReader& s, std::string_view) {
+Result setting_mapfile(ScriptReader& s, std::string_view) {
   auto file = demand_text(s);
-  if (!file) return result::failed;
+  if (!file) return Result::failed;
   if (file->size() > kMapNameMax) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   // The first pass sets the map; a map given on the command line then replaces it.
   if (s.model.settings.map_name.empty()) s.model.settings.map_name = *file;
-  return result::done;
+  return Result::done;
 }
 
-int setting_nexus(ScriptReader& s, std::string_view) {
+Result setting_nexus(ScriptReader& s, std::string_view) {
   int n = 0;
-  if (!s.lexer.read_int(n)) return result::failed;
+  if (!s.lexer.read_int(n)) return Result::failed;
   s.model.settings.nexus = n <= 0 ? 1 : n;
-  return result::done;
+  return Result::done;
 }
 
-int setting_dither(ScriptReader& s, std::string_view) {
+Result setting_dither(ScriptReader& s, std::string_view) {
   int n = 0;
-  if (!s.lexer.read_int(n)) return result::failed;
+  if (!s.lexer.read_int(n)) return Result::failed;
   s.model.settings.dither = n;
-  return result::done;
+  return Result::done;
 }
 
-int setting_clip_dist(ScriptReader& s, std::string_view) {
-  return s.lexer.read_fixed(s.model.settings.clip_dist) ? result::done : result::failed;
+Result setting_clip_dist(ScriptReader& s, std::string_view) {
+  return s.lexer.read_fixed(s.model.settings.clip_dist) ? Result::done : Result::failed;
 }
 
-int setting_light_angle(ScriptReader& s, std::string_view) {
-  return s.lexer.read_fixed(s.model.settings.light_angle) ? result::done : result::failed;
+Result setting_light_angle(ScriptReader& s, std::string_view) {
+  return s.lexer.read_fixed(s.model.settings.light_angle) ? Result::done : Result::failed;
 }
 
-int setting_way(ScriptReader& s, std::string_view) {
+Result setting_way(ScriptReader& s, std::string_view) {
   auto name = demand_text(s);
-  if (!name) return result::failed;
-  if (s.model.lookup(*name, Kind::way)) return result::done;
-  return s.model.declare(*name, Kind::way).ok() ? result::done : result::failed;
+  if (!name) return Result::failed;
+  if (s.model.lookup(*name, Kind::way)) return Result::done;
+  return s.model.declare(*name, Kind::way).ok() ? Result::done : Result::failed;
 }
 
-int setting_video(ScriptReader& s, std::string_view) {
+Result setting_video(ScriptReader& s, std::string_view) {
   auto name = demand_text(s);
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   for (const VideoName& v : kVideoModes)
     if (equal_no_case(v.name, *name)) {
       s.model.settings.video = v.mode;
       s.model.settings.video_set = true;
-      return result::done;
+      return Result::done;
     }
   s.log.report();
-  return result::failed;
+  return Result::failed;
 }
 
-int setting_bind(ScriptReader& s, std::string_view) { return demand_text(s) ? result::done : result::failed; }
+Result setting_bind(ScriptReader& s, std::string_view) { return demand_text(s) ? Result::done : Result::failed; }
 
-int setting_savedir(ScriptReader& s, std::string_view) {
+Result setting_savedir(ScriptReader& s, std::string_view) {
   auto folder = demand_text(s);
-  if (!folder) return result::failed;
-  if (s.options.save_dir_given) return result::done;  // "-DIR" wins
+  if (!folder) return Result::failed;
+  if (s.options.save_dir_given) return Result::done;  // "-DIR" wins
   if (folder->size() >= kSaveDirMax) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   s.model.settings.save_dir = *folder;
-  return result::done;
+  return Result::done;
 }
 
 // --- Dispatch -----------------------------------------------------------------------------------------
@@ -231,18 +231,18 @@ void dispatch_definition(ScriptReader& s, std::string_view keyword) {
   std::span<const KeywordHandler> table = opened ? std::span<const KeywordHandler>(kBlockDefinitions)
                                                  : std::span<const KeywordHandler>(kStatementDefinitions);
   for (const KeywordHandler& h : table) {
-    const int answer = h.handler(s, keyword);
-    if (answer == result::nothing) continue;
-    if (answer == result::done && s.lexer.tokens_left()) s.log.report();
-    if (answer == result::fatal) s.fatal = true;
+    const Result answer = h.handler(s, keyword);
+    if (answer == Result::nothing) continue;
+    if (answer == Result::done && s.lexer.tokens_left()) s.log.report();
+    if (answer == Result::fatal) s.fatal = true;
     return;
   }
   if (!opened)
     for (const TopLevelSetting& t : kTopLevelSettings)
       if (equal_no_case(t.keyword, keyword)) {
-        const int answer = t.handler(s, keyword);
-        if (answer == result::done && s.lexer.tokens_left()) s.log.report();
-        if (answer == result::fatal) s.fatal = true;
+        const Result answer = t.handler(s, keyword);
+        if (answer == Result::done && s.lexer.tokens_left()) s.log.report();
+        if (answer == Result::fatal) s.fatal = true;
         return;
       }
   claimed_by_nothing(s, keyword);
@@ -255,7 +255,7 @@ void dispatch_first_pass(ScriptReader& s, std::string_view keyword) {
     return;
   }
   if (s.block != BlockState::top || !equal_no_case(keyword, "MAPFILE") || s.first_pass_found) return;
-  if (setting_mapfile(s, keyword) == result::done) s.first_pass_found = true;
+  if (setting_mapfile(s, keyword) == Result::done) s.first_pass_found = true;
 }
 
 void close_block(ScriptReader& s) {
@@ -270,8 +270,8 @@ void close_block(ScriptReader& s) {
     return;
   }
   if (s.block_end && !s.first_pass) {
-    const int r = s.block_end(s);
-    if (r == result::fatal) s.fatal = true;
+    const Result r = s.block_end(s);
+    if (r == Result::fatal) s.fatal = true;
   }
   drop_open_definition(s);
   s.block = BlockState::top;
@@ -305,13 +305,13 @@ bool dispatch_statement(ScriptReader& s) {
       } else if (s.block == BlockState::top || s.block == BlockState::opened) {
         dispatch_definition(s, keyword);
       } else if (s.property_reader) {
-        const int answer = s.property_reader(s);
-        if (answer == result::done) {
+        const Result answer = s.property_reader(s);
+        if (answer == Result::done) {
           if (lx.tokens_left()) s.log.report();
-        } else if (answer == result::fatal) {
+        } else if (answer == Result::fatal) {
           s.fatal = true;
           stop = true;
-        } else if (answer == result::nothing) {
+        } else if (answer == Result::nothing) {
           s.log.report();  // a property the definition does not know
         }
       } else {
@@ -334,7 +334,7 @@ bool dispatch_statement(ScriptReader& s) {
 
 }  // namespace
 
-int parse_text(ScriptReader& s, std::string_view text, std::string_view file_name) {
+Result parse_text(ScriptReader& s, std::string_view text, std::string_view file_name) {
   // The text is split in place; the copy carries a spare byte after it.
   std::vector<char> buffer(text.size() + 1, '\0');
   std::copy(text.begin(), text.end(), buffer.begin());
@@ -351,51 +351,51 @@ int parse_text(ScriptReader& s, std::string_view text, std::string_view file_nam
   s.block = BlockState::top;
   drop_open_definition(s);
   s.action_depth = 0;
-  int r = 0;
+  Result r = Result::done;
   while (s.lexer.next_statement(s.block == BlockState::action)) {
     if (!dispatch_statement(s)) {
-      r = result::fatal;
+      r = Result::fatal;
       break;
     }
     s.log.arm();
     if (s.log.count() != 0 || s.fatal) {
-      r = result::fatal;
+      r = Result::fatal;
       break;
     }
   }
   // The first pass checks that every IFDEF found its ENDIF.
-  if (s.first_pass && r == 0 && s.include_depth == 0 && s.lexer.conditional_depth() != saved.conditional_depth)
+  if (s.first_pass && r == Result::done && s.include_depth == 0 && s.lexer.conditional_depth() != saved.conditional_depth)
     s.log.report();
   s.lexer.restore(saved);
   if (statement) s.lexer.restore_statement(*statement);
   return r;
 }
 
-int read_script(ScriptReader& s, std::string_view file_name) {
+Result read_script(ScriptReader& s, std::string_view file_name) {
   auto bytes = s.read_file(file_name);
   if (!bytes) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   s.lexer.reset_conditionals();
   return parse_text(s, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), file_name);
 }
 
-int first_pass(ScriptReader& s, std::string_view file_name) {
+Result first_pass(ScriptReader& s, std::string_view file_name) {
   auto bytes = s.read_file(file_name);
   if (!bytes) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   const Defines saved = s.model.defines;
   s.first_pass = true;
   s.first_pass_found = false;
   s.lexer.reset_conditionals();
-  parse_text(s, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), file_name);
+  static_cast<void>(parse_text(s, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), file_name));
   s.first_pass = false;
   s.lexer.reset_conditionals();
   s.model.defines = saved;
-  return s.log.count() == 0 ? 0 : result::failed;
+  return s.log.count() == 0 ? Result::done : Result::failed;
 }
 
 }  // namespace orbek::script

@@ -16,6 +16,7 @@
 
 #include "core/errors.h"
 #include "core/fixed.h"
+#include "core/result.h"
 #include "script/engine_vars.h"
 #include "script/lexer.h"
 #include "script/object_model.h"
@@ -94,8 +95,8 @@ enum class BlockState : std::uint8_t {
 };
 
 class ScriptReader;
-using PropertyReader = int (*)(ScriptReader&);
-using BlockEnd = int (*)(ScriptReader&);
+using PropertyReader = Result (*)(ScriptReader&);
+using BlockEnd = Result (*)(ScriptReader&);
 
 // What every reader of one game is made with: the options, where files and pictures come from, and
 // the world's part of a DATABASE row. The engine keeps one for the run; tests make their own.
@@ -103,9 +104,9 @@ struct ReadSetup {
   ParseOptions options;
   FileSource* files = nullptr;        // not owned
   PictureLoader* pictures = nullptr;  // not owned; none: pictures keep their file and rectangle only
-  // Builds a DATABASE row's BUILDING fragment when the row is read (the world build does it); negative
-  // when the fragment fails. Unset: the fragment is only kept in the row.
-  std::function<int(ScriptReader&, Database&, DatabaseRow&)> build_row;
+  // Builds a DATABASE row's BUILDING fragment when the row is read (the world build does it); failed
+  // or fatal when the fragment fails. Unset: the fragment is only kept in the row.
+  std::function<Result(ScriptReader&, Database&, DatabaseRow&)> build_row;
 
   // Reads a file through `files`: nothing when it is missing or empty.
   std::optional<std::vector<std::uint8_t>> read_file(std::string_view name) const;
@@ -145,14 +146,14 @@ class ScriptReader {
   std::optional<std::vector<std::uint8_t>> read_file(std::string_view name) const { return setup.read_file(name); }
 };
 
-// Parses a whole text (the main script, an INCLUDE, the internal script). 0 when read to its end;
-// -2 when the parse stopped because errors were counted or a handler answered fatal.
-int parse_text(ScriptReader& reader, std::string_view text, std::string_view file_name);
-// Reads and parses a script file; a missing file is an error (-1).
-int read_script(ScriptReader& reader, std::string_view file_name);
-// The first pass: only finds the first MAPFILE (into settings.map_name). 0, or -1 after an error.
-int first_pass(ScriptReader& reader, std::string_view file_name);
+// Parses a whole text (the main script, an INCLUDE, the internal script). Done when read to its end;
+// fatal when the parse stopped because errors were counted or a handler answered fatal.
+Result parse_text(ScriptReader& reader, std::string_view text, std::string_view file_name);
+// Reads and parses a script file; a missing file is an error (failed).
+Result read_script(ScriptReader& reader, std::string_view file_name);
+// The first pass: only finds the first MAPFILE (into settings.map_name). Done, or failed after an error.
+Result first_pass(ScriptReader& reader, std::string_view file_name);
 // The predefined synonyms (REGION1 ... COMMAND_LINE).
-int create_predefined_synonyms(ObjectModel& model);
+Result create_predefined_synonyms(ObjectModel& model);
 
 }  // namespace orbek::script

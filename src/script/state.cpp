@@ -36,7 +36,7 @@ std::optional<std::string> demand_text(ScriptReader& s) {
   return std::string(t->text);
 }
 
-int read_ignored(ScriptReader&) { return result::ignore; }
+Result read_ignored(ScriptReader&) { return Result::ignore; }
 
 StoredStatement store_statement(ScriptReader& s) {
   StoredStatement st;

@@ -33,9 +33,9 @@ Texture& open_texture(ScriptReader& s) { return static_cast<Texture&>(*s.current
 
 bool has_content(const Texture& t) { return t.flags & (kTexFlic | kTexModel | kTexText); }
 
-int fail(ScriptReader& s) {
+Result fail(ScriptReader& s) {
   s.log.report();
-  return result::failed;
+  return Result::failed;
 }
 
 // A string token makes an unnamed STRING; a word names one.
@@ -61,7 +61,7 @@ void apply_delays(Texture& t, const std::vector<std::uint32_t>& delays) {
     t.frames[i].word = (t.frames[i].word & ~kFrameDelayMask) | (delays[i] & kFrameDelayMask);
 }
 
-int read_bmaps(ScriptReader& s, Texture& t) {
+Result read_bmaps(ScriptReader& s, Texture& t) {
   if (has_content(t) || !t.frames.empty()) return fail(s);
   const int count = std::max(t.sides, 1) * std::max(t.cycles, 1);
   std::vector<TextureFrame> frames;
@@ -70,7 +70,7 @@ int read_bmaps(ScriptReader& s, Texture& t) {
     TextureFrame f;
     if (!is_null_word(*tok)) {
       f.bmap = s.model.find_as<Bmap>(tok->text, Kind::bmap);
-      if (!f.bmap) return result::failed;
+      if (!f.bmap) return Result::failed;
     }
     frames.push_back(f);
   }
@@ -78,10 +78,10 @@ int read_bmaps(ScriptReader& s, Texture& t) {
   frames[0].word |= kFrameSound;
   t.frames = std::move(frames);
   if (s.definition.delays_given) apply_delays(t, s.definition.early_delays);
-  return result::done;
+  return Result::done;
 }
 
-int read_delays(ScriptReader& s, Texture& t) {
+Result read_delays(ScriptReader& s, Texture& t) {
   std::vector<std::uint32_t> delays;
   auto read_one = [&]() {
     int v = 0;
@@ -97,108 +97,108 @@ int read_delays(ScriptReader& s, Texture& t) {
     if (!s.options.v356) return fail(s);
     // Remembered until BMAPS gives the frame table.
     while (s.lexer.tokens_left() && delays.size() < kEarlyDelaysMax)
-      if (!read_one()) return result::failed;
-    if (delays.empty() && !read_one()) return result::failed;
+      if (!read_one()) return Result::failed;
+    if (delays.empty() && !read_one()) return Result::failed;
     s.definition.early_delays = std::move(delays);
     s.definition.delays_given = true;
-    return result::done;
+    return Result::done;
   }
   const int wanted = (t.flags & (kTexFlic | kTexModel)) ? 1 : std::max(t.cycles, 1);
   for (int i = 0; i < wanted; ++i)
-    if (!read_one()) return result::failed;
+    if (!read_one()) return Result::failed;
   apply_delays(t, delays);
-  return result::done;
+  return Result::done;
 }
 
 // SCYCLES and MIRROR: one number per cycle or side; positive ones set the bit.
-int read_bit_list(ScriptReader& s, Texture& t, int count, std::uint32_t bit) {
+Result read_bit_list(ScriptReader& s, Texture& t, int count, std::uint32_t bit) {
   if (t.frames.empty() || has_content(t)) return fail(s);
   count = std::max(count, 1);
   for (int i = 0; i < count; ++i) {
     int v = 0;
-    if (!s.lexer.read_int(v)) return result::failed;
+    if (!s.lexer.read_int(v)) return Result::failed;
     if (static_cast<std::size_t>(i) >= t.frames.size()) continue;
     auto& word = t.frames[static_cast<std::size_t>(i)].word;
     word = v > 0 ? (word | bit) : (word & ~bit);
   }
-  return result::done;
+  return Result::done;
 }
 
-int read_offsets(ScriptReader& s, Texture& t, bool x) {
+Result read_offsets(ScriptReader& s, Texture& t, bool x) {
   if (t.frames.empty()) return fail(s);
   auto values = read_fixed_list(s, false);
-  if (!values) return result::failed;
+  if (!values) return Result::failed;
   if (values->size() != 1 && values->size() != t.frames.size()) return fail(s);
   for (std::size_t i = 0; i < t.frames.size(); ++i) {
     const Fixed v = values->size() == 1 ? values->front() : (*values)[i];
     (x ? t.frames[i].offset_x : t.frames[i].offset_y) = v;
   }
-  return result::done;
+  return Result::done;
 }
 
-int texture_property(ScriptReader& s) {
+Result texture_property(ScriptReader& s) {
   Texture& t = open_texture(s);
   const std::string kw = s.current_keyword;
-  auto done = [](bool ok) { return ok ? result::done : result::failed; };
+  auto done = [](bool ok) { return ok ? Result::done : Result::failed; };
 
   if (equal_no_case(kw, "SCALE")) {
     Fixed v = 0;
-    if (!read_fixed_value(s, v)) return result::failed;
+    if (!read_fixed_value(s, v)) return Result::failed;
     t.scale_x = t.scale_y = v;
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(kw, "SCALE_XY")) return done(read_fixed_value(s, t.scale_x) && read_fixed_value(s, t.scale_y));
   if (equal_no_case(kw, "SCALE_X")) return done(read_fixed_value(s, t.scale_x));
   if (equal_no_case(kw, "SCALE_Y")) return done(read_fixed_value(s, t.scale_y));
   if (equal_no_case(kw, "SIDES") || equal_no_case(kw, "FRAME")) {
     int n = 0;
-    if (!s.lexer.read_int(n)) return result::failed;
+    if (!s.lexer.read_int(n)) return Result::failed;
     if (equal_no_case(kw, "FRAME") && n < 1) n = 1;
     const bool bitmaps_given = !t.frames.empty() && !has_content(t);
     if (bitmaps_given && !(s.options.v368 && n == t.sides)) return fail(s);
     t.sides = n;
     if (n > 1) t.flags |= kTexAnimated;
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(kw, "CYCLES")) {
     int n = 0;
-    if (!s.lexer.read_int(n)) return result::failed;
+    if (!s.lexer.read_int(n)) return Result::failed;
     if (n < 0 || n > kCyclesMax) return fail(s);
     t.cycles = n;
     if (n > 1) t.flags |= kTexAnimated;
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(kw, "BMAPS") || equal_no_case(kw, "BMAP")) return read_bmaps(s, t);
   if (equal_no_case(kw, "DELAY")) return read_delays(s, t);
   if (equal_no_case(kw, "RANDOM")) {
     Fixed v = 0;
-    if (!read_fixed_value(s, v)) return result::failed;
+    if (!read_fixed_value(s, v)) return Result::failed;
     if (v < 0) return fail(s);
     t.random = v;
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(kw, "SOUND")) {
     Sound* sound = nullptr;
-    if (!read_named(s, Kind::sound, sound)) return result::failed;
-    if (s.model.hooks && !s.model.hooks->sound_active()) return result::done;
+    if (!read_named(s, Kind::sound, sound)) return Result::failed;
+    if (s.model.hooks && !s.model.hooks->sound_active()) return Result::done;
     t.sound = sound;
     t.flags |= kTexHasSound;
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(kw, "SCYCLE")) {
     int n = 0;
-    if (!s.lexer.read_int(n)) return result::failed;
+    if (!s.lexer.read_int(n)) return Result::failed;
     if (n < 1 || n > std::max(t.cycles, 1)) return fail(s);
     if (t.flags & (kTexFlic | kTexModel)) {
       t.scycle = n;
-      return result::done;
+      return Result::done;
     }
     if (static_cast<std::size_t>(n) > t.frames.size()) return fail(s);
     // The sound plays at cycle n only.
     for (int i = 0; i < std::max(t.cycles, 1) && static_cast<std::size_t>(i) < t.frames.size(); ++i)
       t.frames[static_cast<std::size_t>(i)].word &= ~kFrameSound;
     t.frames[static_cast<std::size_t>(n - 1)].word |= kFrameSound;
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(kw, "SCYCLES")) return read_bit_list(s, t, t.cycles, kFrameSound);
   if (equal_no_case(kw, "MIRROR")) return read_bit_list(s, t, t.sides, kFrameMirror);
@@ -221,10 +221,10 @@ int texture_property(ScriptReader& s) {
   if (equal_no_case(kw, "TOUCH")) return done(read_string_ref(s, t.touch));
   if (equal_no_case(kw, "TITLE")) {
     if (!t.frames.empty() || (t.flags & (kTexFlic | kTexModel))) return fail(s);
-    if (!read_string_ref(s, t.title)) return result::failed;
+    if (!read_string_ref(s, t.title)) return Result::failed;
     t.flags |= kTexText;
     t.frames.assign(1, TextureFrame{});
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(kw, "IF_TOUCH")) return done(read_action(s, t.if_touch));
   if (equal_no_case(kw, "IF_RELEASE")) return done(read_action(s, t.if_release));
@@ -232,22 +232,22 @@ int texture_property(ScriptReader& s) {
   if (equal_no_case(kw, "ATTACH")) return done(read_named(s, Kind::texture, t.attach));
   if (equal_no_case(kw, "FLIC")) {
     if (!t.frames.empty() || has_content(t)) return fail(s);
-    if (!read_named(s, Kind::flic, t.flic)) return result::failed;
+    if (!read_named(s, Kind::flic, t.flic)) return Result::failed;
     t.flags |= kTexFlic | kTexAnimated;
     t.sides = 1;
     t.cycles = s.model.hooks ? s.model.hooks->flic_frame_count(*t.flic) : 1;
     t.frames.assign(1, TextureFrame{});
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(kw, "MODEL")) {
     if (!t.frames.empty() || has_content(t)) return fail(s);
-    if (!read_named(s, Kind::model, t.model)) return result::failed;
+    if (!read_named(s, Kind::model, t.model)) return Result::failed;
     t.flags |= kTexModel | kTexAnimated;
     if (t.cycles <= 1) t.cycles = static_cast<int>(t.model->mdl.frames.size());
     t.frames.assign(1, TextureFrame{});
-    return result::done;
+    return Result::done;
   }
-  return result::nothing;
+  return Result::nothing;
 }
 
 // The TITLE text drawn with the FONT: one row of glyph cells per line of text, as wide as the longest
@@ -280,14 +280,14 @@ bool draw_text_picture(const Font& font, std::string_view text, Picture& out) {
   return true;
 }
 
-int texture_end(ScriptReader& s) {
+Result texture_end(ScriptReader& s) {
   Texture& t = open_texture(s);
   s.definition.delays_given = false;
   s.definition.early_delays.clear();
-  int r = result::done;
+  Result r = Result::done;
   if (t.frames.empty()) {
     s.log.report();
-    r = result::failed;
+    r = Result::failed;
   } else {
     // A looping sound is not triggered per cycle.
     if (t.flags & kTexSloop) {
@@ -297,7 +297,7 @@ int texture_end(ScriptReader& s) {
     if ((t.flags & kTexText) && !(t.flags & kTexStandby)) {
       if (!t.font || !t.title) {
         s.log.report();
-        r = result::failed;
+        r = Result::failed;
       } else {
         draw_text_picture(*t.font, t.title->text, t.text_picture);
       }
@@ -318,7 +318,7 @@ int texture_end(ScriptReader& s) {
     if (old && s.log.count() == s.definition.errors_at_begin) *old = *scratch;
     s.current = old;
   }
-  if (r == result::done) {
+  if (r == Result::done) {
     Texture* finished = s.current ? static_cast<Texture*>(s.current) : &t;
     finished->defined = true;
   }
@@ -327,12 +327,12 @@ int texture_end(ScriptReader& s) {
 
 }  // namespace
 
-int block_texture(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "TEXTURE")) return result::nothing;
+Result block_texture(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "TEXTURE")) return Result::nothing;
   auto name = s.lexer.demand();
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   DeclareResult r = s.model.declare(name->text, Kind::texture);
-  if (!r.ok()) return result::failed;
+  if (!r.ok()) return Result::failed;
   s.block = BlockState::texture;
   s.current = r.object;
   s.property_reader = read_ignored;
@@ -341,7 +341,7 @@ int block_texture(ScriptReader& s, std::string_view keyword) {
   s.definition.early_delays.clear();
   s.definition.reload_texture.reset();
   s.definition.replaced = nullptr;
-  if (r.status == Status::persistent) return result::done;
+  if (r.status == Status::persistent) return Result::done;
   if (r.status == Status::exists) {
     if (!s.options.world_reload) return fail(s);
     // The block fills a scratch record.
@@ -355,7 +355,7 @@ int block_texture(ScriptReader& s, std::string_view keyword) {
   }
   s.property_reader = texture_property;
   s.block_end = texture_end;
-  return result::done;
+  return Result::done;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -210,12 +210,12 @@ void set_map_offsets(MapObject& wall, Fixed x, Fixed y) {
   wall.offset_y = y + wall.def_offset_y;
 }
 
-int apply_template(ObjectModel& s, MapObject& object) {
+Result apply_template(ObjectModel& s, MapObject& object) {
   const MapObject* t = find_template(s, object.name, object.kind);
-  if (!t) return result::nothing;
+  if (!t) return Result::nothing;
   copy_definition(object, *t);
   set_object_texture(s, object, t->texture);
-  return result::done;
+  return Result::done;
 }
 
 std::vector<Palette*> palette_animation(ObjectModel& s) {
@@ -228,9 +228,9 @@ std::vector<Palette*> palette_animation(ObjectModel& s) {
   return steps;
 }
 
-int apply_region_def(ObjectModel& s, Region& r, bool reload) {
+Result apply_region_def(ObjectModel& s, Region& r, bool reload) {
   RegionDef* d = find_region_def(s, r.name);
-  if (!d || !d->defined) return result::nothing;
+  if (!d || !d->defined) return Result::nothing;
   r.skills = d->skills;
   r.features = d->features;
   r.feature_refs = d->feature_refs;
@@ -261,7 +261,7 @@ int apply_region_def(ObjectModel& s, Region& r, bool reload) {
   }
   set_floor_texture(s, r, d->floor_tex);
   set_ceiling_texture(s, r, d->ceil_tex);
-  return result::done;
+  return Result::done;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -300,15 +300,15 @@ constexpr FlagWord kObjectFlagWords[] = {
 };
 
 // NODE n: the actor is the body of network node n; on this machine's node the player starts there.
-int set_node(ScriptReader& s, MapObject& o, int n) {
+Result set_node(ScriptReader& s, MapObject& o, int n) {
   if (n < 0 || n > 3) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   MapObject*& slot = s.model.world.player_actors[static_cast<std::size_t>(n)];
   if (slot && slot != &o) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   slot = &o;
   o.flags |= kObjInvisible;
@@ -321,49 +321,49 @@ int set_node(ScriptReader& s, MapObject& o, int n) {
     s.model.variables.set(var::PLAYER_ANGLE, o.length_or_angle);
     s.model.world.player_region = o.region1;
   }
-  return result::done;
+  return Result::done;
 }
 
-int read_target(ScriptReader& s, MapObject& o) {
+Result read_target(ScriptReader& s, MapObject& o) {
   auto t = s.lexer.demand();
-  if (!t) return result::failed;
+  if (!t) return Result::failed;
   const std::string word(t->text);
   if (equal_no_case(word, "FOLLOW")) {
     o.target_kind = TargetKind::follow;
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(word, "REPEL")) {
     o.target_kind = TargetKind::repel;
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(word, "HOLD")) {
     o.target_kind = TargetKind::hold;
     o.flags |= kObjFar;
-    return result::done;
+    return Result::done;
   }
   if (word.size() == 5 && equal_no_case(word.substr(0, 4), "NODE") && word[4] >= '0' && word[4] <= '3')
     return set_node(s, o, word[4] - '0');
   auto take_way = [&](Way* w) {
-    if (!w) return result::failed;
+    if (!w) return Result::failed;
     o.target_kind = TargetKind::way;
     o.target = w;
     o.waypoint = kFixedOne;
-    return result::done;
+    return Result::done;
   };
   Object* object = s.model.lookup(word, Kind::any);
   Way* way = s.model.lookup_as<Way>(word, Kind::way);
   if (s.options.v308 && (!object || way)) return take_way(way ? way : way_reference(s.model, word));
   if (way && !object) return take_way(way);
   if (!object) object = s.model.find(word, Kind::any);  // a missing name, or one of another kind
-  if (!object) return result::failed;
+  if (!object) return Result::failed;
   auto* target = static_cast<MapObject*>(object);
   target->flags2 |= kObj2Followed;
   o.target_kind = TargetKind::object;
   o.target = target;
-  return result::done;
+  return Result::done;
 }
 
-int map_object_property(ScriptReader& s) {
+Result map_object_property(ScriptReader& s) {
   auto& o = static_cast<MapObject&>(*s.current);
   const std::uint8_t kb = kind_bit(s);
   const std::string kw = s.current_keyword;
@@ -372,16 +372,16 @@ int map_object_property(ScriptReader& s) {
     s.log.report();
     return false;
   };
-  auto done = [](bool ok) { return ok ? result::done : result::failed; };
+  auto done = [](bool ok) { return ok ? Result::done : Result::failed; };
 
   if (equal_no_case(kw, "DIST")) return done(read_fixed_value(s, o.dist));
   if (const int n = numbered(kw, "SKILL")) return done(read_fixed_value(s, o.skills[static_cast<std::size_t>(n - 1)]));
   if (const int n = numbered(kw, "FEATURE")) {
     Fixed* ref = nullptr;
-    if (!read_variable(s, ref)) return result::failed;
+    if (!read_variable(s, ref)) return Result::failed;
     o.feature_refs[static_cast<std::size_t>(n - 1)] = ref;
     o.features |= static_cast<std::uint8_t>(1u << (n - 1));
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(kw, "FLAGS")) return done(read_flag_list(s, kObjectFlagWords, kb, o.flags));
   if (equal_no_case(kw, "IF_NEAR")) return done(read_action(s, o.if_near));
@@ -393,84 +393,84 @@ int map_object_property(ScriptReader& s) {
   if (equal_no_case(kw, "TEXTURE")) return done(read_named(s, Kind::texture, s.definition.texture));
   if (equal_no_case(kw, "ATTACH")) {
     Texture* t = nullptr;
-    if (!read_named(s, Kind::texture, t)) return result::failed;
+    if (!read_named(s, Kind::texture, t)) return Result::failed;
     if (t->frames.empty()) {
       s.log.report();
-      return result::failed;
+      return Result::failed;
     }
     o.attach = t;
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(kw, "MAP_COLOR")) {
     int c = 0;
-    if (!s.lexer.read_int(c)) return result::failed;
+    if (!s.lexer.read_int(c)) return Result::failed;
     o.map_color = static_cast<std::uint8_t>(c & 0xFF);
     if (c < 0 || c > (kb == W ? 1 : 255)) {
       s.log.report();
-      return result::failed;
+      return Result::failed;
     }
-    return result::done;
+    return Result::done;
   }
-  if (equal_no_case(kw, "OVERLAY")) return only(T | A) ? done(read_named(s, Kind::overlay, o.overlay)) : result::failed;
+  if (equal_no_case(kw, "OVERLAY")) return only(T | A) ? done(read_named(s, Kind::overlay, o.overlay)) : Result::failed;
   if (equal_no_case(kw, "HEIGHT") || equal_no_case(kw, "THING_HGT"))
-    return only(T | A) ? done(read_fixed_value(s, o.height)) : result::failed;
+    return only(T | A) ? done(read_fixed_value(s, o.height)) : Result::failed;
   if (equal_no_case(kw, "ANGLE")) {
-    if (!only(T | A)) return result::failed;
+    if (!only(T | A)) return Result::failed;
     Fixed a = 0;
-    if (!read_fixed_value(s, a)) return result::failed;
+    if (!read_fixed_value(s, a)) return Result::failed;
     if (a > kFullTurn) {
       s.log.report();
-      return result::failed;
+      return Result::failed;
     }
     // Added to the angle the map gave.
     o.length_or_angle += a;
     if (o.length_or_angle > kFullTurn) o.length_or_angle -= kFullTurn;
-    return result::done;
+    return Result::done;
   }
-  if (equal_no_case(kw, "POSITION")) return only(W) ? done(read_fixed_value(s, o.height)) : result::failed;
+  if (equal_no_case(kw, "POSITION")) return only(W) ? done(read_fixed_value(s, o.height)) : Result::failed;
   if (equal_no_case(kw, "OFFSET_X") || equal_no_case(kw, "OFFSET_Y")) {
-    if (!only(W)) return result::failed;
+    if (!only(W)) return Result::failed;
     const bool x = equal_no_case(kw, "OFFSET_X");
     Fixed v = 0;
-    if (!read_int_as_fixed(s, v)) return result::failed;
+    if (!read_int_as_fixed(s, v)) return Result::failed;
     (x ? o.def_offset_x : o.def_offset_y) = v;
     (x ? o.offset_x : o.offset_y) = (x ? o.map_offset_x : o.map_offset_y) + v;
-    return result::done;
+    return Result::done;
   }
-  if (equal_no_case(kw, "SPEED")) return only(A) ? done(read_fixed_value(s, o.speed)) : result::failed;
-  if (equal_no_case(kw, "VSPEED")) return only(A) ? done(read_fixed_value(s, o.vspeed)) : result::failed;
-  if (equal_no_case(kw, "ASPEED")) return only(A) ? done(read_fixed_value(s, o.aspeed)) : result::failed;
-  if (equal_no_case(kw, "WAYPOINT")) return only(A) ? done(read_int_as_fixed(s, o.waypoint)) : result::failed;
-  if (equal_no_case(kw, "TARGET_X")) return only(A) ? done(read_fixed_value(s, o.offset_x)) : result::failed;
-  if (equal_no_case(kw, "TARGET_Y")) return only(A) ? done(read_fixed_value(s, o.offset_y)) : result::failed;
-  if (equal_no_case(kw, "TARGET")) return only(A) ? read_target(s, o) : result::failed;
+  if (equal_no_case(kw, "SPEED")) return only(A) ? done(read_fixed_value(s, o.speed)) : Result::failed;
+  if (equal_no_case(kw, "VSPEED")) return only(A) ? done(read_fixed_value(s, o.vspeed)) : Result::failed;
+  if (equal_no_case(kw, "ASPEED")) return only(A) ? done(read_fixed_value(s, o.aspeed)) : Result::failed;
+  if (equal_no_case(kw, "WAYPOINT")) return only(A) ? done(read_int_as_fixed(s, o.waypoint)) : Result::failed;
+  if (equal_no_case(kw, "TARGET_X")) return only(A) ? done(read_fixed_value(s, o.offset_x)) : Result::failed;
+  if (equal_no_case(kw, "TARGET_Y")) return only(A) ? done(read_fixed_value(s, o.offset_y)) : Result::failed;
+  if (equal_no_case(kw, "TARGET")) return only(A) ? read_target(s, o) : Result::failed;
   if (equal_no_case(kw, "WAY")) {
-    if (!only(A)) return result::failed;
+    if (!only(A)) return Result::failed;
     auto t = s.lexer.demand();
-    if (!t) return result::failed;
+    if (!t) return Result::failed;
     Way* w = way_reference(s.model, t->text);
-    if (!w) return result::failed;
+    if (!w) return Result::failed;
     o.target_kind = TargetKind::way;
     o.target = w;
     o.waypoint = kFixedOne;
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(kw, "NODE")) {
-    if (!only(A)) return result::failed;
+    if (!only(A)) return Result::failed;
     int n = 0;
-    if (!s.lexer.read_int(n)) return result::failed;
+    if (!s.lexer.read_int(n)) return Result::failed;
     return set_node(s, o, n);
   }
-  return result::nothing;  // any other property is an error
+  return Result::nothing;  // any other property is an error
 }
 
-int map_object_end(ScriptReader& s) {
+Result map_object_end(ScriptReader& s) {
   auto& o = static_cast<MapObject&>(*s.current);
   Texture* texture = s.definition.texture;
   s.definition.texture = nullptr;
   if (!texture) {
     s.log.report();
-    return result::failed;
+    return Result::failed;
   }
   set_object_texture(s.model, o, texture);
   // The template of the name: created, or replaced during a reload.
@@ -488,27 +488,27 @@ int map_object_end(ScriptReader& s) {
   auto it = s.model.world.objects_by_name.find(folded(o.name));
   if (it != s.model.world.objects_by_name.end())
     for (MapObject* other : it->second)
-      if (other != &o && other->kind == o.kind) apply_template(s.model, *other);
-  return result::done;
+      if (other != &o && other->kind == o.kind) static_cast<void>(apply_template(s.model, *other));
+  return Result::done;
 }
 
 }  // namespace
 
-int block_map_object(ScriptReader& s, std::string_view keyword) {
+Result block_map_object(ScriptReader& s, std::string_view keyword) {
   const int which = keyword_index(keyword, std::array<std::string_view, 3>{"WALL", "ACTOR", "THING"});
-  if (which < 0) return result::nothing;
+  if (which < 0) return Result::nothing;
   const Kind kind = which == 0 ? Kind::wall : Kind::thing;
   auto name = s.lexer.demand();
-  if (!name) return result::failed;
+  if (!name) return Result::failed;
   DeclareResult r = s.model.declare(name->text, kind);
-  if (!r.ok()) return result::failed;
+  if (!r.ok()) return Result::failed;
   auto& o = static_cast<MapObject&>(*r.object);
   s.block = which == 0 ? BlockState::wall : which == 1 ? BlockState::actor : BlockState::thing;
   s.current = &o;
   s.definition.texture = nullptr;
   s.block_end = nullptr;
   s.property_reader = read_ignored;
-  if (r.status == Status::persistent) return result::done;
+  if (r.status == Status::persistent) return Result::done;
   if (r.status == Status::created) {
     o.number = ++s.model.world.object_count;
     o.next = s.model.world.objects;
@@ -518,14 +518,14 @@ int block_map_object(ScriptReader& s, std::string_view keyword) {
     reset_map_object(o);
   } else if (o.texture) {
     s.log.report();  // defined before
-    return result::failed;
+    return Result::failed;
   } else {
     // Redefining a THING as THING needs a thing's flags, an ACTOR as ACTOR an actor's.
     const bool ok =
         which == 0 || (which == 2 ? (o.flags & (kObjThing | kObjActor)) == kObjThing : (o.flags & kObjActor) != 0);
     if (!ok) {
       s.log.report();
-      return result::failed;
+      return Result::failed;
     }
   }
   // Position records; an object the map did not place stands in the map's first region.
@@ -545,7 +545,7 @@ int block_map_object(ScriptReader& s, std::string_view keyword) {
     o.flags |= kObjThing;
   s.property_reader = map_object_property;
   s.block_end = map_object_end;
-  return result::done;
+  return Result::done;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -583,10 +583,10 @@ bool usable_as_flat(const ScriptReader& s, const Texture& t) {
   return p.width == p.height;
 }
 
-int region_property(ScriptReader& s) {
+Result region_property(ScriptReader& s) {
   RegionDef& d = *s.definition.region_def;
   const std::string kw = s.current_keyword;
-  auto done = [](bool ok) { return ok ? result::done : result::failed; };
+  auto done = [](bool ok) { return ok ? Result::done : Result::failed; };
 
   if (equal_no_case(kw, "FLOOR_HGT")) return done(read_height(s, d.floor_hgt));
   if (equal_no_case(kw, "CEIL_HGT")) return done(read_height(s, d.ceil_hgt));
@@ -599,52 +599,52 @@ int region_property(ScriptReader& s) {
   if (equal_no_case(kw, "AMBIENT")) return done(read_fixed_value(s, d.ambient));
   if (equal_no_case(kw, "CLIP_DIST")) {
     Fixed v = 0;
-    if (!read_fixed_value(s, v)) return result::failed;
+    if (!read_fixed_value(s, v)) return Result::failed;
     if (v < 0) {
       s.log.report();
-      return result::failed;
+      return Result::failed;
     }
     d.clip_dist = v;
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(kw, "ABOVE")) return done(read_named(s, Kind::region, d.above));
   if (equal_no_case(kw, "BELOW")) return done(read_named(s, Kind::region, d.below));
   if (equal_no_case(kw, "FLOOR_TEX") || equal_no_case(kw, "CEIL_TEX")) {
     Texture* t = nullptr;
-    if (!read_named(s, Kind::texture, t)) return result::failed;
+    if (!read_named(s, Kind::texture, t)) return Result::failed;
     if (!usable_as_flat(s, *t)) {
       s.log.report();
-      return result::failed;
+      return Result::failed;
     }
     (equal_no_case(kw, "FLOOR_TEX") ? d.floor_tex : d.ceil_tex) = t;
-    return result::done;
+    return Result::done;
   }
   if (const int n = numbered(kw, "TEXTURE"); n >= 1 && n <= 4)
     return done(read_named(s, Kind::texture, d.textures[static_cast<std::size_t>(n - 1)]));
   if (equal_no_case(kw, "GENIUS")) {
     auto t = s.lexer.demand();
-    if (!t) return result::failed;
+    if (!t) return Result::failed;
     Object* o = s.model.lookup(t->text, Kind::none);
     if (!o) {
       // A name not found keeps a genius already set.
-      if (d.genius) return result::done;
+      if (d.genius) return Result::done;
       s.log.report();
-      return result::failed;
+      return Result::failed;
     }
     if (o->kind != Kind::wall && o->kind != Kind::thing) {
       s.log.report();
-      return result::failed;
+      return Result::failed;
     }
     d.genius = static_cast<MapObject*>(o);
-    return result::done;
+    return Result::done;
   }
   if (const int n = numbered(kw, "SKILL")) return done(read_fixed_value(s, d.skills[static_cast<std::size_t>(n - 1)]));
   if (const int n = numbered(kw, "FEATURE")) {
     Fixed* ref = nullptr;
-    if (!read_variable(s, ref)) return result::failed;
+    if (!read_variable(s, ref)) return Result::failed;
     d.feature_refs[static_cast<std::size_t>(n - 1)] = ref;
     d.features |= static_cast<std::uint8_t>(1u << (n - 1));
-    return result::done;
+    return Result::done;
   }
   if (equal_no_case(kw, "IF_ENTER")) return done(read_action(s, d.if_enter));
   if (equal_no_case(kw, "IF_LEAVE")) return done(read_action(s, d.if_leave));
@@ -653,10 +653,10 @@ int region_property(ScriptReader& s) {
   if (equal_no_case(kw, "EACH_TICK")) return done(read_action(s, d.each_tick));
   if (equal_no_case(kw, "EACH_CYCLE")) return done(read_action(s, d.each_cycle));
   if (equal_no_case(kw, "FLAGS")) return done(read_flag_list(s, kRegionFlagWords, 1, d.flags));
-  return result::nothing;
+  return Result::nothing;
 }
 
-int region_end(ScriptReader& s) {
+Result region_end(ScriptReader& s) {
   RegionDef& d = *s.definition.region_def;
   s.definition.region_def = nullptr;
   bool ok = true;
@@ -668,20 +668,20 @@ int region_end(ScriptReader& s) {
     s.log.report();
     ok = false;
   }
-  if (!ok) return result::failed;
+  if (!ok) return Result::failed;
   d.defined = true;
   auto it = s.model.world.regions_by_name.find(folded(d.name));
   if (it != s.model.world.regions_by_name.end())
-    for (Region* r : it->second) apply_region_def(s.model, *r, s.options.world_reload);
-  return result::done;
+    for (Region* r : it->second) static_cast<void>(apply_region_def(s.model, *r, s.options.world_reload));
+  return Result::done;
 }
 
 }  // namespace
 
-int block_region(ScriptReader& s, std::string_view keyword) {
-  if (!equal_no_case(keyword, "REGION")) return result::nothing;
+Result block_region(ScriptReader& s, std::string_view keyword) {
+  if (!equal_no_case(keyword, "REGION")) return Result::nothing;
   auto token = s.lexer.demand();
-  if (!token) return result::failed;
+  if (!token) return Result::failed;
   const std::string name(token->text);
   s.block = BlockState::region;
   s.current = nullptr;
@@ -690,12 +690,12 @@ int block_region(ScriptReader& s, std::string_view keyword) {
   RegionDef* d = find_region_def(s.model, name);
   if (d && !s.options.world_reload && (d->floor_tex || d->ceil_tex)) {
     s.log.report();  // defined before
-    return result::failed;
+    return Result::failed;
   }
   // The region object that the name stands for.
   Region* region = s.model.lookup_as<Region>(name, Kind::region);
   if (!region) region = new_region(s.model, name);
-  if (!region) return result::failed;
+  if (!region) return Result::failed;
   if (!d) {
     auto fresh = std::make_unique<RegionDef>();
     fresh->name = name;
@@ -714,7 +714,7 @@ int block_region(ScriptReader& s, std::string_view keyword) {
   s.definition.region_def = d;
   s.property_reader = region_property;
   s.block_end = region_end;
-  return result::done;
+  return Result::done;
 }
 
 }  // namespace orbek::script

@@ -40,9 +40,9 @@ RegionDef* find_region_def(ObjectModel& s, std::string_view name);
 const MapObject* find_template(const ObjectModel& s, std::string_view name, Kind kind = Kind::none);
 // An object placed after its name's definition (a later map, BUILD) takes the template's values;
 // a region placed after its REGION block takes the definition. 1 done, 0 no definition yet.
-int apply_template(ObjectModel& s, MapObject& object);
+Result apply_template(ObjectModel& s, MapObject& object);
 // A world reload (`reload`) resets the regions in place: they keep their heights and CLIP_DIST.
-int apply_region_def(ObjectModel& s, Region& region, bool reload);
+Result apply_region_def(ObjectModel& s, Region& region, bool reload);
 // The palettes of the palette animation (a nonzero CYCLE), in order of increasing CYCLE.
 std::vector<Palette*> palette_animation(ObjectModel& s);
 // Sets a wall's map offsets (kept apart so that its definition's OFFSET_X/OFFSET_Y add to them).

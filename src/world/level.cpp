@@ -48,7 +48,7 @@ void apply_option_text(WorldState& w, std::string_view text) {
 Result read_scripts(WorldState& w) {
   script::ScriptReader reader(w.script, w.setup);
   if (w.hooks->parse_internal_script(reader) < 0 || errors(w)) return Result::failed;
-  script::read_script(reader, w.script_name);
+  static_cast<void>(script::read_script(reader, w.script_name));  // its errors are counted in the log
   return errors(w) ? Result::failed : Result::done;
 }
 
@@ -162,7 +162,7 @@ int load_game(WorldState& w, std::string_view script, std::string_view map, std:
   if (w.map_name.empty()) {
     s.settings.map_name.clear();
     script::ScriptReader reader(s, w.setup);
-    if (script::first_pass(reader, w.script_name) < 0) return fail(w, -5);
+    if (!succeeded(script::first_pass(reader, w.script_name))) return fail(w, -5);
     w.map_name = s.settings.map_name;
     if (!w.map_name.empty() && !exists(w, w.map_name)) {
       s.log.report();
@@ -172,7 +172,8 @@ int load_game(WorldState& w, std::string_view script, std::string_view map, std:
 
   // The map is read before the script's declarations: its names enter the name table first, and the
   // script's definitions of the same names complete them.
-  if (script::create_predefined_synonyms(s) < 0 || script::create_engine_variables(s, w.setup.options) < 0) return fail(w, -5);
+  if (!succeeded(script::create_predefined_synonyms(s)) || !succeeded(script::create_engine_variables(s, w.setup.options)))
+    return fail(w, -5);
   if (read_map(w, w.map_name) == Result::fatal || errors(w)) return fail(w, -5);
   if (failed(read_scripts(w))) return fail(w, -5);
   if (failed(verify_world(w))) return fail(w, -5);
@@ -192,7 +193,7 @@ int load_level(WorldState& w, std::string_view map) {
   w.hooks->take_level_snapshot();
   w.hooks->release_game(s, 0);
   reset_world(w);
-  if (script::create_predefined_synonyms(s) < 0) return fail(w, -5);
+  if (!succeeded(script::create_predefined_synonyms(s))) return fail(w, -5);
   if (read_map(w, w.map_name) == Result::fatal || errors(w)) return fail(w, -5);
   if (failed(read_scripts(w))) return fail(w, -5);
   if (failed(verify_world(w))) return fail(w, -5);
@@ -211,7 +212,7 @@ int reload_world(WorldState& w, std::string_view script) {
   w.hooks->show_loading("Reloading the world");
   {
     script::ScriptReader reader(s, w.setup);
-    script::read_script(reader, script);
+    static_cast<void>(script::read_script(reader, script));  // its errors are counted in the log
   }
   w.setup.options.world_reload = false;
   if (errors(w)) return -5;

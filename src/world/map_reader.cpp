@@ -180,7 +180,7 @@ Region* MapReader::create_region(std::string_view name, Fixed floor, Fixed ceili
   r->floor_hgt = floor;
   r->ceil_hgt = ceiling;
   // A region placed after its REGION block (a sub-map of BUILD) takes the definition at once.
-  script::apply_region_def(s_.model, *r, s_.options.world_reload);
+  static_cast<void>(script::apply_region_def(s_.model, *r, s_.options.world_reload));
   MapRecord rec;
   rec.type = RecordType::region;
   rec.name = r->name;
@@ -203,7 +203,7 @@ void MapReader::finish_wall(MapObject& wall, MapRecord& r) {
   const std::int64_t dy = static_cast<std::int64_t>(wall.vertex2->y) - wall.vertex1->y;
   wall.length_or_angle = fixed_length(dx, dy);
   // A wall placed after its definition (a sub-map of BUILD) takes the definition's values at once.
-  script::apply_template(s_.model, wall);
+  static_cast<void>(script::apply_template(s_.model, wall));
   r.offset_x = wall.map_offset_x;
   r.offset_y = wall.map_offset_y;
   emit(r);
@@ -362,7 +362,7 @@ void MapReader::text_thing(bool actor) {
   o->region1 = text_region_ref(w_.reader.region_base, ok);
   if (!ok) return;
   r.region1 = o->region1->number;
-  script::apply_template(s_.model, *o);
+  static_cast<void>(script::apply_template(s_.model, *o));
   emit(r);
   pulse();
 }
@@ -648,7 +648,7 @@ bool MapReader::compact_thing(bool actor) {
   r.x = v->x;
   r.y = v->y;
   r.region1 = o->region1->number;
-  script::apply_template(s_.model, *o);
+  static_cast<void>(script::apply_template(s_.model, *o));
   emit(r);
   pulse();
   return true;

@@ -32,7 +32,7 @@ class Compile : public script::testing::DefsFixture {
   const Program& compile(const std::string& body, bool rules = false) {
     log.reset();  // a counted error stops the script reader
     const int before = log.count();
-    parse_text(*state, std::string(rules ? "RULES T { " : "ACTION T { ") + body + " }", "test.wdl");
+    static_cast<void>(parse_text(*state, std::string(rules ? "RULES T { " : "ACTION T { ") + body + " }", "test.wdl"));
     EXPECT_EQ(log.count(), before) << "the body itself must read: " << body;
     const auto* action = model->lookup_as<script::Action>("T", Kind::action);
     std::ignore = compile_action(*model, *action, program, CompileOptions{"test.wdl", keys.data(), sound_off});

@@ -43,8 +43,8 @@ TEST(ActionsThroughSdl, PushedKeysRunTheirTriggersAndTypeText) {
   script::ObjectModel script(core.errors);
   script::ReadSetup setup;
   script::ScriptReader reader(script, setup);
-  ASSERT_EQ(script::create_predefined_synonyms(script), result::done);
-  ASSERT_EQ(script::create_engine_variables(script, setup.options), 0);
+  ASSERT_EQ(script::create_predefined_synonyms(script), Result::done);
+  ASSERT_EQ(script::create_engine_variables(script, setup.options), Result::done);
   input.state().bind_variables(&script.variables);
   ASSERT_EQ(script::parse_text(reader,
                                "SKILL hits { } STRING name \"      \";"
@@ -52,7 +52,7 @@ TEST(ActionsThroughSdl, PushedKeysRunTheirTriggersAndTypeText) {
                                "ACTION ask { INKEY name; SET hits, 10; }"
                                "IF_F1 on_f1; IF_F2 ask;",
                                "keys.wdl"),
-            0);
+            Result::done);
   actions::ActionPrograms programs;
   actions::CompileOptions options;
   options.key_states = input.state().key_cells();

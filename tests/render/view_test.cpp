@@ -217,7 +217,7 @@ TEST(ViewSetup, LightFallsOffBetweenLightDistAndDarkness) {
 TEST(ViewSetup, EngineVariablesOfAScript) {
   core::ErrorLog log;
   script::ObjectModel script(log);
-  ASSERT_GE(script::create_engine_variables(script, script::ParseOptions{}), 0);
+  ASSERT_TRUE(succeeded(script::create_engine_variables(script, script::ParseOptions{})));
   const core::VariableSlots& v = script.variables;
   ASSERT_NE(v[var::PLAYER_ARC], nullptr);
   ASSERT_NE(v[var::EYE_DIST], nullptr);

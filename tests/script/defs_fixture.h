@@ -70,16 +70,16 @@ class DefsFixture : public ::testing::Test {
     model = std::make_unique<ObjectModel>(log);
     state = std::make_unique<ScriptReader>(*model, setup);
     model->hooks = &hooks;
-    ASSERT_EQ(create_predefined_synonyms(*model), result::done);
-    ASSERT_EQ(create_engine_variables(*model, setup.options), 0);
+    ASSERT_EQ(create_predefined_synonyms(*model), Result::done);
+    ASSERT_EQ(create_engine_variables(*model, setup.options), Result::done);
   }
   void SetUp() override { make(); }
 
   // Parses a text; true when it was read to its end without an error.
-  bool parse(const std::string& text) { return parse_text(*state, text, "test.wdl") == 0 && log.count() == 0; }
+  bool parse(const std::string& text) { return parse_text(*state, text, "test.wdl") == Result::done && log.count() == 0; }
   // The error count after parsing (the parse stops at the first statement with an error).
   int errors(const std::string& text) {
-    parse_text(*state, text, "test.wdl");
+    static_cast<void>(parse_text(*state, text, "test.wdl"));
     return log.count();
   }
 

@@ -33,9 +33,9 @@ TEST_F(DemoScript, ReadsWithoutError) {
     map_region(name, 0, 10);
   }
   pictures.set_size("SKY.PCX", 256, 64);
-  const int r = parse_text(*state, script, "DEMO.WDL");
+  const Result r = parse_text(*state, script, "DEMO.WDL");
   ASSERT_EQ(log.count(), 0) << "DEMO.WDL line " << log.slot(1).line << ": " << log.slot(1).text;
-  ASSERT_EQ(r, 0);
+  ASSERT_EQ(r, Result::done);
 
   auto* palette = get<Palette>("demo_palette", Kind::palette);
   ASSERT_NE(palette, nullptr);

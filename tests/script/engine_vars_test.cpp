@@ -103,7 +103,7 @@ TEST_F(EngineVars, SlotsEmptyUntilCreatedAndAfterRelease) {
 TEST_F(EngineVars, LevelChangeKeepsLocalSkills) {
   ASSERT_TRUE(parse("SKILL TICKS { TYPE LOCAL; VAL 5; }"));
   setup.options.keep_local_skills = true;
-  ASSERT_EQ(create_engine_variables(*model, setup.options), 0);
+  ASSERT_EQ(create_engine_variables(*model, setup.options), Result::done);
   EXPECT_EQ(var(var::TICKS), 5 * U);
   EXPECT_EQ(var(var::PLAYER_SIZE), 3584);
 }
@@ -126,7 +126,7 @@ class Resolve : public DefsFixture {
   }
   Operand ok(std::string_view word, const Expectation& e = {}) {
     Operand op;
-    EXPECT_EQ(resolve(*model, word, op, e), result::done) << word;
+    EXPECT_EQ(resolve(*model, word, op, e), Result::done) << word;
     EXPECT_EQ(log.count(), 0) << word;
     return op;
   }
@@ -250,24 +250,24 @@ TEST_F(Resolve, FailuresAreOneErrorEach) {
   for (const char* word : bad) {
     const int before = log.count();
     Operand op;
-    EXPECT_EQ(resolve(*model, word, op), result::failed) << word;
+    EXPECT_EQ(resolve(*model, word, op), Result::failed) << word;
     EXPECT_EQ(log.count(), before + 1) << word;
   }
 }
 
 TEST_F(Resolve, StoresIntoReadOnlyPlacesAreRefused) {
   Operand op;
-  EXPECT_EQ(resolve_store(*model, "TICKS", op), result::done);
+  EXPECT_EQ(resolve_store(*model, "TICKS", op), Result::done);
   EXPECT_EQ(op.value, model->variables[var::TICKS]);
-  EXPECT_EQ(resolve_store(*model, "door.OFFSET_X", op), result::done);
-  EXPECT_EQ(resolve_store(*model, "MY.ANGLE", op), result::done);
-  EXPECT_EQ(resolve_store(*model, "EACH_TICK.16", op), result::done);
+  EXPECT_EQ(resolve_store(*model, "door.OFFSET_X", op), Result::done);
+  EXPECT_EQ(resolve_store(*model, "MY.ANGLE", op), Result::done);
+  EXPECT_EQ(resolve_store(*model, "EACH_TICK.16", op), Result::done);
   EXPECT_EQ(log.count(), 0);
   const char* refused[] = {"TIME_CORR",  "PI",        "door.LENGTH", "door.FENCE", "lamp.SIZE_Y",
                            "MY.VISIBLE", "hall.HERE", "KEY_A",       "NULL",       "door"};
   for (const char* word : refused) {
     const int before = log.count();
-    EXPECT_EQ(resolve_store(*model, word, op), result::failed) << word;
+    EXPECT_EQ(resolve_store(*model, word, op), Result::failed) << word;
     EXPECT_EQ(log.count(), before + 1) << word;
   }
 }
@@ -292,15 +292,15 @@ TEST_F(EngineVars, V308PicksTheSameNamedObjectThatHasTheMember) {
   make(o);
   ASSERT_TRUE(parse(std::string(kBasics) + "SKILL box { VAL 1; } TEXTURE box { BMAPS b1; AMBIENT 0.5; }"));
   Operand amb;
-  ASSERT_EQ(resolve(*model, "box.AMBIENT", amb), result::done);
+  ASSERT_EQ(resolve(*model, "box.AMBIENT", amb), Result::done);
   EXPECT_EQ(*amb.value, 512);
   Operand val;
-  ASSERT_EQ(resolve(*model, "box.VAL", val), result::done);
+  ASSERT_EQ(resolve(*model, "box.VAL", val), Result::done);
   EXPECT_EQ(*val.value, U);
   Expectation number;
   number.kind = Kind::skill;
   Operand plain;
-  ASSERT_EQ(resolve(*model, "box", plain, number), result::done);
+  ASSERT_EQ(resolve(*model, "box", plain, number), Result::done);
   EXPECT_EQ(plain.type, OperandType::value);
 }
 

@@ -90,7 +90,7 @@ TEST_P(ScriptErrors, OneErrorOnTheLastLineAndTheParseStops) {
   std::string text = c.script;
   const int last_line = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   text += "\nSTRING after, \"x\";";
-  EXPECT_EQ(f.parse(text), result::fatal) << c.name;
+  EXPECT_EQ(f.parse(text), Result::fatal) << c.name;
   EXPECT_GE(f.log.count(), 1) << c.name;
   if (std::string_view(c.name) != "include loop") {
     EXPECT_EQ(f.log.slot(1).line, last_line) << c.name;
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScriptErrors, ::testing::ValuesIn(kErrorCases),
 TEST(ScriptErrorsDetail, ErrorReportNamesFileLineAndStatement) {
   ScriptFixture f;
   f.files.add("inc.wdl", "STRING ok, \"x\";\n\n  VIDEO bad;");
-  ASSERT_EQ(f.parse("SKILL a { }\nINCLUDE <inc.wdl>;\nSTRING later, \"x\";"), result::fatal);
+  ASSERT_EQ(f.parse("SKILL a { }\nINCLUDE <inc.wdl>;\nSTRING later, \"x\";"), Result::fatal);
   ASSERT_EQ(f.log.count(), 1);
   EXPECT_STREQ(f.log.slot(1).file, "inc.wdl");
   EXPECT_EQ(f.log.slot(1).line, 3);
@@ -125,9 +125,9 @@ TEST(ScriptErrorsDetail, AfterTheParseReportsAreOutsideAnyScript) {
     ObjectModel model(log);
     const ReadSetup setup;
     ScriptReader state(model, setup);
-    ASSERT_EQ(parse_text(state, "SKILL a { }", "gone.wdl"), 0);
+    ASSERT_EQ(parse_text(state, "SKILL a { }", "gone.wdl"), Result::done);
     EXPECT_EQ(log.script_position().file, nullptr);
-    parse_text(state, "VIDEO x;", "gone.wdl");
+    static_cast<void>(parse_text(state, "VIDEO x;", "gone.wdl"));
   }
   EXPECT_EQ(log.script_position().file, nullptr);
   log.report();
@@ -140,7 +140,7 @@ TEST(ScriptErrorsDetail, AfterTheParseReportsAreOutsideAnyScript) {
 TEST(ScriptErrorsDetail, ASwitchLeftDisarmedDoesNotSwallowAScriptError) {
   ScriptFixture f;
   f.log.disarm();
-  ASSERT_EQ(f.parse("SKILL a { }\nVIDEO x;"), result::fatal);
+  ASSERT_EQ(f.parse("SKILL a { }\nVIDEO x;"), Result::fatal);
   EXPECT_EQ(f.log.count(), 1);
 }
 
@@ -150,7 +150,7 @@ TEST(ScriptErrorsDetail, WdlerrPrintsTheDiagnostics) {
   o.print_errors = true;
   f.make(o);
   ::testing::internal::CaptureStderr();
-  f.parse("SKILL a { }\nSKIL b {\n}");
+  static_cast<void>(f.parse("SKILL a { }\nSKIL b {\n}"));
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err,
             "\r\nWDL error near line 2: SKIL b {"
@@ -159,7 +159,7 @@ TEST(ScriptErrorsDetail, WdlerrPrintsTheDiagnostics) {
   ScriptFixture g;
   g.make(o);
   ::testing::internal::CaptureStderr();
-  g.parse("MAPFILE a.wmp\nVIDEO S640x480;");
+  static_cast<void>(g.parse("MAPFILE a.wmp\nVIDEO S640x480;"));
   err = ::testing::internal::GetCapturedStderr();
   // MAPFILE claims the statement; the tokens it leaves over are the error.
   EXPECT_EQ(err, "\r\nWDL error near line 2: MAPFILE a.wmp\nVIDEO S640x480;");
@@ -171,7 +171,7 @@ TEST(ScriptErrorsDetail, StatementRunningPastItsLineIsNamed) {
   o.print_errors = true;
   f.make(o);
   ::testing::internal::CaptureStderr();
-  f.parse("SKILL a { }\nBOGUS x\nSTRING s, \"x\";");
+  static_cast<void>(f.parse("SKILL a { }\nBOGUS x\nSTRING s, \"x\";"));
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("claimed by nothing: no handler and no top-level keyword answers to \"BOGUS\""),
             std::string::npos);
@@ -183,7 +183,7 @@ TEST(ScriptErrorsDetail, StatementRunningPastItsLineIsNamed) {
 TEST(ScriptErrorsDetail, WithoutWdlerrNothingIsPrinted) {
   ScriptFixture f;
   ::testing::internal::CaptureStderr();
-  f.parse("SKIL b { }");
+  static_cast<void>(f.parse("SKIL b { }"));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(f.log.count(), 1);
 }
@@ -192,14 +192,14 @@ TEST(ScriptErrorsDetail, WithoutWdlerrNothingIsPrinted) {
 
 TEST(ScriptEdges, SkillBlockWithoutInnerSemicolon) {
   ScriptFixture f;
-  ASSERT_EQ(f.parse("SKILL a { VAL 1 } SKILL b { MAX 3 }"), 0);
+  ASSERT_EQ(f.parse("SKILL a { VAL 1 } SKILL b { MAX 3 }"), Result::done);
   EXPECT_EQ(f.get<Skill>("a", Kind::skill)->value, 1024);
   EXPECT_EQ(f.get<Skill>("b", Kind::skill)->max, 3072);
 }
 
 TEST(ScriptEdges, WindowBodyIsIgnored) {
   ScriptFixture f;
-  ASSERT_EQ(f.parse("WINDOW w { TITLE \"x\"; ANYTHING 1, 2; nonsense; } STRING s, \"ok\";"), 0);
+  ASSERT_EQ(f.parse("WINDOW w { TITLE \"x\"; ANYTHING 1, 2; nonsense; } STRING s, \"ok\";"), Result::done);
   EXPECT_NE(f.get<String>("s", Kind::string), nullptr);
 }
 
@@ -208,7 +208,7 @@ TEST(ScriptEdges, SaveDirIgnoredWithDirOption) {
   ParseOptions o;
   o.save_dir_given = true;
   f.make(o);
-  ASSERT_EQ(f.parse("SAVEDIR mine;"), 0);
+  ASSERT_EQ(f.parse("SAVEDIR mine;"), Result::done);
   EXPECT_EQ(f.model->settings.save_dir, "");
 }
 
@@ -217,7 +217,7 @@ TEST(ScriptEdges, IncludeActsAsIfItsStatementsStoodInPlace) {
   // The included text ends inside an ignored block with words left over in its last statement.
   f.files.add("win.wdl", "WINDOW w { A B C }");
   f.files.add("nested.wdl", "INCLUDE <win.wdl>;\nSTRING inner, \"i\";");
-  ASSERT_EQ(f.parse("INCLUDE <nested.wdl>; STRING outer, \"o\";\nVIDEO bad;"), result::fatal);
+  ASSERT_EQ(f.parse("INCLUDE <nested.wdl>; STRING outer, \"o\";\nVIDEO bad;"), Result::fatal);
   EXPECT_EQ(f.log.count(), 1);
   EXPECT_STREQ(f.log.slot(1).file, "game.wdl");
   EXPECT_EQ(f.log.slot(1).line, 2);
@@ -227,7 +227,7 @@ TEST(ScriptEdges, IncludeActsAsIfItsStatementsStoodInPlace) {
 
 TEST(ScriptEdges, PathNotAddedTwice) {
   ScriptFixture f;
-  ASSERT_EQ(f.parse("PATH data; BMAP_PATH DATA; SOUND_PATH other;"), 0);
+  ASSERT_EQ(f.parse("PATH data; BMAP_PATH DATA; SOUND_PATH other;"), Result::done);
   EXPECT_EQ(f.model->settings.search_paths, (std::vector<std::string>{"data", "other"}));
 }
 
@@ -236,7 +236,7 @@ TEST(ScriptEdges, LenientExtensionsWithV368) {
   ParseOptions o;
   o.v368 = true;
   f.make(o);
-  ASSERT_EQ(f.parse("SOUND s, <s.wav.bak>; MUSIC m, <a_mid.mid1>; FLIC x, <x.flc2>;"), 0);
+  ASSERT_EQ(f.parse("SOUND s, <s.wav.bak>; MUSIC m, <a_mid.mid1>; FLIC x, <x.flc2>;"), Result::done);
   EXPECT_NE(f.get<Sound>("s", Kind::sound), nullptr);
 }
 
@@ -245,33 +245,33 @@ TEST(ScriptEdges, SoundDeclaredAgainInV308MakesANewRecord) {
   ParseOptions o;
   o.v308 = true;
   f.make(o);
-  ASSERT_EQ(f.parse("SOUND s, <a.wav>; SOUND s, <b.wav>;"), 0);
+  ASSERT_EQ(f.parse("SOUND s, <a.wav>; SOUND s, <b.wav>;"), Result::done);
   EXPECT_EQ(f.model->list(Kind::sound).size(), 2u);
   EXPECT_EQ(f.get<Sound>("s", Kind::sound)->file, "b.wav");
 }
 
 TEST(ScriptEdges, PersistentEntriesKeepTheirRecords) {
   ScriptFixture f;
-  ASSERT_EQ(f.parse("STRING s, \"first\"; SOUND snd, <a.wav>;"), 0);
+  ASSERT_EQ(f.parse("STRING s, \"first\"; SOUND snd, <a.wav>;"), Result::done);
   f.model->set_persistent("s", Kind::string, true);
   f.model->set_persistent("snd", Kind::sound, true);
-  ASSERT_EQ(f.parse("STRING s, \"second\"; SOUND snd, <b.wav>;"), 0);
+  ASSERT_EQ(f.parse("STRING s, \"second\"; SOUND snd, <b.wav>;"), Result::done);
   EXPECT_EQ(f.get<String>("s", Kind::string)->text, "first");
   EXPECT_EQ(f.get<Sound>("snd", Kind::sound)->file, "a.wav");
   // A non-persistent STRING takes the new text.
-  ASSERT_EQ(f.parse("STRING t, \"one\"; STRING t, \"two\";"), 0);
+  ASSERT_EQ(f.parse("STRING t, \"one\"; STRING t, \"two\";"), Result::done);
   EXPECT_EQ(f.get<String>("t", Kind::string)->text, "two");
 }
 
 TEST(ScriptEdges, LevelRestartLoadsNothingAndIgnoresSkills) {
   ScriptFixture f;
   f.pictures.add("wall.pcx", testing::make_picture(8, 6));
-  ASSERT_EQ(f.parse("BMAP b, <wall.pcx>; SKILL k { VAL 1; } FONT fn, <wall.pcx>, 2, 2;"), 0);
+  ASSERT_EQ(f.parse("BMAP b, <wall.pcx>; SKILL k { VAL 1; } FONT fn, <wall.pcx>, 2, 2;"), Result::done);
   const int loads = f.pictures.loads;
   f.setup.options.level_restart = true;
   ASSERT_EQ(f.parse("BMAP b, <wall.pcx>; BMAP fresh, <gone.pcx>; SKILL k { VAL 5; } FONT fn, <wall.pcx>, 2, 2;"
                     "OVLY o, <gone.pcx>;"),
-            0);
+            Result::done);
   EXPECT_EQ(f.pictures.loads, loads);
   EXPECT_EQ(f.get<Skill>("k", Kind::skill)->value, 1024);
   EXPECT_TRUE(f.get<Bmap>("b", Kind::bmap)->loaded);
@@ -280,20 +280,20 @@ TEST(ScriptEdges, LevelRestartLoadsNothingAndIgnoresSkills) {
 
 TEST(ScriptEdges, SkillRulesForGlobalAndReload) {
   ScriptFixture f;
-  ASSERT_EQ(f.parse("SKILL g { VAL 1; TYPE GLOBAL; } SKILL p { VAL 1; MIN 0; }"), 0);
-  ASSERT_EQ(f.parse("SKILL g { VAL 2; } SKILL p { VAL 2; }"), 0);
+  ASSERT_EQ(f.parse("SKILL g { VAL 1; TYPE GLOBAL; } SKILL p { VAL 1; MIN 0; }"), Result::done);
+  ASSERT_EQ(f.parse("SKILL g { VAL 2; } SKILL p { VAL 2; }"), Result::done);
   EXPECT_EQ(f.get<Skill>("g", Kind::skill)->value, 1024);  // a GLOBAL skill keeps its value
   EXPECT_EQ(f.get<Skill>("p", Kind::skill)->value, 2048);
   EXPECT_EQ(f.get<Skill>("p", Kind::skill)->min, 0);
   f.setup.options.world_reload = true;
-  ASSERT_EQ(f.parse("SKILL p { VAL 3; }"), 0);
+  ASSERT_EQ(f.parse("SKILL p { VAL 3; }"), Result::done);
   EXPECT_EQ(f.get<Skill>("p", Kind::skill)->min, -2147483647);  // reset to defaults first
 }
 
 TEST(ScriptEdges, BitmapsWithoutAPictureLoaderKeepTheirDeclaration) {
   ScriptFixture f;
   f.make({}, /*with_pictures=*/false);
-  ASSERT_EQ(f.parse("BMAP b, <wall.pcx>, 1, 2, 3, 4; FONT fn, <font.pcx>, 8, 8; OVLY o, <o.pcx>;"), 0);
+  ASSERT_EQ(f.parse("BMAP b, <wall.pcx>, 1, 2, 3, 4; FONT fn, <font.pcx>, 8, 8; OVLY o, <o.pcx>;"), Result::done);
   auto* b = f.get<Bmap>("b", Kind::bmap);
   EXPECT_EQ(b->file, "wall.pcx");
   EXPECT_EQ(b->x, 1);
@@ -304,7 +304,7 @@ TEST(ScriptEdges, BitmapsWithoutAPictureLoaderKeepTheirDeclaration) {
 
 TEST(ScriptEdges, ActionRedefinitionReplacesTheBody) {
   ScriptFixture f;
-  ASSERT_EQ(f.parse("ACTION a { SET x, 1; SET y, 2; } ACTION a { END; }"), 0);
+  ASSERT_EQ(f.parse("ACTION a { SET x, 1; SET y, 2; } ACTION a { END; }"), Result::done);
   auto* a = f.get<Action>("a", Kind::action);
   ASSERT_EQ(a->body.size(), 1u);
   EXPECT_EQ(f.model->list(Kind::action).size(), 1u);
@@ -312,7 +312,7 @@ TEST(ScriptEdges, ActionRedefinitionReplacesTheBody) {
 
 TEST(ScriptEdges, ActionBodiesNestBlocks) {
   ScriptFixture f;
-  ASSERT_EQ(f.parse("ACTION a { WHILE (x) { IF (y) { BREAK; } ELSE { CONTINUE; } } END; } STRING s, \"after\";"), 0);
+  ASSERT_EQ(f.parse("ACTION a { WHILE (x) { IF (y) { BREAK; } ELSE { CONTINUE; } } END; } STRING s, \"after\";"), Result::done);
   auto* a = f.get<Action>("a", Kind::action);
   int opens = 0, closes = 0;
   for (const StoredStatement& st : a->body) opens += st.opens_block, closes += st.closes_block;
@@ -329,7 +329,7 @@ TEST(ScriptEdges, DefineStandsForAKeyword) {
   f.model->define_command_line("VOL", "7");
   ASSERT_EQ(f.parse("DEFINE SK SKILL; SK a { VAL VOL; } IFDEF LOUD; STRING s, \"loud\"; ENDIF; DEFINE VOL 1;"
                     "SKILL b { VAL VOL; }"),
-            0);
+            Result::done);
   EXPECT_EQ(f.get<Skill>("a", Kind::skill)->value, 7 * 1024);
   EXPECT_EQ(f.get<Skill>("b", Kind::skill)->value, 7 * 1024);  // the command line's VOL wins
   EXPECT_NE(f.get<String>("s", Kind::string), nullptr);
@@ -343,7 +343,7 @@ TEST(FirstPass, FindsTheFirstMapfileUnderThePreprocessor) {
               "DEFINE EASY; SKIL nonsense ignored; IFDEF EASY; MAPFILE easy.wmp; IFELSE; MAPFILE hard.wmp; ENDIF;"
               "ACTION a { MAPFILE inner.wmp; } MAPFILE second.wmp;");
   f.make();
-  EXPECT_EQ(first_pass(*f.state, "game.wdl"), 0);
+  EXPECT_EQ(first_pass(*f.state, "game.wdl"), Result::done);
   EXPECT_EQ(f.model->settings.map_name, "easy.wmp");
   EXPECT_FALSE(f.state->lexer.defines().is_defined("EASY"));  // the pass's own defines are dropped
   EXPECT_TRUE(f.model->list(Kind::action).empty());
@@ -356,25 +356,25 @@ TEST(FirstPass, KeepsCommandLineDefinesAndReportsErrors) {
   f.files.add("long.wdl", "MAPFILE much_too_long.wmp;");
   f.make();
   f.model->define_command_line("HARD", "");
-  EXPECT_EQ(first_pass(*f.state, "a.wdl"), 0);
+  EXPECT_EQ(first_pass(*f.state, "a.wdl"), Result::done);
   EXPECT_EQ(f.model->settings.map_name, "hard.wmp");
   EXPECT_TRUE(f.state->lexer.defines().is_defined("HARD"));
 
   f.model->settings.map_name.clear();
-  EXPECT_EQ(first_pass(*f.state, "open.wdl"), -1);  // an IFDEF without its ENDIF
+  EXPECT_EQ(first_pass(*f.state, "open.wdl"), Result::failed);  // an IFDEF without its ENDIF
   EXPECT_EQ(f.log.count(), 1);
 
   ScriptFixture g;
   g.files.add("long.wdl", "MAPFILE much_too_long.wmp;");
   g.make();
-  EXPECT_EQ(first_pass(*g.state, "long.wdl"), -1);
+  EXPECT_EQ(first_pass(*g.state, "long.wdl"), Result::failed);
   EXPECT_EQ(g.log.count(), 1);
 }
 
 TEST(FirstPass, ReadScriptReportsAMissingFile) {
   ScriptFixture f;
   f.make();
-  EXPECT_EQ(read_script(*f.state, "none.wdl"), result::failed);
+  EXPECT_EQ(read_script(*f.state, "none.wdl"), Result::failed);
   EXPECT_EQ(f.log.count(), 1);
 }
 
@@ -386,7 +386,7 @@ TEST(Database, RejectedRowsReportTheirLine) {
   f.pictures.add("b.pcx", testing::make_picture(2, 2));
   f.pictures.add("e.pcx", testing::make_picture(2, 2));
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(f.parse("DATABASE d { DATAFILE rows.txt; STRING name; BMAP pic; }"), result::fatal);
+  EXPECT_EQ(f.parse("DATABASE d { DATAFILE rows.txt; STRING name; BMAP pic; }"), Result::fatal);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "at line 2  fields: 1  expected: 2at line 3 field 2");
   EXPECT_EQ(f.log.count(), 2);
   auto* d = f.get<Database>("d", Kind::database);
@@ -409,11 +409,11 @@ TEST(Database, BuildingFailureStopsTheRows) {
   int built = 0;
   f.setup.build_row = [&built](ScriptReader& s, Database&, DatabaseRow& row) {
     ++built;
-    parse_text(s, "DEFINE ROW_" + std::to_string(built) + ";", row.building);
-    return row.building == "bad.wdl" ? -1 : 0;
+    static_cast<void>(parse_text(s, "DEFINE ROW_" + std::to_string(built) + ";", row.building));
+    return row.building == "bad.wdl" ? Result::failed : Result::done;
   };
   ::testing::internal::CaptureStderr();
-  f.parse("DATABASE d { DATAFILE b.txt; BUILDING; POS_X; }");
+  static_cast<void>(f.parse("DATABASE d { DATAFILE b.txt; BUILDING; POS_X; }"));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "at line 2 BUILDING WDL/WMP error");
   EXPECT_EQ(built, 2);
   EXPECT_EQ(f.get<Database>("d", Kind::database)->rows.size(), 1u);
@@ -428,7 +428,7 @@ TEST(Database, HugeFieldIsSafe) {
   std::string big(1 << 22, 'x');
   f.files.add("big.txt", big + "," + big + "\n");
   ::testing::internal::CaptureStderr();
-  f.parse("DATABASE d { DATAFILE big.txt; STRING s; BUILDING; }");
+  static_cast<void>(f.parse("DATABASE d { DATAFILE big.txt; STRING s; BUILDING; }"));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "at line 1 field 2");
   EXPECT_EQ(f.log.count(), 1);  // the BUILDING cell is too long
 }

@@ -95,11 +95,11 @@ struct FullScript : ::testing::Test {
     pal.palette[3] = 63;
     f.pictures.add("pal.pcx", pal);
     f.make();
-    ASSERT_EQ(create_predefined_synonyms(*f.model), 1);
-    const int r = f.parse(kFullScript);
+    ASSERT_EQ(create_predefined_synonyms(*f.model), Result::done);
+    const Result r = f.parse(kFullScript);
     ASSERT_EQ(f.log.count(), 0) << f.log.slot(1).file << " line " << f.log.slot(1).line << ": " << f.log.slot(1).text
                                 << " raised in " << f.log.slot(1).function << ":" << f.log.slot(1).source_line;
-    ASSERT_EQ(r, 0);
+    ASSERT_EQ(r, Result::done);
   }
 };
 
@@ -341,7 +341,7 @@ TEST(Symbols, HashingRule) {
 
 TEST(Symbols, NamesIgnoreCase) {
   ScriptFixture f;
-  ASSERT_EQ(f.parse("SKILL Door { VAL 1; } SKILL DOOR { VAL 2; }"), 0);
+  ASSERT_EQ(f.parse("SKILL Door { VAL 1; } SKILL DOOR { VAL 2; }"), Result::done);
   EXPECT_EQ(f.model->list(Kind::skill).size(), 1u);
   EXPECT_EQ(f.get<Skill>("door", Kind::skill)->value, 2048);
 }
@@ -349,7 +349,7 @@ TEST(Symbols, NamesIgnoreCase) {
 TEST(Symbols, LongNamesNeedV368) {
   const std::string name(31, 'n');
   ScriptFixture f;
-  EXPECT_EQ(f.parse("STRING " + name + ", \"x\";"), -2);
+  EXPECT_EQ(f.parse("STRING " + name + ", \"x\";"), Result::fatal);
   EXPECT_EQ(f.log.count(), 1);
   ScriptFixture g;
   {
@@ -357,13 +357,13 @@ TEST(Symbols, LongNamesNeedV368) {
     o.v368 = true;
     g.make(o);
   }
-  EXPECT_EQ(g.parse("STRING " + name + ", \"x\";"), 0);
+  EXPECT_EQ(g.parse("STRING " + name + ", \"x\";"), Result::done);
   EXPECT_NE(g.get<String>(name, Kind::string), nullptr);
 }
 
 TEST(Symbols, SharedNamesNeedV308) {
   ScriptFixture f;
-  EXPECT_EQ(f.parse("SKILL a { VAL 1; } REGION a { FLOOR_TEX t; }"), -2);
+  EXPECT_EQ(f.parse("SKILL a { VAL 1; } REGION a { FLOOR_TEX t; }"), Result::fatal);
   EXPECT_EQ(f.log.count(), 1);
 
   ScriptFixture g;
@@ -376,7 +376,7 @@ TEST(Symbols, SharedNamesNeedV308) {
   ASSERT_EQ(
       g.parse("BMAP flat, <flat.pcx>; TEXTURE t { BMAPS flat; }"
               "SKILL a { VAL 1; } REGION a { FLOOR_TEX t; CEIL_TEX t; } WAY a; STRING b, \"s\"; SKILL b { VAL 2; }"),
-      0);
+      Result::done);
   EXPECT_EQ(g.get<Skill>("a", Kind::skill)->value, 1024);
   EXPECT_NE(g.get<Region>("a", Kind::region), nullptr);
   EXPECT_NE(g.get<Way>("a", Kind::way), nullptr);
@@ -388,7 +388,7 @@ TEST(Symbols, SharedNamesNeedV308) {
 
 TEST(Symbols, FindReportsWrongKindAndMissing) {
   ScriptFixture f;
-  ASSERT_EQ(f.parse("SKILL a { VAL 1; }"), 0);
+  ASSERT_EQ(f.parse("SKILL a { VAL 1; }"), Result::done);
   EXPECT_EQ(f.model->find("a", Kind::region), nullptr);
   EXPECT_EQ(f.log.count(), 1);
   EXPECT_EQ(f.model->find("zz", Kind::none), nullptr);
@@ -400,7 +400,7 @@ TEST(Symbols, FindReportsWrongKindAndMissing) {
 TEST(Symbols, PredefinedSynonymsInOrder) {
   ScriptFixture f;
   f.make();
-  ASSERT_EQ(create_predefined_synonyms(*f.model), 1);
+  ASSERT_EQ(create_predefined_synonyms(*f.model), Result::done);
   const auto& list = f.model->list(Kind::synonym);
   ASSERT_EQ(list.size(), 20u);
   EXPECT_EQ(list.front()->name, "REGION1");

@@ -104,7 +104,7 @@ struct ScriptFixture {
     state = std::make_unique<ScriptReader>(*model, setup);
     return *state;
   }
-  int parse(std::string_view text, std::string_view name = "game.wdl") {
+  Result parse(std::string_view text, std::string_view name = "game.wdl") {
     if (!state) make();
     return parse_text(*state, text, name);
   }

@@ -129,13 +129,13 @@ TEST_F(WorldDefs, ObjectsPlacedLaterTakeTheTemplate) {
   ASSERT_TRUE(parse(std::string(kBasics) + "THING barrel { TEXTURE t2; SKILL3 3; FLAGS FRAGILE; }"));
   MapObject* later = new_map_object(*model, Kind::thing, "barrel", kObjThing);
   later->vertex1 = later->vertex2 = new_vertex(*model);
-  EXPECT_EQ(apply_template(*model, *later), result::done);
+  EXPECT_EQ(apply_template(*model, *later), Result::done);
   EXPECT_EQ(later->skills[2], 3 * U);
   EXPECT_TRUE(later->flags & kObjFragile);
   EXPECT_EQ(later->texture, get<Texture>("t2", Kind::texture));
   EXPECT_EQ(later->cycle, 1);
   MapObject* other = new_map_object(*model, Kind::thing, "crate", kObjThing);
-  EXPECT_EQ(apply_template(*model, *other), result::nothing);
+  EXPECT_EQ(apply_template(*model, *other), Result::nothing);
 }
 
 TEST_F(WorldDefs, TargetsAndNodes) {

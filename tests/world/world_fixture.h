@@ -18,7 +18,7 @@ namespace orbek::world::testing {
 
 // The engine variables, as the level load creates them.
 inline void create_world_variables(script::ObjectModel& s, const script::ParseOptions& options = {}) {
-  script::create_engine_variables(s, options);
+  static_cast<void>(script::create_engine_variables(s, options));
 }
 
 inline std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }

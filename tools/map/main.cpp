@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
   script::ObjectModel s(log);
   script::ReadSetup setup;
   world::WorldState w(s, setup);
-  script::create_predefined_synonyms(s);
-  script::create_engine_variables(s, setup.options);
+  static_cast<void>(script::create_predefined_synonyms(s));
+  static_cast<void>(script::create_engine_variables(s, setup.options));
   std::vector<world::MapRecord> records;
   w.on_record = [&records](const world::MapRecord& r) { records.push_back(r); };
   const std::string name = fs::path(input).filename().string();
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     static_cast<void>(resources::add_search_path(game_files, folder.empty() ? "." : folder.string().c_str()));
     setup.files = &files;
     script::ScriptReader reader(s, setup);
-    if (script::read_script(reader, fs::path(script_file).filename().string()) != 0 || log.count() != 0) {
+    if (script::read_script(reader, fs::path(script_file).filename().string()) != Result::done || log.count() != 0) {
       print_errors(log);
       std::fprintf(stderr, "orbek-map: %s: the script has errors\n", script_file.c_str());
       return 1;
