@@ -16,7 +16,7 @@ using namespace orbek;
 void BM_ThousandFollowers(benchmark::State& state) {
   auto town = assets::make_rooms_world(100, 100, 24);
   assets::WorldKit& k = town->kit;
-  script::create_engine_variables(k.script, {});
+  (void)script::create_engine_variables(k.script, {});
   auto* tex = k.texture(assets::make_brick_texture());
   // Four files of 250 actors east, west, north and south of the player, on the lines between the
   // pillars (the movement without collision would take them through the pillars' rock otherwise).
