@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "render/conversion_loops.h"
 #include "render/render.h"
 
 namespace {
@@ -39,6 +40,25 @@ void BM_ConvertPlane(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * s.width * s.height);
 }
 BENCHMARK(BM_ConvertPlane)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// The two loops of the conversion measured side by side at 800x600 (argument 0: the plain table
+// loop, 1: the AVX2 gather), on the same random plane.
+void BM_ConversionLoops(benchmark::State& state) {
+  const int width = 800, height = 600;
+  const std::vector<std::uint8_t> plane = random_bytes(static_cast<std::size_t>(width) * height, 1);
+  Palette palette{};
+  for (int i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>(i % 64);
+  const ColourTable table = build_colour_table(palette);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+  const auto loop = state.range(0) == 0 ? &convert_plane_table : &convert_plane_gather;
+  for (auto _ : state) {
+    loop(plane.data(), width, width, height, table, out.data(), width);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(state.range(0) == 0 ? "800x600 table loop" : "800x600 AVX2 gather");
+}
+BENCHMARK(BM_ConversionLoops)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 // Every column of the frame drawn full height from a 64 x 128 texture, as a wall filling the view.
 template <int Kind>
