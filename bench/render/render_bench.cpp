@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "render/conversion_loops.h"
 #include "render/render.h"
 
 namespace {
@@ -40,6 +41,25 @@ void BM_ConvertPlane(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertPlane)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
+// The two loops of the conversion measured side by side at 800x600 (argument 0: the plain table
+// loop, 1: the AVX2 gather), on the same random plane.
+void BM_ConversionLoops(benchmark::State& state) {
+  const int width = 800, height = 600;
+  const std::vector<std::uint8_t> plane = random_bytes(static_cast<std::size_t>(width) * height, 1);
+  Palette palette{};
+  for (int i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>(i % 64);
+  const ColourTable table = build_colour_table(palette);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+  const auto loop = state.range(0) == 0 ? &convert_plane_table : &convert_plane_gather;
+  for (auto _ : state) {
+    loop(plane.data(), width, width, height, table, out.data(), width);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(state.range(0) == 0 ? "800x600 table loop" : "800x600 AVX2 gather");
+}
+BENCHMARK(BM_ConversionLoops)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
 // Every column of the frame drawn full height from a 64 x 128 texture, as a wall filling the view.
 template <int Kind>
 void BM_Columns(benchmark::State& state) {
@@ -73,8 +93,10 @@ BENCHMARK(BM_Columns<1>)->Name("BM_ColumnsTransparentLit")->DenseRange(0, 2)->Un
 BENCHMARK(BM_Columns<2>)->Name("BM_ColumnsDiaphanousLit")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // Every row of a 640 x 480 frame drawn as a lit floor run with a perspective-like step per row.
+// Argument 1: 0 the lit row drawer the renderer takes, 1 the same loop with AVX2 gathers.
 void BM_Rows(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
+  const bool gather = state.range(1) != 0;
   const int width = 640;
   const int height = 480;
   std::vector<std::uint8_t> frame(static_cast<std::size_t>(width) * height);
@@ -92,13 +114,13 @@ void BM_Rows(benchmark::State& state) {
       span.du = (1u << d.fraction_bits) / static_cast<std::uint32_t>(1 + y % 7) + 999;
       span.dv = 4321u * static_cast<std::uint32_t>(y % 5);
       span.table = light.data();
-      d.lit(span);
+      (gather ? d.lit_gather : d.lit)(span);
     }
     benchmark::ClobberMemory();
   }
-  state.SetLabel("640x480, flat " + std::to_string(size));
+  state.SetLabel("640x480, flat " + std::to_string(size) + (gather ? " gather" : " chosen"));
   state.SetItemsProcessed(state.iterations() * width * height);
 }
-BENCHMARK(BM_Rows)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Rows)->ArgsProduct({{64, 128, 256}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

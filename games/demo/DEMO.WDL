@@ -38,7 +38,7 @@ TEXTURE sky_tex { BMAPS sky_map; FLAGS SKY; }
 # seen through an arch and through a barred window, with a platform standing in it (a stacked region:
 # the platform over the ground beneath it).
 REGION hall { FLOOR_TEX tiles_tex; CEIL_TEX wood_tex; }
-REGION stage { FLOOR_TEX wood_tex; CEIL_TEX wood_tex; AMBIENT 0.25; }
+REGION stage { FLOOR_TEX wood_tex; CEIL_TEX wood_tex; AMBIENT 0.25; IF_ENTER stage_entered; }
 REGION court { FLOOR_TEX grass_tex; CEIL_TEX sky_tex; }
 REGION window { FLOOR_TEX tiles_tex; CEIL_TEX wood_tex; }
 REGION under_platform { FLOOR_HGT -1; CEIL_HGT 2; FLOOR_TEX grass_tex; CEIL_TEX wood_tex; }
@@ -69,3 +69,6 @@ EACH_TICK walk_keys, walking, breathe;
 INCLUDE <sound.wdl>;
 INCLUDE <status.wdl>;
 INCLUDE <intro.wdl>;
+
+# Things and actors.
+INCLUDE <things.wdl>;

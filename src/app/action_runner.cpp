@@ -102,6 +102,12 @@ void ActionRunner::run_scheduler() {
   hand_over_request();
 }
 
+void ActionRunner::dispatch_event(script::MapObject* object, script::Region* region, script::Action* action) {
+  if (!scheduler_) return;
+  scheduler_->dispatch_event(object, region, action);
+  hand_over_request();
+}
+
 void ActionRunner::run_if_load() {
   if (!scheduler_) return;
   scheduler_->run_load();

@@ -77,6 +77,9 @@ class ActionRunner {
   void run_if_load();
   // A panel button's or menu text's action, queued for the next tick.
   void start_action(script::Action* action);
+  // An object's or a region's event (IF_NEAR, IF_ENTER, EACH_CYCLE ...), run at once.
+  void dispatch_event(script::MapObject* object, script::Region* region, script::Action* action);
+  int random_draw() { return actions::random_draw(math_); }
   bool text_input_active() const { return interpreter_ && interpreter_->text_input_active(); }
   void end_text_input();
   // The EXIT text, printed at shut-down after the objects are released.

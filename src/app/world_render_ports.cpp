@@ -25,7 +25,16 @@ void WorldSimulationPort::reset() {
   player_ = world::PlayerMotion{};
   script_.model().hooks = hooks_.get();
   walls_.clear();
+  behaviour_ = {};
 }
+
+void BehaviourEvents::run_event(script::MapObject* object, script::Region* region, script::Action* action) {
+  script_.actions().dispatch_event(object, region, action);
+}
+
+int BehaviourEvents::random_draw() { return script_.actions().random_draw(); }
+
+void WorldSimulationPort::move_objects() { world::objects_tick(*world_, behaviour_, events_); }
 
 Result WorldSimulationPort::read_map(const char* map_name) {
   // Without a map on the command line, the script's MAPFILE names it (the first pass found it).

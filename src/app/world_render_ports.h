@@ -10,11 +10,23 @@
 #include "render/layers.h"
 #include "render/render.h"
 #include "world/player.h"
+#include "world/behaviour.h"
 #include "world/world.h"
 
 namespace orbek::app {
 
 class ScriptRuntimePort;
+
+// The behaviours' events run through the script's scheduler.
+class BehaviourEvents final : public world::BehaviourHooks {
+ public:
+  explicit BehaviourEvents(ScriptRuntimePort& script) : script_(script) {}
+  void run_event(script::MapObject* object, script::Region* region, script::Action* action) override;
+  int random_draw() override;
+
+ private:
+  ScriptRuntimePort& script_;
+};
 
 class WorldSimulationPort final : public core::WorldPort {
  public:
@@ -27,6 +39,7 @@ class WorldSimulationPort final : public core::WorldPort {
   Result build_level() override;
   void record_player_start() override;
   void move_player() override;
+  void move_objects() override;
   core::RegionRef region_at(Fixed x, Fixed y) override;
   core::RegionRef here_region() override;
   int wall_count() override;
@@ -38,6 +51,8 @@ class WorldSimulationPort final : public core::WorldPort {
   std::unique_ptr<world::WorldState> world_;
   world::PlayerMotion player_;
   std::unique_ptr<world::WorldScriptHooks> hooks_;
+  world::BehaviourState behaviour_;
+  BehaviourEvents events_{script_};
   std::vector<const script::MapObject*> walls_;  // the here-check's wall numbering, taken after the build
 };
 

@@ -253,7 +253,11 @@ __attribute__((target("avx2"))) int draw_row_avx2(const RowSpan& s) {
 }
 #endif
 
-template <int Bits, bool Wrap, RowMode M>
+// `Gather`: the AVX2 loop first, where the processor has it. On this machine (an AMD EPYC) the plain
+// loop is faster (a 640x480 frame of lit 64, 128 and 256 flats: 162, 147 and 185 us of CPU time
+// against 239, 235 and 254 us with the gathers; render_bench's BM_Rows, medians of seven, pinned to
+// one core), so the renderer's drawers are the plain ones.
+template <int Bits, bool Wrap, RowMode M, bool Gather>
 void draw_row(const RowSpan& s) {
   constexpr int kFraction = Bits + 10;  // 16, 17, 18 for 64, 128, 256
   constexpr std::uint32_t kMask = (1u << Bits) - 1;
@@ -265,7 +269,7 @@ void draw_row(const RowSpan& s) {
   if constexpr (!Wrap) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if constexpr (M != RowMode::lightmap) {
-      if (has_avx2() && count >= 8) {
+      if (Gather && has_avx2() && count >= 8) {
         k = draw_row_avx2<Bits, M == RowMode::lit>(s);
         p += k;
       }
@@ -311,8 +315,12 @@ void draw_row(const RowSpan& s) {
 
 template <int Bits, bool Wrap>
 constexpr FlatDrawers flat_family() {
-  return FlatDrawers{1 << Bits, Bits + 10, &draw_row<Bits, Wrap, RowMode::lit>, &draw_row<Bits, Wrap, RowMode::unlit>,
-                     &draw_row<Bits, Wrap, RowMode::lightmap>};
+  return FlatDrawers{1 << Bits,
+                     Bits + 10,
+                     &draw_row<Bits, Wrap, RowMode::lit, false>,
+                     &draw_row<Bits, Wrap, RowMode::unlit, false>,
+                     &draw_row<Bits, Wrap, RowMode::lightmap, false>,
+                     &draw_row<Bits, Wrap, RowMode::lit, true>};
 }
 
 constexpr FlatDrawers kFlats[3][2] = {

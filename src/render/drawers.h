@@ -81,6 +81,9 @@ struct FlatDrawers {
   RowDrawer lit;
   RowDrawer unlit;
   RowDrawer lightmap;
+  // The lit loop with AVX2 gathers (the plain loop where the processor has none), measured beside
+  // `lit` by the benchmarks: here the plain loops are faster, so the renderer draws with them.
+  RowDrawer lit_gather;
 };
 
 // The row drawers for a flat image of width x height: the family of its size (the width: 64, 128 or

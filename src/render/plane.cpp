@@ -1,4 +1,5 @@
 #include "render/plane.h"
+#include "render/conversion_loops.h"
 
 #include <cstring>
 #include <new>
@@ -87,16 +88,40 @@ bool has_avx2() {
 
 }  // namespace
 
-void convert_plane(const std::uint8_t* plane, int plane_pitch, int width, int height, const ColourTable& colours,
-                   std::uint32_t* out, int out_pitch) {
-  auto row = &convert_row;
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (has_avx2()) row = &convert_row_avx2;
-#endif
+namespace {
+
+using RowLoop = void (*)(const std::uint8_t*, int, const std::uint32_t*, std::uint32_t*);
+
+void convert_rows(RowLoop row, const std::uint8_t* plane, int plane_pitch, int width, int height,
+                  const ColourTable& colours, std::uint32_t* out, int out_pitch) {
   const std::uint32_t* table = colours.data();
   for (int y = 0; y < height; ++y)
     row(plane + static_cast<std::ptrdiff_t>(y) * plane_pitch, width, table,
         out + static_cast<std::ptrdiff_t>(y) * out_pitch);
+}
+
+}  // namespace
+
+void convert_plane_table(const std::uint8_t* plane, int plane_pitch, int width, int height, const ColourTable& colours,
+                         std::uint32_t* out, int out_pitch) {
+  convert_rows(&convert_row, plane, plane_pitch, width, height, colours, out, out_pitch);
+}
+
+void convert_plane_gather(const std::uint8_t* plane, int plane_pitch, int width, int height,
+                          const ColourTable& colours, std::uint32_t* out, int out_pitch) {
+  RowLoop row = &convert_row;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (has_avx2()) row = &convert_row_avx2;
+#endif
+  convert_rows(row, plane, plane_pitch, width, height, colours, out, out_pitch);
+}
+
+// The plain table loop: on this machine (an AMD EPYC) it converts an 800x600 plane in 118 us of CPU
+// time against 208 us for the AVX2 gather (medians of seven, pinned to one core, measured side by side
+// by render_bench's BM_ConversionLoops), although the gather executes far fewer instructions.
+void convert_plane(const std::uint8_t* plane, int plane_pitch, int width, int height, const ColourTable& colours,
+                   std::uint32_t* out, int out_pitch) {
+  convert_plane_table(plane, plane_pitch, width, height, colours, out, out_pitch);
 }
 
 Result allocate_plane(Plane& plane, int width, int height) {

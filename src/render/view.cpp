@@ -222,6 +222,10 @@ bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
   m.floors = value(vars, var::FLOOR_MODE) > 0;
   m.clipping = value(vars, var::CLIPPING);
   m.sky_offs_y = value(vars, var::SKY_OFFS_Y);
+  m.thing_dist = value(vars, var::THING_DIST);
+  m.actor_dist = value(vars, var::ACTOR_DIST);
+  m.player_x = in.player.x;
+  m.player_y = in.player.y;
   m.palette = in.palette;
   m.world = in.world;
   m.pitch = plane.pitch;
@@ -247,18 +251,15 @@ void double_columns(ViewState::Impl& m, const ViewParams& p) {
   }
 }
 
-void clear_region_bits(const script::WorldLists& lists) {
-  for (script::Region* r = lists.regions; r; r = r->next) r->flags &= ~script::kRegVisible;
-  for (script::MapObject* o = lists.objects; o; o = o->next) o->flags &= ~script::kObjVisible;
-}
-
 void draw_one(ViewState& state, const FrameInputs& in) {
   ViewState::Impl& m = state.impl();
   const ViewParams& p = state.params();
   const VariableSlots& vars = *in.vars;
   if (m.world) {
-    clear_region_bits(m.world->script.world);
-    if (m.camera.region) m.camera.region->flags |= script::kRegVisible | script::kRegSeen;
+    // A world made anew drops the marks kept for the old one before they are cleared.
+    (void)refresh_grid(m, *m.world);
+    clear_shown(m, m.world->script.world);
+    if (m.camera.region) m.show(m.camera.region);
     project_segments(state);
     sweep_columns(state);
   }

@@ -125,6 +125,10 @@ int horizon_row(Fixed tilt, int rows);
 // The eye height limited by the floor and ceiling (more room under and over sloped planes).
 Fixed limit_eye(Fixed eye, Fixed floor, Fixed ceil, bool floor_slope, bool ceil_slope);
 
+// The side and cycle a thing or actor shows as seen from the player at (player_x, player_y): its
+// shown frame, side base, mirror marker, and its SIZE_X and SIZE_Y when the picture's size changed.
+void choose_image(script::MapObject& object, Fixed player_x, Fixed player_y);
+
 // The renderer's per-engine state. One per engine; tests create it fresh.
 class ViewState {
  public:

@@ -33,6 +33,16 @@ struct Segment {
   // Values at column `at`: the position along the wall (0 at vertex1, 1 at vertex2) and the depth.
   int at = -1;
   double a = 0, depth = 0;
+  // A sprite: the frame it shows and where it stands. Its depth is `depth` in every column.
+  const script::Picture* image = nullptr;
+  const script::Texture* texture = nullptr;
+  bool mirror = false;
+  double centre = 0, half_width = 0;  // lateral of its centre line and half its width, units
+  double bottom = 0, top = 0;         // heights relative to the eye, units
+  double texels_per_unit = 0;         // image rows per unit of height
+  bool region_clip = false;           // cut to its region's floor and ceiling
+  double clip_floor = 0, clip_ceil = 0;
+  int light_row = 0;
 };
 
 // A piece of one column, drawn after the flats, last recorded first (so what lies behind is drawn
@@ -77,6 +87,28 @@ struct SkyColumn {
   int height = 0;
 };
 
+// The level's walls filed by the grid cell of their first vertex, so that a view visits only the
+// cells within its clip distance: the view's cost follows what it can show, not the map's size.
+// Made again whenever the world's geometry version, its object list or its object count changes.
+// Indices are positions in the object list, so a view takes its walls in the list's order and its
+// frames do not depend on the grid.
+struct WallGrid {
+  const world::WorldState* world = nullptr;
+  std::uint32_t version = 0;
+  const script::MapObject* head = nullptr;
+  int object_count = -1;
+  int region_count = -1, vertex_count = -1;
+  std::int64_t min_x = 0, min_y = 0;
+  int cols = 0, rows = 0;
+  std::vector<std::uint32_t> cell_start;  // cols * rows + 1 offsets into `entries`
+  std::vector<std::uint32_t> entries;     // wall indices, ascending within a cell
+  std::vector<script::MapObject*> walls;  // every wall, in object-list order
+  std::vector<std::uint32_t> far_walls;   // FAR walls: seen beyond the clip distance, always visited
+  std::vector<script::MapObject*> things; // things and actors, in object-list order
+  std::vector<std::uint32_t> candidates;  // one view's walls
+};
+inline constexpr int kGridCellShift = 14;  // 16 units a cell
+
 struct ViewState::Impl {
   // Frame geometry.
   int frame_width = 0, frame_height = 0;
@@ -97,6 +129,8 @@ struct ViewState::Impl {
   Fixed clipping = 512;
   std::int64_t clip_limit = 0;  // camera region's CLIP_DIST (1.5 times with CLIPPING)
   Fixed sky_offs_y = 0;
+  Fixed thing_dist = 1024, actor_dist = 1024;  // THING_DIST, ACTOR_DIST: parts of the clip distance
+  Fixed player_x = 0, player_y = 0;            // sides of things are chosen as the player sees them
 
   std::vector<double> column_slope;  // lateral per unit of depth of each column's ray
   std::vector<double> row_factor;    // focal_y / (horizon - row centre): depth per unit of plane height
@@ -120,16 +154,62 @@ struct ViewState::Impl {
   std::vector<LightmapSpan> lightmap_spans;
   std::vector<SkyColumn> sky;  // per view column
 
+  WallGrid grid;
+  bool use_grid = true;  // off: every view visits every wall (tests compare the two)
+  // What this view marked VISIBLE, cleared at the start of the next view (the rest of the world
+  // never carries the mark).
+  std::vector<script::Region*> shown_regions;
+  std::vector<script::MapObject*> shown_objects;
+  bool shown_valid = false;  // the lists belong to the grid's world
+
+  void show(script::Region* r) {
+    if (r->flags & script::kRegVisible) return;
+    r->flags |= script::kRegVisible | script::kRegSeen;
+    shown_regions.push_back(r);
+  }
+  void show(script::MapObject* o) {
+    if (o->flags & script::kObjVisible) return;
+    o->flags |= script::kObjVisible | script::kObjSeen;
+    shown_objects.push_back(o);
+  }
+
   // Statistics of the view.
   int visibles = 0, spans = 0, hpixels = 0;
   std::int64_t max_dist = 0;
   int recursion = 0;
 };
 
+// The next free slice of the view's pool, or none when it ran out (it grows before the next view).
+inline Slice* take_slice(ViewState::Impl& m) {
+  if (m.slice_count >= static_cast<int>(m.slices.size())) {
+    m.slices_ran_out = true;
+    return nullptr;
+  }
+  return &m.slices[static_cast<std::size_t>(m.slice_count++)];
+}
+
 // walls.cpp
 void project_segments(ViewState& state);
 void sweep_columns(ViewState& state);
 void draw_flats(ViewState& state);
 void draw_columns(ViewState& state);
+
+// grid.cpp
+// Makes the grid again when the world changed; true when it is current.
+bool refresh_grid(ViewState::Impl& m, const world::WorldState& w);
+// The walls a view with clip distance `clip` round (cx, cy) may show, in object-list order, into
+// `grid.candidates`; false when the grid does not help (the whole map is within reach).
+bool collect_walls(WallGrid& grid, Fixed cx, Fixed cy, std::int64_t clip);
+// Clears the VISIBLE marks of the last view.
+void clear_shown(ViewState::Impl& m, const script::WorldLists& lists);
+
+// sprites.cpp
+// The segments of the things and actors in view, filed in the buckets after the walls'.
+void project_sprites(ViewState& state);
+// The order of the active list: true when sprite `s` lies in front of segment `x` (a wall or another
+// sprite) wherever both are seen.
+bool sprite_in_front(const ViewState::Impl& m, const Segment& s, const Segment& x);
+// The sprite's piece of column `c` inside the open window [wt, wb) of the walk through `level`.
+void clip_sprite(ViewState& state, Segment& s, int c, const script::Region* level, int wt, int wb);
 
 }  // namespace orbek::render

@@ -191,13 +191,27 @@ void Sweep::project() {
   const std::int64_t clip = clip_distance();
   m_.clip_limit = clip;
   const Viewpoint at{m_.camera.x, m_.camera.y, clip, p_.width, p_.focal_x};
-  reserve_segments(mark_clipped_regions(at));
-  for (MapObject* o = m_.world->script.world.objects; o; o = o->next) {
-    // Things and actors are sprites; they join the sweep through their own projection.
-    if (o->flags & script::kObjThing) continue;
-    if (!o->vertex1 || !o->vertex2 || !o->region1 || !o->region2) continue;
-    if (!project_wall(*o, at)) break;  // pool exhausted: dropped
+  WallGrid& grid = m_.grid;
+  // Only full clipping needs the clipped markers, which walls beyond the clip distance set: it visits
+  // every wall. Otherwise the grid gives the walls within reach, in the same order.
+  const bool by_grid = m_.use_grid && m_.clipping < 1024 && refresh_grid(m_, *m_.world) && collect_walls(grid, at.cx, at.cy, clip);
+  if (by_grid) {
+    reserve_segments(grid.candidates.size() + grid.things.size());
+    for (std::uint32_t i : grid.candidates) {
+      MapObject* o = grid.walls[i];
+      if (!o->region1 || !o->region2) continue;
+      if (!project_wall(*o, at)) break;  // pool exhausted: dropped
+    }
+  } else {
+    reserve_segments(mark_clipped_regions(at));
+    for (MapObject* o = m_.world->script.world.objects; o; o = o->next) {
+      // Things and actors are sprites; they join the sweep through their own projection.
+      if (o->flags & script::kObjThing) continue;
+      if (!o->vertex1 || !o->vertex2 || !o->region1 || !o->region2) continue;
+      if (!project_wall(*o, at)) break;  // pool exhausted: dropped
+    }
   }
+  project_sprites(s_);
 }
 
 // A fresh frame: no segments, empty buckets, and a new stamp for the per-region marks (cleared
@@ -234,13 +248,17 @@ inline bool Sweep::clipped(const Region* r) const {
 }
 
 // Pass 1: the clipped markers (a wall with both ends beyond the clip distance), needed before any
-// wall can be skipped for them. Returns the number of walls.
+// wall can be skipped for them. Returns the number of walls, things and actors.
 inline std::size_t Sweep::mark_clipped_regions(const Viewpoint& at) {
   const Fixed cx = at.cx, cy = at.cy;
   const std::int64_t clip = at.clip;
   std::size_t walls = 0;
   for (MapObject* o = m_.world->script.world.objects; o; o = o->next) {
-    if ((o->flags & script::kObjThing) || !o->vertex1 || !o->vertex2) continue;
+    if (o->flags & script::kObjThing) {
+      ++walls;
+      continue;
+    }
+    if (!o->vertex1 || !o->vertex2) continue;
     ++walls;
     const std::int64_t d1 = std::llabs(static_cast<std::int64_t>(o->vertex1->x) - cx) +
                             std::llabs(static_cast<std::int64_t>(o->vertex1->y) - cy);
@@ -389,6 +407,8 @@ inline void Sweep::record_segment(MapObject& o, const ProjectedWall& pw, std::in
 // Sweep
 
 bool Sweep::nearer(Segment& n, Segment& x, int c) {
+  if (n.kind != SegmentKind::wall) return sprite_in_front(m_, n, x);
+  if (x.kind != SegmentKind::wall) return !sprite_in_front(m_, x, n);
   column_values(n, c);
   column_values(x, c);
   const double dn = n.depth, dx = x.depth;
@@ -479,14 +499,18 @@ void Sweep::walk(int c, Segment* next, Region* level, int wt, int wb) {
   if (++m_.recursion > kMaxRecursion) return;
   const double horizon = p_.horizon;
   while (wt < wb) {
-    level->flags |= script::kRegVisible | script::kRegSeen;
+    m_.show(level);
     if (!next) {
       add_background(c, wt, wb);
       return;
     }
     Segment& g = *next;
     next = next->active_next;
-    if (g.kind != SegmentKind::wall) continue;  // sprites are clipped here by their own code
+    if (g.kind != SegmentKind::wall) {
+      // A sprite: its piece of the window still open here, drawn before the nearer pieces recorded so far.
+      clip_sprite(s_, g, c, level, wt, wb);
+      continue;
+    }
     MapObject& w = *g.object;
     Region* near_top = top_of(g.from_left ? w.region2 : w.region1);
     Region* far_top = top_of(g.from_left ? w.region1 : w.region2);
@@ -498,7 +522,7 @@ void Sweep::walk(int c, Segment* next, Region* level, int wt, int wb) {
     }
     column_values(g, c);
     ++m_.visibles;
-    w.flags |= script::kObjVisible | script::kObjSeen;
+    m_.show(&w);
     const double inv = p_.focal_y / g.depth;
     auto line = [&](double h) { return horizon - h * inv; };
     const Heights nh = level_heights(*level, w, g.a);

@@ -144,6 +144,8 @@ struct MapObject : Object {
   Fixed light_right = 0, light_left = 0;  // WALL side light
   std::uint8_t behaviour = 0;             // near state, IF_NEAR pending, turning, arrived, sensitive seen
   bool moving = false;                    // moved this tick (interpolation)
+  int skipped_ticks = 0;                  // ticks a far actor has not moved (SKIP_FRAMES)
+  bool animation_finished = false;        // a ONESHOT texture stopped on its last cycle
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -179,6 +181,7 @@ struct PlaneState {
   Bmap* image = nullptr;  // the BMAP of the frame of its cycle
   int row_drawer = 0;     // chosen by the renderer for the image's size
   bool looping_sound = false;
+  bool animation_finished = false;  // a ONESHOT texture stopped on its last cycle
 };
 
 struct Region : Object {

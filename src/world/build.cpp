@@ -269,6 +269,7 @@ Result build_world(WorldState& w) {
   link_objects(w, SameName{index, groups});
   // Heights, slopes and light.
   for (MapObject* o = w.script.world.objects; o; o = o->next) place_object(w, *o, false);
+  ++w.geometry_version;
   if (w.phase != Phase::running) w.phase = Phase::built;
   return Result::done;
 }

@@ -132,6 +132,10 @@ struct WorldState {
   std::function<void(const MapRecord&)> on_record;
 
   Phase phase = Phase::unloaded;
+  // Counts the world builds and every change that moves walls or vertices or removes map objects, so
+  // that what others keep by position (the renderer's grid of walls) is made again. Whoever moves a
+  // wall's vertex or frees a map object adds one.
+  std::uint32_t geometry_version = 0;
   bool map_read = false;    // a map was read for this level
   bool map_failed = false;  // the last read failed: the build refuses to start
   MapBounds bounds;

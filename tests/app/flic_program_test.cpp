@@ -133,7 +133,7 @@ TEST(FlicProgram, TheScreenWallShowsItsFlic) {
   game.write("DEMO.WMP", map);
   const Frame frame = shot(game, "--headless --frames=3", "wall");
   ASSERT_EQ(frame.width, 640);
-  expect_golden(frame, "the screen wall", "23ef48164ae9a6f70f9d3006924b6af364a88ca12a332c5c6c80ff215cbdb993");
+  expect_golden(frame, "the screen wall", "5fb29907ccd52c0b8433c2d45d084952f662048cfaab74fcf3209917a71666f1");
   // The centre of a tile of the screen is its rings' gold centre (the FLIC's colour 176, the level's
   // gold ramp, shaded by distance), where the brick around it is red and the rings about it teal.
   const std::uint8_t* centre = &frame.rgb[(175 * 640 + 268) * 3];

@@ -45,10 +45,10 @@ struct Golden {
   const char* sha256;
 };
 
-// The script asks for 640 x 480; the player stands at the start looking north into the courtyard, with
-// the status panel, the message line and the emblem over the view.
+// The script asks for 640 x 480; the player stands at the start looking north into the courtyard,
+// with the pickup in front of him, a crate to his left and the walker behind the grille.
 const Golden kFrames[] = {
-    {"--headless --frames=3", 640, 480, "cf82f3f03e0b93fd6501cfbb53a6591423a6a36f3edcaee2269751469676b7c4"},
+    {"--headless --frames=3", 640, 480, "db0e5fdb53409f5733ec36dac7a912bc179f5e806d57f439dd1d6ade508bca88"},
 };
 
 TEST(DemoFrames, HeadlessRunsPresentTheStoredFrames) {
@@ -64,6 +64,42 @@ TEST(DemoFrames, HeadlessRunsPresentTheStoredFrames) {
     const std::string hash = orbek::sha256_hex(frame.rgb);
     if (print) std::printf("    {\"%s\", %d, %d, \"%s\"},\n", g.words, g.width, g.height, hash.c_str());
     EXPECT_EQ(hash, g.sha256) << g.words << ": the frame is in " << shot;
+  }
+}
+
+// The demo's things and actors at the three frame sizes of its VIDEO line, after 40 ticks at 16 a
+// second: the walker has moved on its round and turned, the pickup sparkles through its cycles, the
+// ghost has drifted toward the player.
+TEST(DemoFrames, ThingsAndActorsAtThreeSizes) {
+  const bool print = std::getenv("ORBEK_GOLDEN_PRINT") != nullptr;
+  struct Size {
+    const char* video;
+    int width, height;
+    const char* sha256;
+  };
+  const Size sizes[] = {
+      {"320x200", 320, 200, "5f2550eb1c37536a787681e4ecc1894c434b708a366ef978fc4a010d26acb00b"},
+      {"S640x480", 640, 480, "7a7b3a63aded89ac17d96bce05a8c18fe29bce9f57fcf0ab5cd58571252455d3"},
+      {"S800x600", 800, 600, "a8808cf9b5710deb1f899e7fba887cd349314ee0eb78085aa2ea86227ad7a99d"},
+  };
+  for (const Size& z : sizes) {
+    const orbek::testing::DemoCopy game(std::string("things-") + z.video);
+    std::string script = game.read("DEMO.WDL");
+    const std::string video = "VIDEO S640x480;";
+    const std::size_t at = script.find(video);
+    ASSERT_NE(at, std::string::npos);
+    script.replace(at, video.size(), std::string("VIDEO ") + z.video + ";");
+    game.write("DEMO.WDL", script);
+    const std::string shot = (game.folder() / "things.png").string();
+    const orbek::testing::ProgramRun run =
+        game.run("DEMO.WDL --headless --frames=40 -SIMHZ16 --screenshot='" + shot + "'");
+    ASSERT_EQ(run.exit_code, 0) << z.video << run.err;
+    const Frame frame = read_png(shot);
+    ASSERT_EQ(frame.width, z.width) << z.video << run.err;
+    ASSERT_EQ(frame.height, z.height) << z.video;
+    const std::string hash = orbek::sha256_hex(frame.rgb);
+    if (print) std::printf("      {\"%s\", %d, %d, \"%s\"},\n", z.video, z.width, z.height, hash.c_str());
+    EXPECT_EQ(hash, z.sha256) << z.video << ": the frame is in " << shot;
   }
 }
 

@@ -53,13 +53,13 @@ struct Golden {
 // The demo's own frame at 640x480 with its panel is DemoFrames' golden (frame_test.cpp).
 const Golden kGolden[] = {
     {"panel-320", "320x200", 320, 200, 60, 162, 160, false,
-     "5a084097d022146fb041f6ddea04da00a0ebee769a26698a0ec239a38e04bb28"},
+     "150ac209cdf890a9b36f7e9825d59c121ce1d2f0c87f7a2e6a788a989b0dd335"},
     {"panel-800", "S800x600", 800, 600, 300, 556, 400, false,
-     "d920adc866e868818f8174af7d7ecb0e9a6fb711817d464724ee5ed43cc77049"},
+     "86ad243177a4510d98c68afada014ecf015d9f131bd8d52c7ab8ba46c5f7fe6e"},
     {"map-640", "S640x480", 640, 480, 220, 436, 320, true,
-     "d92610f65139811576cb5d70baf80638f0e0fe6ccc8f23d70e508fd12ed0009c"},
+     "005476de112ef4ca4518074c5c3d67e9a2983978e1499271d8fd27db2daec7f1"},
     {"map-800", "S800x600", 800, 600, 300, 556, 400, true,
-     "b7f528fdf37bea0c50853af11dd4954a955521018bcce04aabaa926675a06c4d"},
+     "a17f277ac98edfdc2557be2edeedcd9f3ce0179507d48e9e08e3e14e71efbda4"},
 };
 
 TEST(LayersFrames, TheDemoLayersAtEachSizeMatchTheStoredFrames) {

@@ -27,18 +27,20 @@ struct Golden {
 
 // Spots through the level: the start in the hall, the stage through its arch, the courtyard through
 // the grille, the platform's edge with the ground beneath, under the platform, from on top of it,
-// a corner where two walls share a vertex, and one tilted view.
+// a corner where two walls share a vertex, and one tilted view. The level's things and actors stand
+// where the map puts them (no tick has run): without them every frame is the one the walls, floors
+// and ceilings alone drew before sprites existed.
 const Golden kGolden[] = {
-    {"start", 320, 200, 16, 6, 90, 3.5, 0, 0, "be84f57982a068d48d04b7f4c4ac61315df2bbc2b0a45126325e9b3988de392b"},
-    {"stage", 320, 200, 6, 16, 0, 3.5, 0, 0, "594a4160ebe3fc7fec45e6b7917dcb398f4633447438036c50ede893c806fcfa"},
-    {"grille", 320, 200, 8, 26, 80, 3.5, 0, 0, "24daf57033d3e812ca4c13295f1ad282428d388c80041ddf356375a18af205df"},
-    {"court", 320, 200, 28, 60, 225, 3.5, 0, 0, "57e4d8323d8822ecc26c1a02174346c712cd9b7008dd8ac0b2189442e8166e87"},
+    {"start", 320, 200, 16, 6, 90, 3.5, 0, 0, "57e3930ce3e573d784e1dbc1f7cc7ec60aed195143907814f5be771b4186f23f"},
+    {"stage", 320, 200, 6, 16, 0, 3.5, 0, 0, "1bbaad46d06e17287cbd4f264c015235c4f5bf5bc1ec3da7a8cad603fedc16cf"},
+    {"grille", 320, 200, 8, 26, 80, 3.5, 0, 0, "594e9f634c69bd81fd96fe9bf98bc035dd6732777e1078c73d2aa8e85d5b6161"},
+    {"court", 320, 200, 28, 60, 225, 3.5, 0, 0, "55d97b93c81ccf11d5770dadebe877c0a0d8ad2fae2d9fdff635d9fcc9523b1a"},
     {"under", 320, 200, 12, 46, 20, 1.5, 0, 1, "e5b9f192b278f33c2ad8e019126248cf7ac61b469bc8eea122728357c672a5e7"},
-    {"platform", 320, 200, 16, 48, 270, 6.5, 0, 0, "b8f7e9243a58508e58f232afb46443784b85dfbbf73ea8eb3eaa9c29cb7e3b16"},
-    {"corner", 320, 200, 30, 2, 135, 3.5, 0, 0, "e995edf78c2f1d06be78d771caf61aff9b6490b6cb58febb8930036d4207966f"},
-    {"tilted", 320, 200, 16, 6, 60, 3.5, -200, 0, "954567a4c652662f0df58f00b00f8723bf1be6a83c12237100ec338ed25669c4"},
-    {"start", 640, 480, 16, 6, 90, 3.5, 0, 0, "d05759f3667685302446512639a65ae157a14cb2516f125d32abdec5fb59c3a1"},
-    {"court", 800, 600, 28, 60, 225, 3.5, 0, 0, "53ce573b879545673630a5ea5fe7081f704ef796a9c2ffb1bc5112a64f0d31d4"},
+    {"platform", 320, 200, 16, 48, 270, 6.5, 0, 0, "219eab569f87e9e8fcf1c843a9d89772d802d9979475f1929479c0a2cec29f57"},
+    {"corner", 320, 200, 30, 2, 135, 3.5, 0, 0, "984c3100ad8df857360ddd4e84337183d713031cdc4accdbab17f4821a1d6006"},
+    {"tilted", 320, 200, 16, 6, 60, 3.5, -200, 0, "1eb275c5e0e7f4129e42436b2f143ec81450f2bf98ad645cad0e3034160c02fb"},
+    {"start", 640, 480, 16, 6, 90, 3.5, 0, 0, "1c90289f508a45f16a7da4a0293f7870222b6a15dee6eb857e3ef91445decf13"},
+    {"court", 800, 600, 28, 60, 225, 3.5, 0, 0, "03bb0b6be0a7f6d11ccee9e6e5a91c4bf160228aafdc798c630a3f5e86176d39"},
 };
 
 class GoldenFrames : public testing::Test {

@@ -18,13 +18,14 @@ class FakePictures : public script::PictureLoader {
  public:
   std::optional<script::Picture> load(std::string_view) override {
     script::Picture p;
-    p.width = p.height = 64;
-    p.pixels.assign(64 * 64, 17);
+    p.width = p.height = size;
+    p.pixels.assign(static_cast<std::size_t>(size * size), 17);
     for (int i = 0; i < 256; ++i)
       for (int c = 0; c < 3; ++c) p.palette[static_cast<std::size_t>(i * 3 + c)] = static_cast<std::uint8_t>(i / 4);
     p.has_palette = true;
     return p;
   }
+  int size = 64;  // every picture is a square of this size
 };
 
 // Counts what the level load asked of the other subsystems.
@@ -350,6 +351,8 @@ TEST(DemoGame, LoadsWithItsStackedPlatform) {
     if (entry.is_regular_file() && entry.path().filename() != "DEMO.WDL")
       f.files.add(entry.path().filename().string(), slurp(entry.path()));
   f.files.add("DEMO.WDL", script);
+  // A size that the demo's font cells (16 and 9 pixels) divide.
+  f.pictures.size = 144;
   ASSERT_EQ(load_game(f.w, "DEMO.WDL", "", "DEMO.WRS", 0), 2)
       << "errors " << f.log.count() << " first at line " << f.log.slot(1).line << ": " << f.log.slot(1).text;
   ASSERT_EQ(f.s.world.region_count, 7);  // six map regions and the one only the script names

@@ -66,9 +66,55 @@ script::Texture* WorldKit::texture(const std::vector<Bitmap>& images, std::uint3
   return textures_.back().get();
 }
 
+script::MapObject* WorldKit::thing(double x, double y, script::Region* region, script::Texture* texture,
+                                   std::uint32_t flags, double degrees) {
+  script::MapObject* o = script::new_map_object(script, script::Kind::thing, "", script::kObjThing | flags);
+  o->vertex1 = o->vertex2 = vertex(x, y);
+  o->region1 = region;
+  o->flags = script::kObjThing | flags;
+  o->placed = true;
+  o->length_or_angle = normalize_angle(static_cast<Fixed>(std::lround(degrees * kFullTurn / 360.0)));
+  script::set_object_texture(script, *o, texture);
+  return o;
+}
+
 void WorldKit::link() {
   world.map_read = true;
   (void)world::build_world(world);
+}
+
+std::unique_ptr<RoomsWorld> make_rooms_world(int nx, int ny, double clip_dist) {
+  auto r = std::make_unique<RoomsWorld>();
+  WorldKit& k = r->kit;
+  r->nx = nx;
+  r->ny = ny;
+  script::Texture* walls[] = {k.texture(make_brick_texture()), k.texture(make_stone_texture())};
+  script::Texture* tiles = k.texture(make_tile_flat(64));
+  script::Texture* wood = k.texture(make_ripple_flat(64));
+  script::Region* rock = k.region(0, 0, tiles, tiles, clip_dist);
+  for (int y = 0; y < ny; ++y)
+    for (int x = 0; x < nx; ++x) r->rooms.push_back(k.region(((x + y) % 3) * 0.25, 6, tiles, wood, clip_dist));
+  constexpr double kSize = 8;
+  std::vector<script::Vertex*> corner;
+  for (int y = 0; y <= ny; ++y)
+    for (int x = 0; x <= nx; ++x) corner.push_back(k.vertex(x * kSize, y * kSize));
+  auto at = [&](int x, int y) { return corner[static_cast<std::size_t>(y * (nx + 1) + x)]; };
+  auto room_or_rock = [&](int x, int y) { return x < 0 || y < 0 || x >= nx || y >= ny ? rock : r->room(x, y); };
+  for (int y = 0; y <= ny; ++y)
+    for (int x = 0; x < nx; ++x)  // eastward: the room to the south on the right
+      k.wall(at(x, y), at(x + 1, y), room_or_rock(x, y - 1), room_or_rock(x, y), walls[(x + y) % 2]);
+  for (int y = 0; y < ny; ++y)
+    for (int x = 0; x <= nx; ++x)  // northward: the room to the east on the right
+      k.wall(at(x, y), at(x, y + 1), room_or_rock(x, y), room_or_rock(x - 1, y), walls[(x + y + 1) % 2]);
+  for (int y = 0; y < ny; ++y)
+    for (int x = 0; x < nx; ++x) {
+      // The pillar, walked with the room on the right of each wall.
+      const double x0 = x * kSize + 3, y0 = y * kSize + 3, x1 = x0 + 2, y1 = y0 + 2;
+      script::Vertex* p[4] = {k.vertex(x0, y0), k.vertex(x1, y0), k.vertex(x1, y1), k.vertex(x0, y1)};
+      for (int i = 0; i < 4; ++i) k.wall(p[i], p[(i + 1) % 4], r->room(x, y), rock, walls[0]);
+    }
+  k.link();
+  return r;
 }
 
 std::unique_ptr<DemoWorld> make_demo_world() {

@@ -40,6 +40,10 @@ class WorldKit {
   script::Texture* texture(const Bitmap& image, std::uint32_t flags = 0, double scale = 16) {
     return texture(std::vector<Bitmap>{image}, flags, scale);
   }
+  // A THING (an ACTOR with kObjActor in `flags`) standing at (x, y) in `region`, facing `degrees`, with
+  // `texture` applied as the script applies one (shown frame, sizes, animation state).
+  script::MapObject* thing(double x, double y, script::Region* region, script::Texture* texture,
+                           std::uint32_t flags = 0, double degrees = 0);
   // The world build: stack tops and levels, walls on their TOP regions and in the region lists,
   // heights, slopes and side light.
   void link();
@@ -62,6 +66,18 @@ struct DemoWorld {
   script::Region* under_platform = nullptr;
 };
 std::unique_ptr<DemoWorld> make_demo_world();
+
+// A town of square rooms for measuring what a large map costs: `nx` by `ny` rooms of 8 units, each
+// open to its neighbours, with a solid pillar in its middle (6 walls a room), floors stepping from
+// room to room, every region with the clip distance `clip_dist`. 100 by 100 gives 10,000 rooms and
+// 60,200 walls. `rooms` holds the rooms by row (y), then column (x).
+struct RoomsWorld {
+  WorldKit kit;
+  std::vector<script::Region*> rooms;
+  int nx = 0, ny = 0;
+  script::Region* room(int x, int y) const { return rooms[static_cast<std::size_t>(y * nx + x)]; }
+};
+std::unique_ptr<RoomsWorld> make_rooms_world(int nx, int ny, double clip_dist);
 
 // Renders worlds into a plane with the test palette (light ranges and blend table).
 struct ViewHarness {

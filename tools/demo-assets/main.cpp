@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pcx_writer.h"
+#include "things.h"
 
 namespace orbek::tools {
 namespace {
@@ -169,6 +170,12 @@ int main(int argc, char** argv) {
   for (const auto& f : files) {
     if (!write_pcx(dir + "/" + f.name, f.picture, palette)) {
       std::fprintf(stderr, "orbek-demo-assets: cannot write %s/%s\n", dir.c_str(), f.name);
+      return 1;
+    }
+  }
+  for (const NamedPicture& f : thing_pictures()) {
+    if (!write_pcx(dir + "/" + f.name, f.picture, palette)) {
+      std::fprintf(stderr, "orbek-demo-assets: cannot write %s/%s\n", dir.c_str(), f.name.c_str());
       return 1;
     }
   }

@@ -1,0 +1,276 @@
+// Things and actors: upright pictures that always face the camera, chosen among the sides and cycles of
+// their TEXTURE. They join the column sweep of walls.cpp as segments of their own kind, so a wall in
+// front hides them column by column and the walk's open window clips them to what the nearer walls,
+// floors and ceilings leave.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "render/view_impl.h"
+#include "world/world.h"
+
+namespace orbek::render {
+
+using script::MapObject;
+using script::Picture;
+using script::Region;
+using script::Texture;
+
+namespace {
+
+constexpr double kMinDepth = 0.5;  // a sprite at half a unit or nearer is not drawn
+
+const Picture* picture_of(const script::Bmap* b) {
+  if (!b || b->picture.width <= 0 || b->picture.height <= 0 || b->picture.pixels.empty()) return nullptr;
+  return &b->picture;
+}
+
+inline int row_of(double y) {
+  if (y < -1e6) y = -1e6;
+  if (y > 1e6) y = 1e6;
+  const double t = y - 0.5;
+  const int i = static_cast<int>(t);
+  return i + (i < t);
+}
+
+inline int floor_int(double x) {
+  const int i = static_cast<int>(x);
+  return i - (x < static_cast<double>(i));
+}
+
+// Floor and ceiling of the object's region at its position, with the slope offsets (fixed).
+void region_planes(const world::WorldState& w, const MapObject& o, Fixed& floor, Fixed& ceil) {
+  const Region& r = *o.region1;
+  floor = r.floor_hgt;
+  ceil = r.ceil_hgt;
+  if (r.flags & (script::kRegFloorAscend | script::kRegFloorDescend | script::kRegCeilAscend |
+                 script::kRegCeilDescend)) {
+    const Fixed off = world::slope_offset(w, o.vertex1->x, o.vertex1->y, &r);
+    if (r.flags & script::kRegFloorAscend) floor += off;
+    if (r.flags & script::kRegFloorDescend) floor -= off;
+    if (r.flags & script::kRegCeilAscend) ceil += off;
+    if (r.flags & script::kRegCeilDescend) ceil -= off;
+  }
+}
+
+// The clip distance the object must lie within: THING_DIST or ACTOR_DIST parts of the camera region's.
+std::int64_t sprite_limit(const ViewState::Impl& m, const MapObject& o) {
+  const std::int64_t clip = m.camera.region ? m.camera.region->clip_dist : std::int64_t{67108863};
+  const Fixed part = (o.flags & script::kObjActor) ? m.actor_dist : m.thing_dist;
+  return (clip * part) >> 10;
+}
+
+}  // namespace
+
+void choose_image(MapObject& o, Fixed player_x, Fixed player_y) {
+  const Texture* t = o.texture;
+  if (!t || t->frames.empty()) return;
+  if (t->flags & (script::kTexFlic | script::kTexText | script::kTexModel)) return;  // always their first frame
+  const int n = std::max(t->sides, 1);
+  const int cycles = std::max(t->cycles, 1);
+  int side = 0;
+  if (n > 1 && o.vertex1) {
+    // The angle from the object to the player; side 0 faces him when the object faces him.
+    const double c = std::atan2(static_cast<double>(std::int64_t{player_y} - o.vertex1->y),
+                                static_cast<double>(std::int64_t{player_x} - o.vertex1->x));
+    const std::int64_t toward = static_cast<std::int64_t>(c * 1024.0);
+    const std::int64_t turn = (toward + kPi / n - o.length_or_angle + 823424) % kFullTurn;
+    side = static_cast<int>(n * turn / kFullTurn);
+  }
+  o.side_base = side * cycles;
+  const int cycle = std::clamp(fixed_int(o.cycle), 1, cycles);
+  const std::size_t index = static_cast<std::size_t>(o.side_base + cycle - 1);
+  if (index >= t->frames.size()) return;
+  const script::TextureFrame& f = t->frames[index];
+  const script::Bmap* previous = o.image;
+  o.frame = static_cast<int>(index);
+  o.image = f.bmap;
+  // The mirror bit of a side sits in the entry of that side's number.
+  const std::size_t mirror_entry = static_cast<std::size_t>(side);
+  o.mirror = mirror_entry < t->frames.size() && (t->frames[mirror_entry].word & script::kFrameMirror);
+  const Picture* img = picture_of(f.bmap);
+  const Picture* before = picture_of(previous);
+  if (img && (!before || before->width != img->width || before->height != img->height)) {
+    if (t->scale_x != 0)
+      o.size_x = static_cast<Fixed>((static_cast<std::int64_t>(img->width) * 1048576 - 1024) / t->scale_x);
+    if (t->scale_y != 0)
+      o.size_y = static_cast<Fixed>((static_cast<std::int64_t>(img->height) * 1024 - 1) * 1024 / t->scale_y);
+  }
+}
+
+void project_sprites(ViewState& state) {
+  ViewState::Impl& m = state.impl();
+  const ViewParams& p = state.params();
+  const PaletteState* pal = m.palette;
+  const bool listed = refresh_grid(m, *m.world);
+  const std::vector<MapObject*>& things = m.grid.things;
+  MapObject* walker = listed ? nullptr : m.world->script.world.objects;
+  for (std::size_t i = 0;; ++i) {
+    // The grid's list of things, or (when it could not be made) the whole object list.
+    MapObject* o = nullptr;
+    if (listed) {
+      if (i >= things.size()) break;
+      o = things[i];
+    } else {
+      if (!walker) break;
+      o = walker;
+      walker = walker->next;
+    }
+    if (!(o->flags & script::kObjThing) || !o->vertex1 || !o->region1 || !o->texture) continue;
+    // A definition the map did not place stands nowhere.
+    if (!o->placed || (o->flags & script::kObjInvisible)) continue;
+    const script::Vertex& v = *o->vertex1;
+    const std::int64_t ox = std::int64_t{v.x} - m.camera.x, oy = std::int64_t{v.y} - m.camera.y;
+    const std::int64_t dist = std::llabs(ox) + std::llabs(oy);
+    if (dist >= sprite_limit(m, *o)) continue;
+    if (!(o->flags & script::kObjActor) && dist > o->region1->clip_dist) continue;
+    const double dx = static_cast<double>(ox) / 1024.0, dy = static_cast<double>(oy) / 1024.0;
+    const double depth = dx * m.cos_v + dy * m.sin_v;
+    if (depth <= kMinDepth) continue;
+    const double lateral = -dx * m.sin_v + dy * m.cos_v;
+
+    choose_image(*o, m.player_x, m.player_y);
+    const Texture& t = *o->texture;
+    const Picture* img = picture_of(o->image);
+    if (!img || t.scale_x <= 0 || t.scale_y <= 0) continue;  // a MODEL texture has no picture: drawn as a mesh
+    const script::TextureFrame* frame =
+        o->frame >= 0 && o->frame < static_cast<int>(t.frames.size()) ? &t.frames[static_cast<std::size_t>(o->frame)]
+                                                                        : nullptr;
+    const double hot_x = frame ? static_cast<double>(frame->offset_x) / t.scale_x : 0.0;
+    const double hot_y = frame ? static_cast<double>(frame->offset_y) / t.scale_y : 0.0;
+
+    // Columns: SIZE_X wide round the vertex's column, moved right by the hot spot.
+    const double centre = lateral - hot_x;
+    const double half = o->size_x / 2048.0;
+    const double fx = p.focal_x;
+    const double x_left = p.width / 2.0 - (centre + half) / depth * fx;
+    const double x_right = p.width / 2.0 - (centre - half) / depth * fx;
+    if (x_right <= 0 || x_left >= p.width) continue;  // wholly outside the view cone
+    int first = std::max(static_cast<int>(std::ceil(x_left - 0.5)), 0);
+    int last = std::min(static_cast<int>(std::ceil(x_right - 0.5)) - 1, p.width - 1);
+    if (m.step == 2) {
+      first += first & 1;
+      last -= last & 1;
+    }
+    if (first > last) continue;
+    if (m.segment_count >= static_cast<int>(m.segments.size())) return;  // pool exhausted: not drawn
+
+    Segment& g = m.segments[static_cast<std::size_t>(m.segment_count++)];
+    g = Segment{};
+    g.object = o;
+    g.kind = SegmentKind::sprite;
+    g.first = first;
+    g.last = last;
+    g.depth = g.near_depth = g.far_depth = depth;
+    g.dist = dist;
+    g.image = img;
+    g.texture = &t;
+    g.mirror = o->mirror;
+    g.centre = centre;
+    g.half_width = half;
+    g.bottom = (std::int64_t{v.z} + o->height) / 1024.0 + hot_y - m.eye;
+    g.top = g.bottom + o->size_y / 1024.0;
+    g.texels_per_unit = t.scale_y / 1024.0;
+    const bool ground = (o->flags & script::kObjGround) != 0;
+    g.region_clip = (ground && !(t.flags & script::kTexNoClip)) || (t.flags & script::kTexClip);
+    if (g.region_clip) {
+      Fixed floor = 0, ceil = 0;
+      region_planes(*m.world, *o, floor, ceil);
+      g.clip_floor = floor / 1024.0 - m.eye;
+      g.clip_ceil = ceil / 1024.0 - m.eye;
+    }
+    int row = 0;
+    if (pal && pal->light_enabled) {
+      row = state.light().value(depth, o->region1->ambient + t.ambient) >> 10;
+      row = std::min(row, 15);
+      row = std::max(row, std::max(-(t.radiance >> 6), -16));
+    }
+    g.light_row = row;
+    g.bucket_next = m.buckets[static_cast<std::size_t>(last)];
+    m.buckets[static_cast<std::size_t>(last)] = &g;
+  }
+}
+
+bool sprite_in_front(const ViewState::Impl& m, const Segment& s, const Segment& x) {
+  // Nearer sprites first.
+  if (x.kind != SegmentKind::wall) return s.depth <= x.depth;
+  // A wall wholly nearer stays in front; one wholly farther goes behind; otherwise the wall's line
+  // decides: a sprite on the camera's side of it stands before it (a lamp against a wall).
+  if (x.far_depth < s.depth) return false;
+  if (x.near_depth > s.depth) return true;
+  const MapObject& w = *x.object;
+  const world::Point a = world::point_of(*w.vertex1), b = world::point_of(*w.vertex2);
+  const world::Point cam{m.camera.x, m.camera.y};
+  const world::Point at = world::point_of(*s.object->vertex1);
+  return world::side_of(a, cam, b) == world::side_of(a, at, b);
+}
+
+void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int wt, int wb) {
+  ViewState::Impl& m = state.impl();
+  const ViewParams& p = state.params();
+  if (!m.columns) return;
+  MapObject& o = *s.object;
+  double bottom = s.bottom, top = s.top;
+  if (s.region_clip) {
+    // A sprite wholly below its floor or above its ceiling is not drawn; the rest is cut to them.
+    if (top <= s.clip_floor || bottom >= s.clip_ceil) return;
+    bottom = std::max(bottom, s.clip_floor);
+    top = std::min(top, s.clip_ceil);
+    // Drawn once, in the walk through its own level of a stack.
+    const Region* own = o.region1;
+    const Region* own_top = own->top ? own->top : own;
+    const Region* level_top = level->top ? level->top : level;
+    if (own != level && own_top == level_top) return;
+  }
+  const double inv = p.focal_y / s.depth;
+  const double horizon = p.horizon;
+  const int r0 = std::max(wt, row_of(horizon - top * inv));
+  const int r1 = std::min(wb, row_of(horizon - bottom * inv));
+  if (r1 <= r0) return;
+
+  // The image column under this screen column.
+  const double ray = m.column_slope[static_cast<std::size_t>(c)] * s.depth;
+  const int width = s.image->width;
+  int col = floor_int((s.centre + s.half_width - ray) / (2 * s.half_width) * width);
+  col = std::clamp(col, 0, width - 1);
+  if (s.mirror) col = width - 1 - col;
+
+  // Image rows from the sprite's own bottom (the cut does not move the picture); never above its top.
+  const double h_bottom = (horizon - (r1 - 0.5)) / inv;
+  const double v = std::max(0.0, (h_bottom - s.bottom) * s.texels_per_unit);
+  const auto v16 = static_cast<std::int64_t>(v * 65536.0);
+  const auto step16 = static_cast<std::int64_t>(s.texels_per_unit / inv * 65536.0);
+  const std::int64_t room = (static_cast<std::int64_t>(s.image->height) << 16) - 1 - v16;
+  if (room < 0) return;
+  int count = r1 - r0;
+  if (step16 > 0) count = static_cast<int>(std::min<std::int64_t>(count, room / step16 + 1));
+  if (count <= 0) return;
+
+  Slice* sl = take_slice(m);
+  if (!sl) return;
+  m.show(&o);
+  const PaletteState* pal = m.palette;
+  const ColumnDrawers& d = *m.columns;
+  const Texture& t = *s.texture;
+  const bool lit = pal && s.light_row != 0;
+  sl->span = ColumnSpan{};
+  sl->span.dest = m.frame + static_cast<std::ptrdiff_t>(p.top + r1 - 1) * m.pitch + p.left + c;
+  sl->span.count = count;
+  sl->span.texels = s.image->pixels.data() + static_cast<std::size_t>(col) * static_cast<std::size_t>(s.image->height);
+  sl->span.v = static_cast<std::uint32_t>(v16);
+  sl->span.step = static_cast<std::uint32_t>(step16);
+  sl->span.mask = column_mask(s.image->height, true);
+  sl->span.table = pal ? pal->light.row(s.light_row) : nullptr;
+  sl->span.row = p.top + r1 - 1;
+  sl->span.column = p.left + c;
+  if (t.flags & script::kTexGhost) {
+    sl->draw = lit ? d.ghost_lit : d.ghost;
+  } else if ((t.flags & script::kTexDiaphanous) && pal && pal->blend) {
+    sl->draw = lit ? d.diaphanous_lit : d.diaphanous;
+    sl->span.blend = pal->blend->data();
+  } else {
+    sl->draw = lit ? d.transparent_lit : d.transparent;
+  }
+}
+
+}  // namespace orbek::render

@@ -1,0 +1,226 @@
+// Things and actors drawn as upright pictures among the walls: hidden column by column by a wall in
+// front, cut at the floor, ordered among themselves, their side chosen as the player walks round them,
+// and the distance limits.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "render/render.h"
+#include "render/view_impl.h"
+#include "script/engine_vars.h"
+#include "worlds.h"
+
+namespace orbek::render {
+namespace {
+
+using assets::Bitmap;
+using assets::ViewHarness;
+using assets::WorldKit;
+
+Bitmap solid(std::uint8_t colour, int w = 64, int h = 64) {
+  Bitmap b;
+  b.width = w;
+  b.height = h;
+  b.pixels.assign(static_cast<std::size_t>(w) * h, colour);
+  return b;
+}
+
+constexpr std::uint8_t kFloor = 40, kCeil = 41, kWall = 50, kThingA = 70, kThingB = 71;
+
+struct Harness : ViewHarness {
+  Harness() : ViewHarness(320, 200) { palette.light_enabled = false; }
+  int count(std::uint8_t colour) const {
+    int n = 0;
+    for (int y = 0; y < plane.height; ++y)
+      for (int x = 0; x < plane.width; ++x) n += at(x, y) == colour;
+    return n;
+  }
+  std::set<int> columns_of(std::uint8_t colour) const {
+    std::set<int> s;
+    for (int y = 0; y < plane.height; ++y)
+      for (int x = 0; x < plane.width; ++x)
+        if (at(x, y) == colour) s.insert(x);
+    return s;
+  }
+  int lowest_row_of(std::uint8_t colour) const {
+    for (int y = plane.height - 1; y >= 0; --y)
+      for (int x = 0; x < plane.width; ++x)
+        if (at(x, y) == colour) return y;
+    return -1;
+  }
+};
+
+// A room 0..40 by 0..40, floor 0, ceiling 10, in rock.
+struct Room {
+  WorldKit kit;
+  script::Texture* wall = kit.texture(solid(kWall));
+  script::Texture* floor = kit.texture(solid(kFloor));
+  script::Texture* ceil = kit.texture(solid(kCeil));
+  // A 32 x 32 picture at scale 16: two units wide and high.
+  script::Texture* a = kit.texture(solid(kThingA, 32, 32));
+  script::Texture* b = kit.texture(solid(kThingB, 32, 32));
+  script::Region* inside = kit.region(0, 10, floor, ceil);
+  script::Region* rock = kit.region(0, 0, floor, ceil);
+  void close(double x1 = 40, double y1 = 40) {
+    script::Vertex* v[4] = {kit.vertex(0, 0), kit.vertex(0, y1), kit.vertex(x1, y1), kit.vertex(x1, 0)};
+    for (int i = 0; i < 4; ++i) kit.wall(v[i], v[(i + 1) % 4], inside, rock, wall);
+  }
+};
+
+TEST(Sprites, ThingStandsOnTheFloorFacingTheCamera) {
+  Room r;
+  r.close();
+  script::MapObject* t = r.kit.thing(20, 20, r.inside, r.a);
+  r.kit.link();
+  Harness h;
+  h.render(&r.kit.world, ViewHarness::camera(r.inside, 10, 20, 0));
+  // Two units wide at depth 10: a fifth of the focal length either side of the centre column.
+  const std::set<int> cols = h.columns_of(kThingA);
+  ASSERT_FALSE(cols.empty());
+  const double focal = h.view.params().focal_x;
+  EXPECT_NEAR(*cols.begin(), 160 - focal / 10, 1.5);
+  EXPECT_NEAR(*cols.rbegin(), 160 + focal / 10 - 1, 1.5);
+  // Its bottom row is the floor's line at depth 10.
+  const ViewParams& p = h.view.params();
+  const double floor_line = p.horizon + (p.eye / 1024.0) * p.focal_y / 10;
+  EXPECT_NEAR(h.lowest_row_of(kThingA), floor_line, 1.5);
+  EXPECT_TRUE(t->flags & script::kObjVisible);
+  EXPECT_EQ(t->size_x, (32 * 1048576 - 1024) / (16 * 1024));
+}
+
+// Seen through a doorway, a thing half behind the doorway's edge shows only where the doorway is open.
+TEST(Sprites, WallInFrontHidesTheSpriteColumnByColumn) {
+  Room r;
+  // The near room 0..20 x 0..20 opens into a far room 20..40 x 0..40 along its whole east side.
+  script::Region* far = r.kit.region(0, 10, r.floor, r.ceil);
+  script::Vertex* v[7] = {r.kit.vertex(0, 0),   r.kit.vertex(0, 20),  r.kit.vertex(20, 20), r.kit.vertex(20, 0),
+                          r.kit.vertex(20, 40), r.kit.vertex(40, 40), r.kit.vertex(40, 0)};
+  r.kit.wall(v[0], v[1], r.inside, r.rock, r.wall);
+  r.kit.wall(v[1], v[2], r.inside, r.rock, r.wall);
+  r.kit.wall(v[2], v[3], r.inside, far, r.wall);
+  r.kit.wall(v[3], v[0], r.inside, r.rock, r.wall);
+  r.kit.wall(v[2], v[4], far, r.rock, r.wall);
+  r.kit.wall(v[4], v[5], far, r.rock, r.wall);
+  r.kit.wall(v[5], v[6], far, r.rock, r.wall);
+  r.kit.wall(v[6], v[3], far, r.rock, r.wall);
+  // Lateral 6..8 from the camera at (5, 16), depth 25: the doorway's corner (20, 20) cuts it at 6.7.
+  r.kit.thing(30, 23, far, r.a);
+  r.kit.link();
+  Harness h;
+  h.render(&r.kit.world, ViewHarness::camera(r.inside, 5, 16, 0));
+  const double focal = h.view.params().focal_x;
+  const double corner = 160 - 4.0 / 15.0 * focal;  // column of the corner (20, 20)
+  const double sprite_left = 160 - 8.0 / 25.0 * focal;
+  const std::set<int> cols = h.columns_of(kThingA);
+  ASSERT_FALSE(cols.empty());
+  EXPECT_LT(sprite_left, corner - 3);
+  EXPECT_NEAR(*cols.begin(), corner, 1.5);
+  // Left of the corner the near room's wall shows at the sprite's middle row.
+  const int mid_row = (h.lowest_row_of(kThingA) + h.view.params().horizon) / 2;
+  EXPECT_EQ(h.at(static_cast<int>(sprite_left) + 2, mid_row), kWall);
+}
+
+TEST(Sprites, GroundThingIsCutAtTheFloorLine) {
+  Room r;
+  r.close();
+  script::MapObject* t = r.kit.thing(20, 20, r.inside, r.a, script::kObjGround);
+  r.kit.link();
+  t->height = -1024;  // a GROUND thing's height is absolute: one unit below the floor
+  Harness h;
+  h.render(&r.kit.world, ViewHarness::camera(r.inside, 10, 20, 0));
+  const ViewParams& p = h.view.params();
+  const double floor_line = p.horizon + (p.eye / 1024.0) * p.focal_y / 10;
+  EXPECT_NEAR(h.lowest_row_of(kThingA), floor_line, 1.5);
+  // Without GROUND the same picture hangs below the floor.
+  t->flags &= ~script::kObjGround;
+  t->vertex1->z = 0;
+  h.render(&r.kit.world, ViewHarness::camera(r.inside, 10, 20, 0));
+  EXPECT_GT(h.lowest_row_of(kThingA), floor_line + 10);
+}
+
+// With the eye one unit up, a two-unit thing at depth 20 lies wholly inside the picture of the same
+// thing at depth 10, whichever order the map lists them in.
+TEST(Sprites, NearerSpriteCoversTheFartherOne) {
+  for (bool far_first : {true, false}) {
+    Room r;
+    r.close();
+    if (far_first) r.kit.thing(30, 20, r.inside, r.b);
+    r.kit.thing(20, 20, r.inside, r.a);
+    if (!far_first) r.kit.thing(30, 20, r.inside, r.b);
+    r.kit.link();
+    Harness h;
+    h.render(&r.kit.world, ViewHarness::camera(r.inside, 10, 20, 0, 1.0));
+    EXPECT_GT(h.count(kThingA), 0);
+    EXPECT_EQ(h.count(kThingB), 0);
+    // From behind the far one it is the nearer.
+    h.render(&r.kit.world, ViewHarness::camera(r.inside, 38, 20, 180, 1.0));
+    EXPECT_GT(h.count(kThingB), 0);
+    EXPECT_EQ(h.count(kThingA), 0);
+  }
+}
+
+// The sides of an 8-sided thing: side 0 when it faces the player, side 2 a quarter turn away.
+TEST(Sprites, SideFollowsTheAngleToThePlayer) {
+  Room r;
+  std::vector<Bitmap> sides;
+  for (int i = 0; i < 8; ++i) sides.push_back(solid(static_cast<std::uint8_t>(80 + i), 32, 32));
+  script::Texture* tex = r.kit.texture(sides);
+  script::MapObject* t = r.kit.thing(20, 20, r.inside, tex);
+  struct Case {
+    double player_x, player_y, degrees;
+    int side;
+  } cases[] = {
+      {30, 20, 0, 0},    // faces the player standing east
+      {30, 20, 270, 2},  // turned a quarter turn clockwise
+      {30, 20, 180, 4},  // its back
+      {20, 30, 90, 0},   // the player north, the thing facing north
+      {10, 20, 0, 4},    // the player behind it
+  };
+  for (const Case& c : cases) {
+    t->length_or_angle = normalize_angle(static_cast<Fixed>(c.degrees * kFullTurn / 360.0));
+    choose_image(*t, static_cast<Fixed>(c.player_x * 1024), static_cast<Fixed>(c.player_y * 1024));
+    EXPECT_EQ(t->side_base, c.side) << c.player_x << "," << c.player_y << " " << c.degrees;
+    EXPECT_EQ(t->image->picture.pixels[0], 80 + c.side);
+  }
+}
+
+TEST(Sprites, DistanceLimitsAndTheNearPlane) {
+  struct Case {
+    const char* what;
+    double x;
+    bool actor;
+    Fixed actor_dist;
+    double clip;
+    bool drawn;
+  } cases[] = {
+      {"thing in reach", 30, false, 1024, 100, true},
+      {"thing at half a unit", 10.5, false, 1024, 100, false},
+      {"actor within ACTOR_DIST", 30, true, 1024, 100, true},
+      {"actor beyond ACTOR_DIST parts of CLIP_DIST", 30, true, 512, 30, false},
+      {"thing beyond its region's CLIP_DIST", 35, false, 1024, 20, false},
+  };
+  for (const Case& c : cases) {
+    Room r;
+    r.inside->clip_dist = static_cast<Fixed>(c.clip * 1024);
+    r.close();
+    r.kit.thing(c.x, 20, r.inside, r.a, c.actor ? script::kObjActor : 0);
+    r.kit.link();
+    Harness h;
+    h.values[var::ACTOR_DIST] = c.actor_dist;
+    h.render(&r.kit.world, ViewHarness::camera(r.inside, 10, 20, 0));
+    EXPECT_EQ(h.count(kThingA) > 0, c.drawn) << c.what;
+  }
+}
+
+TEST(Sprites, InvisibleThingIsNotDrawn) {
+  Room r;
+  r.close();
+  r.kit.thing(20, 20, r.inside, r.a, script::kObjInvisible);
+  r.kit.link();
+  Harness h;
+  h.render(&r.kit.world, ViewHarness::camera(r.inside, 10, 20, 0));
+  EXPECT_EQ(h.count(kThingA), 0);
+}
+
+}  // namespace
+}  // namespace orbek::render

@@ -1,0 +1,194 @@
+// The per-tick behaviours: actors toward their targets, texture cycles, and the object and region
+// events started on the right tick.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "world/behaviour.h"
+#include "world_fixture.h"
+
+namespace orbek::world {
+namespace {
+
+constexpr Fixed U = kFixedOne;
+
+// Records every event in the order the behaviours start them.
+struct Recorder : BehaviourHooks {
+  std::vector<std::string> events;
+  void run_event(MapObject* object, Region* region, script::Action* action) override {
+    events.push_back(action->name + (object ? " my" : "") + (region ? " there" : ""));
+  }
+};
+
+// A room 0..40 by 0..40 with an actor at (10, 10) and a thing at (30, 30).
+struct Behaviours : ::testing::Test, testing::WorldFixture {
+  Recorder hooks;
+  BehaviourState state;
+  MapObject* actor = nullptr;
+  MapObject* thing = nullptr;
+  Behaviours() {
+    testing::create_world_variables(s);
+    EXPECT_TRUE(succeeded(read_text("VERTEX 0,0; VERTEX 0,40; VERTEX 40,40; VERTEX 40,0;"
+                                    "REGION room, 0, 10; REGION rock, 0, 0;"
+                                    "WALL w, 0, 1, 0, 1; WALL w, 1, 2, 0, 1; WALL w, 2, 3, 0, 1; WALL w, 3, 0, 0, 1;"
+                                    "ACTOR walker, 10, 10, 0, 0; THING lamp, 30, 30, 0, 0; WAY round, 10, 10, 20, 10, 20, 20;")));
+    (void)build_world(w);
+    for (MapObject* o = s.world.objects; o; o = o->next) {
+      if (o->name == "walker") actor = o;
+      if (o->name == "lamp") thing = o;
+    }
+    set(var::MOVE_MODE, U);
+    set(var::TIME_CORR, U);
+    set(var::TIME_FAC, U);
+    set(var::SKIP_FRAMES, 0);
+    player(20, 20);
+  }
+  void set(var::Id id, Fixed v) { s.variables.set(id, v); }
+  void player(double x, double y) {
+    set(var::PLAYER_X, static_cast<Fixed>(x * U));
+    set(var::PLAYER_Y, static_cast<Fixed>(y * U));
+  }
+  script::Action* action(const char* name) {
+    script::DeclareResult d = s.declare(name, script::Kind::action);
+    return static_cast<script::Action*>(d.object);
+  }
+  void tick(int n = 1) {
+    for (int i = 0; i < n; ++i) objects_tick(w, state, hooks);
+  }
+};
+
+TEST_F(Behaviours, FollowSplitsTheStepByManhattanShares) {
+  actor->target_kind = script::TargetKind::follow;
+  actor->speed = U;
+  actor->flags |= script::kObjLiber;
+  move_actor(w, *actor, hooks);
+  EXPECT_EQ(actor->vertex1->x, 10 * U + 512);
+  EXPECT_EQ(actor->vertex1->y, 10 * U + 512);
+  EXPECT_EQ(actor->length_or_angle, kPi / 4);  // turned toward the player, north-east
+  // Never past the target on either axis: from 0.3 units away it stops on the player.
+  player(10.8, 10.8);
+  move_actor(w, *actor, hooks);
+  EXPECT_EQ(actor->vertex1->x, static_cast<Fixed>(10.8 * U));
+}
+
+TEST_F(Behaviours, WayPointsStepOnArrivalBothWays) {
+  script::Way* way = s.lookup_as<script::Way>("round", script::Kind::way);
+  ASSERT_NE(way, nullptr);
+  ASSERT_EQ(way->points.size(), 3u);
+  actor->target_kind = script::TargetKind::way;
+  actor->target = way;
+  actor->flags |= script::kObjLiber;
+  // Standing on point 1 with a negative speed: on to the last point.
+  actor->speed = -U;
+  actor->waypoint = U;
+  move_actor(w, *actor, hooks);
+  EXPECT_EQ(actor->waypoint, 3 * U);
+  EXPECT_TRUE(actor->behaviour & kArrived);
+  // Forward from the last point: back to the first.
+  actor->behaviour = 0;
+  actor->speed = 20 * U;
+  actor->vertex1->x = 20 * U;
+  actor->vertex1->y = 20 * U;
+  move_actor(w, *actor, hooks);
+  EXPECT_EQ(actor->waypoint, U);
+}
+
+TEST_F(Behaviours, UnseenActorMovesEverySixthTickWithSixTimesItsSpeed) {
+  set(var::SKIP_FRAMES, 5 * U);
+  actor->target_kind = script::TargetKind::follow;
+  actor->speed = U / 8;  // 1/8 unit a tick, along x only
+  player(30, 10);
+  std::vector<Fixed> xs;
+  for (int i = 0; i < 6; ++i) {
+    move_actor(w, *actor, hooks);
+    xs.push_back(actor->vertex1->x);
+  }
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(xs[static_cast<std::size_t>(i)], 10 * U) << i;
+  EXPECT_EQ(xs[5], 10 * U + 6 * U / 8);
+  // A FAR actor moves every tick.
+  actor->flags |= script::kObjFar;
+  move_actor(w, *actor, hooks);
+  EXPECT_EQ(actor->vertex1->x, 10 * U + 7 * U / 8);
+}
+
+TEST_F(Behaviours, TextureCyclesAndOneshotStopsOnItsLastCycle) {
+  script::Texture t;
+  t.cycles = 3;
+  t.frames.resize(3);
+  for (auto& f : t.frames) f.word = 1;  // DELAY 1: one tick a cycle
+  Fixed cycle = U, countdown = U, factor = U;
+  bool finished = false;
+  std::uint32_t flags = script::kObjPlay;
+  Animation a{cycle, countdown, factor, finished, flags, script::kObjPlay, false};
+  std::vector<int> seen;
+  int wraps = 0;
+  for (int i = 0; i < 8; ++i) {
+    wraps += animate(w, a, t, hooks);
+    seen.push_back(fixed_int(cycle));
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 1, 2, 3, 1, 2}));
+  EXPECT_EQ(wraps, 2);
+  t.flags |= script::kTexOneshot;
+  for (int i = 0; i < 8; ++i) animate(w, a, t, hooks);
+  EXPECT_EQ(cycle, 3 * U);
+  EXPECT_FALSE(flags & script::kObjPlay);
+  EXPECT_TRUE(finished);
+  // Played again: from the first cycle.
+  flags |= script::kObjPlay;
+  animate(w, a, t, hooks);
+  EXPECT_EQ(cycle, U);
+}
+
+TEST_F(Behaviours, NearAndFarFireOnceOnTheTickTheDistanceIsCrossed) {
+  thing->if_near = action("lamp_near");
+  thing->if_far = action("lamp_far");
+  thing->dist = 5 * U;
+  thing->flags |= script::kObjVisible;
+  set(var::PLAYER_Z, thing->vertex1->z + thing->size_y / 2);  // eye level with the lamp's middle
+  const double path[] = {20, 24, 26, 27, 28, 27.6, 27, 24};  // the player walks up the diagonal and back
+  std::vector<std::size_t> counts;
+  for (double p : path) {
+    player(p, p);
+    tick();
+    counts.push_back(hooks.events.size());
+  }
+  // Within 5 units (Manhattan) beyond 27.5 on the diagonal: IF_NEAR at 28, IF_FAR back at 27.
+  EXPECT_EQ(counts, (std::vector<std::size_t>{0, 0, 0, 0, 1, 1, 2, 2}));
+  EXPECT_EQ(hooks.events, (std::vector<std::string>{"lamp_near my", "lamp_far my"}));
+}
+
+TEST_F(Behaviours, LeavingARegionRunsItsLeaveThenTheNewRegionsEnter) {
+  Region* room = region(0);
+  Region* rock = region(1);
+  room->if_enter = action("room_in");
+  room->if_leave = action("room_out");
+  rock->if_enter = action("rock_in");
+  s.world.player_region = room;
+  tick();
+  s.world.player_region = rock;
+  tick();
+  tick();
+  EXPECT_EQ(hooks.events, (std::vector<std::string>{"room_in there", "room_out there", "rock_in there"}));
+  // Without MOVE_MODE the region change waits.
+  set(var::MOVE_MODE, 0);
+  s.world.player_region = room;
+  tick();
+  EXPECT_EQ(hooks.events.size(), 3u);
+}
+
+TEST_F(Behaviours, ArrivalAtAPointRunsIfArrivedOnTheNextUpdate) {
+  actor->target_kind = static_cast<script::TargetKind>(kTargetPoint);
+  actor->offset_x = 12 * U;
+  actor->offset_y = 10 * U;
+  actor->speed = U;
+  actor->flags |= script::kObjLiber;
+  actor->if_arrived = action("there_now");
+  tick();  // 10 -> 11
+  EXPECT_TRUE(hooks.events.empty());
+  tick();  // 11 -> 12: arrived, and IF_ARRIVED runs in the same update after the move
+  EXPECT_EQ(hooks.events, (std::vector<std::string>{"there_now my"}));
+}
+
+}  // namespace
+}  // namespace orbek::world
