@@ -72,7 +72,7 @@ Region* region_under(const WorldState& w, Fixed x, Fixed y, Fixed z, Region* fal
 
 }  // namespace
 
-bool animate(WorldState& w, Animation a, const Texture& t, BehaviourHooks& hooks) {
+bool animate(WorldState& w, Animation a, Texture& t, BehaviourHooks& hooks) {
   const int cycles = std::max(t.cycles, 1);
   const Fixed last = cycles * kFixedOne;
   if (a.cycle > last) a.cycle = a.plane ? kFixedOne : last;
@@ -113,6 +113,12 @@ bool animate(WorldState& w, Animation a, const Texture& t, BehaviourHooks& hooks
   if (changed) {
     const std::int64_t delay = cycle_delay(w, t, fixed_int(a.cycle));
     a.countdown = clamp_fixed(delay * a.loop_factor - kFixedOne);
+    // A FLIC texture shows the FLIC's frame of its cycle, from the FLIC's start again at cycle 1.
+    if ((t.flags & script::kTexFlic) && t.flic && w.script.hooks) {
+      const int cycle = fixed_int(a.cycle);
+      if (cycle == 1) w.script.hooks->flic_texture_restart(t);
+      w.script.hooks->flic_texture_show(t, cycle - 1);
+    }
   }
   return wrapped;
 }

@@ -64,6 +64,6 @@ struct Animation {
   bool plane;             // a region's floor or ceiling: a cycle above CYCLES wraps to 1
 };
 // Advances the texture's cycle by one tick; true when the animation made a full loop.
-bool animate(WorldState& w, Animation a, const script::Texture& texture, BehaviourHooks& hooks);
+bool animate(WorldState& w, Animation a, script::Texture& texture, BehaviourHooks& hooks);
 
 }  // namespace orbek::world

@@ -131,15 +131,20 @@ TEST(FlicProgram, TheScreenWallShowsItsFlic) {
   ASSERT_NE(at, std::string::npos);
   map.replace(at, start.size(), "PLAYER_START 16, 24, 270, 0;");
   game.write("DEMO.WMP", map);
-  const Frame frame = shot(game, "--headless --frames=3", "wall");
+  // The first frame, before a tick has moved the texture on, shows the FLIC's first frame.
+  const Frame frame = shot(game, "--headless --frames=1", "wall");
   ASSERT_EQ(frame.width, 640);
-  expect_golden(frame, "the screen wall", "5fb29907ccd52c0b8433c2d45d084952f662048cfaab74fcf3209917a71666f1");
+  expect_golden(frame, "the screen wall", "377b44694a3eb5aa79cc64d72aaa8cf655ecd4cd56e837835c27dc446d0a817e");
   // The centre of a tile of the screen is its rings' gold centre (the FLIC's colour 176, the level's
   // gold ramp, shaded by distance), where the brick around it is red and the rings about it teal.
   const std::uint8_t* centre = &frame.rgb[(175 * 640 + 268) * 3];
   EXPECT_GT(centre[0], 100);
   EXPECT_GT(centre[1], centre[2] + 40);
   EXPECT_GT(centre[0], centre[2] + 60);
+  // The texture's cycles step through the FLIC's frames: a few ticks later the screen shows another.
+  const Frame later = shot(game, "--headless --frames=9", "wall-later");
+  ASSERT_EQ(later.rgb.size(), frame.rgb.size());
+  EXPECT_NE(later.rgb, frame.rgb);
 }
 
 }  // namespace

@@ -112,6 +112,30 @@ TEST_F(Behaviours, UnseenActorMovesEverySixthTickWithSixTimesItsSpeed) {
   EXPECT_EQ(actor->vertex1->x, 10 * U + 7 * U / 8);
 }
 
+// A FLIC texture's cycles are the FLIC's frames: cycle 1 starts the FLIC again, cycle n shows frame n - 1.
+TEST_F(Behaviours, FlicTextureShowsTheFrameOfItsCycle) {
+  struct FlicCalls : script::WorldHooks {
+    void flic_texture_restart(script::Texture&) override { calls.push_back(-1); }
+    void flic_texture_show(script::Texture&, int n) override { calls.push_back(n); }
+    std::vector<int> calls;
+  } flic_calls;
+  s.hooks = &flic_calls;
+  script::Flic flic;
+  script::Texture t;
+  t.flags = script::kTexFlic;
+  t.flic = &flic;
+  t.cycles = 3;
+  t.frames.resize(1);
+  t.frames[0].word = 1;  // DELAY 1: one tick a cycle
+  Fixed cycle = U, countdown = U, factor = U;
+  bool finished = false;
+  std::uint32_t flags = script::kObjPlay;
+  Animation a{cycle, countdown, factor, finished, flags, script::kObjPlay, false};
+  for (int i = 0; i < 4; ++i) animate(w, a, t, hooks);
+  s.hooks = nullptr;
+  EXPECT_EQ(flic_calls.calls, (std::vector<int>{1, 2, -1, 0}));  // the first tick only counts down
+}
+
 TEST_F(Behaviours, TextureCyclesAndOneshotStopsOnItsLastCycle) {
   script::Texture t;
   t.cycles = 3;
