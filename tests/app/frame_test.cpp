@@ -9,28 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_png.h"
 #include "app/program.h"
 #include "core/sha256.h"
 
 namespace {
 
-struct Frame {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-};
-
-Frame read_png(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Frame frame;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return frame;
-  image.format = PNG_FORMAT_RGB;
-  frame.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, frame.rgb.data(), 0, nullptr)) return {};
-  frame.width = static_cast<int>(image.width);
-  frame.height = static_cast<int>(image.height);
-  return frame;
-}
+using orbek::testing::Frame;
+using orbek::testing::read_png;
 
 // Runs orbek in the demo's folder; returns its exit status.
 int run_demo(const std::string& words) {

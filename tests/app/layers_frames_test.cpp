@@ -10,29 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_png.h"
 #include "app/program.h"
 #include "core/sha256.h"
 
 namespace {
 
-struct Frame {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-  const std::uint8_t* at(int x, int y) const { return rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3; }
-};
-
-Frame read_png(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Frame frame;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return frame;
-  image.format = PNG_FORMAT_RGB;
-  frame.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, frame.rgb.data(), 0, nullptr)) return {};
-  frame.width = static_cast<int>(image.width);
-  frame.height = static_cast<int>(image.height);
-  return frame;
-}
+using orbek::testing::Frame;
+using orbek::testing::read_png;
 
 void replace(std::string& text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
