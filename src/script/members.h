@@ -39,8 +39,7 @@ struct Member {
 };
 
 // The members of a kind, in the order they are searched (position members first). `Kind::any` gives
-// those of WALL, THING and ACTOR together. Kinds whose records carry no members yet give their names
-// with no accessors (TEXT, OVERLAY, PANEL, VIEW).
+// those of WALL, THING and ACTOR together.
 std::span<const Member* const> members_of(Kind kind);
 // The member of that name for a kind, or none. Used to choose among same-named objects ("-V308").
 const Member* find_member(Kind kind, std::string_view name);
