@@ -20,6 +20,9 @@ std::string_view extension_of(std::string_view file);
 std::optional<std::string> demand_text(ScriptReader& s);
 // The property reader of a block whose statements are read without effect.
 Result read_ignored(ScriptReader& s);
+// An unnamed STRING with the text, as a string literal in a property makes one; numbered after the
+// last STRING.
+String* make_unnamed_string(ScriptReader& s, std::string_view text);
 // Keeps the statement's tokens (from its keyword) for code that reads it later.
 StoredStatement store_statement(ScriptReader& s);
 

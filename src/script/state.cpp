@@ -38,6 +38,14 @@ std::optional<std::string> demand_text(ScriptReader& s) {
 
 Result read_ignored(ScriptReader&) { return Result::ignore; }
 
+String* make_unnamed_string(ScriptReader& s, std::string_view text) {
+  auto str = std::make_unique<String>();
+  str->text = std::string(text);
+  const auto& list = s.model.list(Kind::string);
+  str->number = list.empty() ? 1 : list.back()->number + 1;
+  return s.model.adopt(std::move(str));
+}
+
 StoredStatement store_statement(ScriptReader& s) {
   StoredStatement st;
   st.line = s.lexer.line();

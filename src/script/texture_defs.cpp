@@ -43,11 +43,7 @@ bool read_string_ref(ScriptReader& s, String*& out) {
   auto t = s.lexer.demand();
   if (!t) return false;
   if (t->kind == TokenKind::string) {
-    auto str = std::make_unique<String>();
-    str->text = std::string(t->text);
-    const auto& list = s.model.list(Kind::string);
-    str->number = list.empty() ? 1 : list.back()->number + 1;
-    out = s.model.adopt(std::move(str));
+    out = make_unnamed_string(s, t->text);
     return true;
   }
   out = s.model.find_as<String>(t->text, Kind::string);
