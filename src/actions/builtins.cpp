@@ -12,12 +12,8 @@ namespace {
 using script::Kind;
 namespace Id = ::orbek::var;
 
-script::Object* object_operand(Interpreter& in, const Instruction& rec, int which) {
-  return reinterpret_cast<script::Object*>(static_cast<std::intptr_t>(in.operand_value(rec, which)));
-}
-
 script::String* string_operand(Interpreter& in, const Instruction& rec, int which) {
-  script::Object* o = object_operand(in, rec, which);
+  script::Object* o = in.operand_object(rec, which);
   return o && o->kind == Kind::string ? static_cast<script::String*>(o) : nullptr;
 }
 

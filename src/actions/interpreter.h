@@ -131,6 +131,10 @@ class Interpreter final : public core::ActionProbe {
   // or the pointer for an object operand or a constant held in the record; and the store into A of the
   // rows that store their result, with the SKILL's clamping.
   std::int64_t operand_value(const Instruction& rec, int which) const;
+  // An object operand as handlers receive it; none when it holds none.
+  script::Object* operand_object(const Instruction& rec, int which) const {
+    return reinterpret_cast<script::Object*>(static_cast<std::intptr_t>(operand_value(rec, which)));
+  }
   void store_into_a(const Instruction& rec, Fixed value) const;
   PendingRequest& request() { return request_; }
   Program* program_of(const script::Action* action);

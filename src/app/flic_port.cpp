@@ -44,7 +44,7 @@ void play_flic_file(resources::FlicPlayer& player, std::string_view file, core::
 namespace {
 
 Result play_flic_builtin(actions::Interpreter& in, const actions::Instruction& rec) {
-  auto* object = reinterpret_cast<script::Object*>(static_cast<std::intptr_t>(in.operand_value(rec, 0)));
+  script::Object* object = in.operand_object(rec, 0);
   in.host().play_flic(object && object->kind == script::Kind::flic ? static_cast<script::Flic*>(object) : nullptr);
   return Result::done;
 }
