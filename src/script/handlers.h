@@ -23,6 +23,9 @@ Result read_ignored(ScriptReader& s);
 // An unnamed STRING with the text, as a string literal in a property makes one; numbered after the
 // last STRING.
 String* make_unnamed_string(ScriptReader& s, std::string_view text);
+// A STRING operand: a string literal makes an unnamed STRING, a word names one, and NULL gives none
+// where `null_allowed`. False after a missing token or an unknown name.
+bool read_string_ref(ScriptReader& s, String*& out, bool null_allowed = false);
 // Keeps the statement's tokens (from its keyword) for code that reads it later.
 StoredStatement store_statement(ScriptReader& s);
 

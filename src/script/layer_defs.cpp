@@ -162,26 +162,10 @@ Result panel_slider(ScriptReader& s, PanelRecord& p, bool vertical) {
   return Result::done;
 }
 
-// A string literal makes an unnamed STRING, a word names one, NULL gives none.
-bool read_string_ref(ScriptReader& s, String*& out) {
-  auto t = s.lexer.demand();
-  if (!t) return false;
-  if (t->kind == TokenKind::string) {
-    out = make_unnamed_string(s, t->text);
-    return true;
-  }
-  if (is_null_word(*t)) {
-    out = nullptr;
-    return true;
-  }
-  out = s.model.find_as<String>(t->text, Kind::string);
-  return out != nullptr;
-}
-
 Result panel_menu_text(ScriptReader& s, PanelRecord& p) {
   MenuTextElement e;
   if (!read_xy(s, e.x, e.y) || !read_named(s, Kind::font, e.font, true) || !read_bmap(s, e.normal, true) ||
-      !read_bmap(s, e.hover, true) || !read_string_ref(s, e.text) || !read_action(s, e.action))
+      !read_bmap(s, e.hover, true) || !read_string_ref(s, e.text, true) || !read_action(s, e.action))
     return Result::failed;
   p.menu_texts.push_back(e);
   return Result::done;
@@ -334,7 +318,7 @@ Result text_string(ScriptReader& s, TextRecord& t) {
     // More strings than free slots leave tokens over.
     if (t.filled >= static_cast<int>(t.strings.size())) return fail(s);
     String* str = nullptr;
-    if (!read_string_ref(s, str)) return Result::failed;
+    if (!read_string_ref(s, str, true)) return Result::failed;
     t.strings[static_cast<std::size_t>(t.filled++)] = str;
   }
   return Result::done;
@@ -343,7 +327,7 @@ Result text_string(ScriptReader& s, TextRecord& t) {
 Result text_def_str(ScriptReader& s, TextRecord& t) {
   if (t.dataview || t.strings.empty()) return fail(s);
   String* str = nullptr;
-  if (!read_string_ref(s, str)) return Result::failed;
+  if (!read_string_ref(s, str, true)) return Result::failed;
   for (std::size_t i = static_cast<std::size_t>(t.filled); i < t.strings.size(); ++i) t.strings[i] = str;
   t.filled = static_cast<int>(t.strings.size());
   return Result::done;

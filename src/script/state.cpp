@@ -46,6 +46,21 @@ String* make_unnamed_string(ScriptReader& s, std::string_view text) {
   return s.model.adopt(std::move(str));
 }
 
+bool read_string_ref(ScriptReader& s, String*& out, bool null_allowed) {
+  auto t = s.lexer.demand();
+  if (!t) return false;
+  if (t->kind == TokenKind::string) {
+    out = make_unnamed_string(s, t->text);
+    return true;
+  }
+  if (null_allowed && is_null_word(*t)) {
+    out = nullptr;
+    return true;
+  }
+  out = s.model.find_as<String>(t->text, Kind::string);
+  return out != nullptr;
+}
+
 StoredStatement store_statement(ScriptReader& s) {
   StoredStatement st;
   st.line = s.lexer.line();

@@ -38,18 +38,6 @@ Result fail(ScriptReader& s) {
   return Result::failed;
 }
 
-// A string token makes an unnamed STRING; a word names one.
-bool read_string_ref(ScriptReader& s, String*& out) {
-  auto t = s.lexer.demand();
-  if (!t) return false;
-  if (t->kind == TokenKind::string) {
-    out = make_unnamed_string(s, t->text);
-    return true;
-  }
-  out = s.model.find_as<String>(t->text, Kind::string);
-  return out != nullptr;
-}
-
 // Delays into the first entries' words.
 void apply_delays(Texture& t, const std::vector<std::uint32_t>& delays) {
   const std::size_t n = std::min(delays.size(), t.frames.size());
