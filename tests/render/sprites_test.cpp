@@ -17,13 +17,7 @@ using assets::Bitmap;
 using assets::ViewHarness;
 using assets::WorldKit;
 
-Bitmap solid(std::uint8_t colour, int w = 64, int h = 64) {
-  Bitmap b;
-  b.width = w;
-  b.height = h;
-  b.pixels.assign(static_cast<std::size_t>(w) * h, colour);
-  return b;
-}
+Bitmap solid(std::uint8_t colour, int w = 64, int h = 64) { return assets::make_solid(colour, w, h); }
 
 constexpr std::uint8_t kFloor = 40, kCeil = 41, kWall = 50, kThingA = 70, kThingB = 71;
 

@@ -13,12 +13,7 @@ using assets::Bitmap;
 using assets::ViewHarness;
 using assets::WorldKit;
 
-Bitmap solid(std::uint8_t colour) {
-  Bitmap b;
-  b.width = b.height = 64;
-  b.pixels.assign(64 * 64, colour);
-  return b;
-}
+Bitmap solid(std::uint8_t colour, int w = 64, int h = 64) { return assets::make_solid(colour, w, h); }
 
 // A room 0..20 by 0..20, 5 high, with a wall of its own texture on each side; the camera in the
 // middle looking east (at the wall x = 20).

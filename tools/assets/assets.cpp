@@ -59,6 +59,14 @@ render::PaletteDef make_test_palette() {
   return p;
 }
 
+Bitmap make_solid(std::uint8_t colour, int width, int height) {
+  Bitmap b;
+  b.width = width;
+  b.height = height;
+  b.pixels.assign(static_cast<std::size_t>(width) * height, colour);
+  return b;
+}
+
 Bitmap make_brick_texture() {
   Bitmap b = blank(64, 64);
   for (int x = 0; x < 64; ++x) {

@@ -28,6 +28,8 @@ struct Bitmap {
   std::uint8_t& at(int x, int y_from_bottom) { return pixels[static_cast<std::size_t>(x) * height + y_from_bottom]; }
 };
 
+// One colour all over: for scenes where only coverage and order matter.
+Bitmap make_solid(std::uint8_t colour, int width = 64, int height = 64);
 Bitmap make_brick_texture();        // 64 x 64: staggered bricks 16 x 8 with mortar
 Bitmap make_tile_flat(int size);    // size x size: tiles of moss and slate with grout
 Bitmap make_ripple_flat(int size);  // size x size: sand with concentric rings
