@@ -98,6 +98,29 @@ void choose_image(MapObject& o, Fixed player_x, Fixed player_y) {
   }
 }
 
+void choose_wall_image(MapObject& w, std::int64_t dist1, std::int64_t dist2, double slope1, double slope2) {
+  const Texture* t = w.texture;
+  if (!t || t->frames.empty() || !(t->flags & script::kTexAnimated)) return;  // one frame: the setter's
+  if (t->flags & (script::kTexFlic | script::kTexText | script::kTexModel | script::kTexSky)) return;
+  const int n = std::max(t->sides, 1);
+  const int cycles = std::max(t->cycles, 1);
+  // A wall's sides are told apart by which end is nearer and, with four or more sides, by which end
+  // lies further to the right on screen: a door shows its other face from the other room.
+  int side = 0;
+  if (n > 1) {
+    side = dist1 >= dist2 ? 1 : 0;
+    if (n > 3 && slope2 < slope1) side += 2;
+  }
+  w.side_base = side * cycles;
+  const int cycle = std::clamp(fixed_int(w.cycle), 1, cycles);
+  const std::size_t index = static_cast<std::size_t>(w.side_base + cycle - 1);
+  if (index >= t->frames.size()) return;
+  w.frame = static_cast<int>(index);
+  w.image = t->frames[index].bmap;
+  const std::size_t mirror_entry = static_cast<std::size_t>(side);
+  w.mirror = mirror_entry < t->frames.size() && (t->frames[mirror_entry].word & script::kFrameMirror);
+}
+
 void project_sprites(ViewState& state) {
   ViewState::Impl& m = state.impl();
   const ViewParams& p = state.params();

@@ -204,6 +204,9 @@ bool collect_walls(WallGrid& grid, Fixed cx, Fixed cy, std::int64_t clip);
 void clear_shown(ViewState::Impl& m, const script::WorldLists& lists);
 
 // sprites.cpp
+// The side and cycle a wall with a sided or animated texture shows: its ends' clip distances and
+// screen slopes (lateral per depth) as this view sees them.
+void choose_wall_image(script::MapObject& wall, std::int64_t dist1, std::int64_t dist2, double slope1, double slope2);
 // The segments of the things and actors in view, filed in the buckets after the walls'.
 void project_sprites(ViewState& state);
 // The order of the active list: true when sprite `s` lies in front of segment `x` (a wall or another

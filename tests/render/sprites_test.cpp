@@ -178,6 +178,44 @@ TEST(Sprites, SideFollowsTheAngleToThePlayer) {
   }
 }
 
+// A wall with several SIDES shows side 1 when its first end is not the nearer one, and two more with
+// four sides when its second end lies right of the first on screen; one CYCLE of two shows its cycle.
+TEST(Sprites, WallSideFollowsWhichEndIsNearer) {
+  struct Case {
+    int sides;
+    double camera_y;
+    Fixed cycle;
+    int frame;
+  } cases[] = {
+      {2, 10, 1024, 0},  // the first end (0, 0) is the nearer
+      {2, 30, 1024, 1},  // the second end (0, 40) is the nearer
+      {4, 10, 1024, 2},  // seen from inside, the second end lies right of the first
+      {4, 30, 1024, 3},
+      {1, 30, 2048, 1},  // one side, two cycles: the second cycle's frame
+  };
+  for (const Case& c : cases) {
+    Room r;
+    std::vector<Bitmap> frames;
+    const int count = c.sides == 1 ? 2 : c.sides;
+    for (int i = 0; i < count; ++i) frames.push_back(solid(static_cast<std::uint8_t>(90 + i)));
+    script::Texture* sided = r.kit.texture(frames, script::kTexAnimated);
+    sided->sides = c.sides;
+    sided->cycles = c.sides == 1 ? 2 : 1;
+    script::Vertex* v[4] = {r.kit.vertex(0, 0), r.kit.vertex(0, 40), r.kit.vertex(40, 40), r.kit.vertex(40, 0)};
+    script::MapObject* west = r.kit.wall(v[0], v[1], r.inside, r.rock, sided);
+    for (int i = 1; i < 4; ++i) r.kit.wall(v[i], v[(i + 1) % 4], r.inside, r.rock, r.wall);
+    r.kit.link();
+    west->cycle = c.cycle;
+    Harness h;
+    h.render(&r.kit.world, ViewHarness::camera(r.inside, 10, c.camera_y, 180));
+    EXPECT_GT(h.count(static_cast<std::uint8_t>(90 + c.frame)), 0) << c.sides << " sides, y " << c.camera_y;
+    for (int i = 0; i < count; ++i) {
+      if (i == c.frame) continue;
+      EXPECT_EQ(h.count(static_cast<std::uint8_t>(90 + i)), 0) << c.sides << " sides, frame " << i;
+    }
+  }
+}
+
 TEST(Sprites, DistanceLimitsAndTheNearPlane) {
   struct Case {
     const char* what;
