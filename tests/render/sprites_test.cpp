@@ -216,6 +216,45 @@ TEST(Sprites, WallSideFollowsWhichEndIsNearer) {
   }
 }
 
+// An ATTACH hangs from the top of its object's picture and lies over it; a SHADOW attachment is
+// centred on the object's floor and lies under the picture, so only its half below the floor shows.
+TEST(Sprites, AttachmentHangsFromTheTopOrLiesUnderAsAShadow) {
+  constexpr std::uint8_t kAttach = 72;
+  for (bool shadow : {false, true}) {
+    Room r;
+    r.close();
+    // As wide as the thing, one unit high.
+    script::Texture* att = r.kit.texture(solid(kAttach, 32, 16), shadow ? script::kTexShadow : 0);
+    script::MapObject* t = r.kit.thing(20, 20, r.inside, r.a);
+    t->attach = att;
+    r.kit.link();
+    Harness h;
+    h.render(&r.kit.world, ViewHarness::camera(r.inside, 10, 20, 0));
+    const ViewParams& p = h.view.params();
+    const double unit = p.focal_y / 10;  // pixels per unit at depth 10
+    const double floor_line = p.horizon + (p.eye / 1024.0) * unit;
+    int top = p.height, bottom = -1;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        if (h.at(x, y) == kAttach) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(bottom, 0) << shadow;
+    if (shadow) {
+      EXPECT_NEAR(top, floor_line, 1.5);                // the picture covers its upper half
+      EXPECT_NEAR(bottom, floor_line + unit / 2, 1.5);  // half a unit below the floor
+      EXPECT_NEAR(h.lowest_row_of(kThingA), floor_line, 1.5);
+    } else {
+      EXPECT_NEAR(top, floor_line - 2 * unit, 1.5);  // the thing's top, two units up
+      EXPECT_NEAR(bottom, floor_line - unit, 1.5);
+      EXPECT_NEAR(h.lowest_row_of(kThingA), floor_line, 1.5);
+      // Over the picture: the thing's colour shows only below the attachment.
+      for (int x = 0; x < p.width; ++x) EXPECT_NE(h.at(x, top + 2), kThingA) << x;
+    }
+  }
+}
+
 TEST(Sprites, DistanceLimitsAndTheNearPlane) {
   struct Case {
     const char* what;
