@@ -62,6 +62,98 @@ std::int64_t sprite_limit(const ViewState::Impl& m, const MapObject& o) {
 
 }  // namespace
 
+const ColumnExtent* picture_extents(ViewState::Impl& m, const Picture& picture) {
+  PictureExtents& e = m.extents[&picture];
+  if (e.pixels == picture.pixels.data() && e.width == picture.width && e.height == picture.height)
+    return e.columns.data();
+  e.pixels = picture.pixels.data();
+  e.width = picture.width;
+  e.height = picture.height;
+  e.columns.assign(static_cast<std::size_t>(picture.width), ColumnExtent{});
+  const int h = std::min(picture.height, 0xFFFF);
+  for (int x = 0; x < picture.width; ++x) {
+    const std::uint8_t* col = picture.pixels.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(picture.height);
+    int lo = 0, hi = h - 1;
+    while (lo < h && col[lo] == 0) ++lo;
+    if (lo == h) continue;  // wholly transparent
+    while (col[hi] == 0) --hi;
+    ColumnExtent& c = e.columns[static_cast<std::size_t>(x)];
+    c.lo = static_cast<std::uint16_t>(lo);
+    c.hi = static_cast<std::uint16_t>(hi);
+    c.solid = std::find(col + lo, col + hi + 1, std::uint8_t{0}) == col + hi + 1;
+  }
+  return e.columns.data();
+}
+
+namespace {
+
+// Adds rows [top, bottom) to the column's covered rows, merged with those they meet or touch, so the
+// test of every later slice stays short.
+void cover_rows(ViewState::Impl& m, int top, int bottom) {
+  for (int i = 0; i < m.covered_count;) {
+    const CoveredRows cv = m.covered[i];
+    if (cv.top <= bottom && cv.bottom >= top) {
+      top = std::min(top, cv.top);
+      bottom = std::max(bottom, cv.bottom);
+      m.covered[i] = m.covered[--m.covered_count];
+    } else {
+      ++i;
+    }
+  }
+  if (m.covered_count < kMaxCovered) m.covered[m.covered_count++] = CoveredRows{top, bottom};
+}
+
+}  // namespace
+
+void clip_to_covered(ViewState::Impl& m) {
+  if (m.covered_count == 0 || m.slice_count == 0) return;
+  Slice& last = m.slices[static_cast<std::size_t>(m.slice_count - 1)];
+  if (last.span.count <= 0) return;
+  // The slice's rows [top, bottom) in the view; most slices meet no covered rows.
+  const int bottom = static_cast<int>((last.span.dest - m.frame) / m.pitch) - m.view_top + 1;
+  const int top = bottom - last.span.count;
+  bool meets = false;
+  for (int i = 0; i < m.covered_count; ++i) meets |= m.covered[i].top < bottom && m.covered[i].bottom > top;
+  if (!meets) return;
+  const Slice whole = last;
+  int pieces[kMaxCovered + 1][2] = {{top, bottom}};  // visible [top, bottom) ranges
+  int n = 1;
+  for (int i = 0; i < m.covered_count && n > 0; ++i) {
+    const CoveredRows cv = m.covered[i];
+    const int before = n;
+    for (int j = 0; j < before; ++j) {
+      int& a = pieces[j][0];
+      int& b = pieces[j][1];
+      if (cv.bottom <= a || cv.top >= b) continue;
+      if (a < cv.top && cv.bottom < b) {
+        // Split: the part above stays here, the part below becomes a new piece.
+        if (n > kMaxCovered) continue;  // no room to split: keep it whole (drawn, never wrong)
+        pieces[n][0] = cv.bottom;
+        pieces[n++][1] = b;
+        b = cv.top;
+      } else if (a < cv.top) {
+        b = cv.top;
+      } else if (cv.bottom < b) {
+        a = cv.bottom;
+      } else {
+        a = b;  // wholly covered
+      }
+    }
+  }
+  --m.slice_count;  // the whole slice goes; its visible pieces come back in its place
+  for (int j = 0; j < n; ++j) {
+    if (pieces[j][1] <= pieces[j][0]) continue;
+    Slice* sl = take_slice(m);
+    if (!sl) return;
+    const int up = bottom - pieces[j][1];  // rows above the whole slice's bottom pixel
+    *sl = whole;
+    sl->span.dest = whole.span.dest - static_cast<std::ptrdiff_t>(up) * m.pitch;
+    sl->span.count = pieces[j][1] - pieces[j][0];
+    sl->span.v = whole.span.v + static_cast<std::uint32_t>(up) * whole.span.step;
+    sl->span.row = whole.span.row - up;
+  }
+}
+
 void choose_image(MapObject& o, Fixed player_x, Fixed player_y) {
   const Texture* t = o.texture;
   if (!t || t->frames.empty()) return;
@@ -343,6 +435,9 @@ void prepare_sprite(ViewState& state, Segment& s) {
     top = std::min(top, s.clip_ceil);
   }
   const double horizon = p.horizon;
+  s.extents = nullptr;
+  if (s.image && s.texture && !(s.texture->flags & script::kTexFlic))
+    s.extents = picture_extents(state.impl(), *s.image);
   s.row_top = row_of(horizon - top * s.inv);
   s.row_bottom = row_of(horizon - bottom * s.inv);
   if (s.row_bottom <= s.row_top) s.empty = true;
@@ -367,7 +462,7 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
   }
   const ViewParams& p = state.params();
   const int r0 = std::max(wt, s.row_top);
-  const int r1 = std::min(wb, s.row_bottom);
+  int r1 = std::min(wb, s.row_bottom);
   if (r1 <= r0) return;
   std::int64_t v16 = s.full_v16;
   int count = s.full_count;
@@ -384,6 +479,26 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
   int col = floor_int((s.lead - ray) / s.span_width * width);
   col = std::clamp(col, 0, width - 1);
   if (s.mirror) col = width - 1 - col;
+
+  // Rows whose texels are all transparent at either end draw nothing: the piece starts and ends where
+  // the column's picture does. A column without a transparent texel in between hides what lies behind.
+  bool solid = false;
+  if (s.extents) {
+    const ColumnExtent e = s.extents[col];
+    if (e.lo > e.hi) return;
+    const std::int64_t lo16 = std::int64_t{e.lo} << 16, hi16 = (std::int64_t{e.hi} << 16) | 0xFFFF;
+    std::int64_t k0 = 0, k1 = count - 1;
+    if (v16 < lo16) {
+      if (s.step16 <= 0) return;
+      k0 = (lo16 - v16 + s.step16 - 1) / s.step16;
+    }
+    if (v16 + k1 * s.step16 > hi16) k1 = s.step16 > 0 ? (hi16 - v16) / s.step16 : -1;
+    if (k1 < k0) return;
+    v16 += k0 * s.step16;
+    r1 -= static_cast<int>(k0);
+    count = static_cast<int>(k1 - k0 + 1);
+    solid = e.solid;
+  }
 
   Slice* sl = take_slice(m);
   if (!sl) return;
@@ -402,14 +517,21 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
   sl->span.table = pal ? pal->light.row(s.light_row) : nullptr;
   sl->span.row = p.top + r1 - 1;
   sl->span.column = p.left + c;
+  bool hides = false;
   if (t.flags & script::kTexGhost) {
     sl->draw = lit ? d.ghost_lit : d.ghost;
   } else if ((t.flags & script::kTexDiaphanous) && pal && pal->blend) {
     sl->draw = lit ? d.diaphanous_lit : d.diaphanous;
     sl->span.blend = pal->blend->data();
+  } else if (solid) {
+    // No texel of this piece is transparent: the plain drawer, and the rows are covered.
+    sl->draw = lit ? d.opaque_lit : d.opaque;
+    hides = true;
   } else {
     sl->draw = lit ? d.transparent_lit : d.transparent;
   }
+  clip_to_covered(m);
+  if (hides) cover_rows(m, r1 - count, r1);
 }
 
 }  // namespace orbek::render

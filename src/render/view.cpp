@@ -229,6 +229,7 @@ bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
   m.palette = in.palette;
   m.world = in.world;
   m.pitch = plane.pitch;
+  m.view_top = state.params_.top;
   m.columns = select_drawers(plane.width);
   return true;
 }

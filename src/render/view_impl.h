@@ -3,12 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "render/drawers.h"
 #include "render/view.h"
 
 namespace orbek::render {
+
+// The texel rows of one image column that can show: every non-zero texel lies in [lo, hi]; `solid`
+// when none between them is 0 (the column hides whatever lies behind it there).
+struct ColumnExtent {
+  std::uint16_t lo = 1, hi = 0;  // lo > hi: the column is wholly transparent
+  bool solid = false;
+};
 
 // Things and actors (sprites and their attachments) join the sweep as segments of their own kinds:
 // their projection pushes them on the bucket of their last column like a wall, the active list orders
@@ -36,6 +44,7 @@ struct Segment {
   // A sprite: the frame it shows and where it stands. Its depth is `depth` in every column.
   const script::Picture* image = nullptr;
   const script::Texture* texture = nullptr;
+  const ColumnExtent* extents = nullptr;  // of `image`; none for pictures that change (FLIC)
   bool mirror = false;
   double centre = 0, half_width = 0;  // lateral of its centre line and half its width, units
   double bottom = 0, top = 0;         // heights relative to the eye, units
@@ -89,6 +98,19 @@ struct LightmapSpan {
   RowDrawer draw = nullptr;
 };
 
+struct PictureExtents {
+  const std::uint8_t* pixels = nullptr;  // the picture's pixels when measured: a new buffer measures again
+  int width = 0, height = 0;
+  std::vector<ColumnExtent> columns;
+};
+
+// Rows of the column being swept that nearer opaque sprite pieces already cover: whatever lies behind
+// them there is never seen, so it is not drawn.
+struct CoveredRows {
+  int top = 0, bottom = 0;  // [top, bottom)
+};
+inline constexpr int kMaxCovered = 8;
+
 struct SkyColumn {
   const script::Texture* texture = nullptr;
   int cycle = -1;
@@ -127,6 +149,7 @@ struct ViewState::Impl {
   // Per view.
   std::uint8_t* frame = nullptr;  // the buffer drawn into (the plane, or its stereo buffer)
   int pitch = 0;
+  int view_top = 0;  // the view rectangle's first row in the frame
   const ColumnDrawers* columns = nullptr;
   const PaletteState* palette = nullptr;
   const world::WorldState* world = nullptr;
@@ -182,6 +205,11 @@ struct ViewState::Impl {
     shown_objects.push_back(o);
   }
 
+  // Sprite pictures measured for their transparent margins (FLIC pictures change and are not).
+  std::unordered_map<const script::Picture*, PictureExtents> extents;
+  CoveredRows covered[kMaxCovered];
+  int covered_count = 0;  // reset for every column of the sweep
+
   // Statistics of the view.
   int visibles = 0, spans = 0, hpixels = 0;
   std::int64_t max_dist = 0;
@@ -196,6 +224,13 @@ inline Slice* take_slice(ViewState::Impl& m) {
   }
   return &m.slices[static_cast<std::size_t>(m.slice_count++)];
 }
+
+// Cuts the last slice taken from the pool to the rows no nearer opaque sprite covers in this column:
+// it shrinks, splits in two (the extra piece taken from the pool) or goes. The texels of the rows left
+// are exactly those the whole slice would have drawn there.
+void clip_to_covered(ViewState::Impl& m);
+// The extents of a sprite picture's columns, measured once.
+const ColumnExtent* picture_extents(ViewState::Impl& m, const script::Picture& picture);
 
 // walls.cpp
 void project_segments(ViewState& state);
