@@ -38,7 +38,8 @@ inline int floor_int(double x) {
   return i - (x < static_cast<double>(i));
 }
 
-// Floor and ceiling of the object's region at its position, with the slope offsets (fixed).
+}  // namespace
+
 void region_planes(const world::WorldState& w, const MapObject& o, Fixed& floor, Fixed& ceil) {
   const Region& r = *o.region1;
   floor = r.floor_hgt;
@@ -52,6 +53,8 @@ void region_planes(const world::WorldState& w, const MapObject& o, Fixed& floor,
     if (r.flags & script::kRegCeilDescend) ceil -= off;
   }
 }
+
+namespace {
 
 // The clip distance the object must lie within: THING_DIST or ACTOR_DIST parts of the camera region's.
 std::int64_t sprite_limit(const ViewState::Impl& m, const MapObject& o) {
@@ -323,6 +326,7 @@ bool attachment_shape(const ViewState::Impl& m, const MapObject& o, double later
 
 void project_sprites(ViewState& state) {
   ViewState::Impl& m = state.impl();
+  m.model_count = 0;
   const bool listed = refresh_grid(m, *m.world);
   const std::vector<MapObject*>& things = m.grid.things;
   MapObject* walker = listed ? nullptr : m.world->script.world.objects;
@@ -350,6 +354,12 @@ void project_sprites(ViewState& state) {
     if (depth <= kMinDepth) continue;
     const double lateral = -dx * m.sin_v + dy * m.cos_v;
 
+    if ((o->texture->flags & script::kTexModel) && o->texture->model) {
+      // The actor the player holds is drawn over the view, not where it stands.
+      if ((o->flags & script::kObjActor) && o->target_kind == script::TargetKind::hold) continue;
+      if (!project_model(state, *o, depth, dist) && m.segment_count >= static_cast<int>(m.segments.size())) return;
+      continue;
+    }
     choose_image(*o, m.player_x, m.player_y);
     const Texture& t = *o->texture;
     const Picture* img = picture_of(o->image);
@@ -422,6 +432,20 @@ void sprite_rows(const Segment& s, double horizon, int r1, int rows, std::int64_
 // change across its width, so the column walk only clamps them to its open window.
 void prepare_sprite(ViewState& state, Segment& s) {
   const ViewParams& p = state.params();
+  if (s.model_left >= 0) {
+    // A model's picture is drawn one to one: its rows are its rectangle's, cut to its region.
+    s.extents = nullptr;
+    s.step16 = 1 << 16;
+    s.row_top = s.model_top;
+    s.row_bottom = s.model_bottom;
+    if (s.region_clip) {
+      const double inv = p.focal_y / s.depth;
+      s.row_top = std::max(s.row_top, row_of(p.horizon - s.clip_ceil * inv));
+      s.row_bottom = std::min(s.row_bottom, row_of(p.horizon - s.clip_floor * inv));
+    }
+    s.empty = s.row_bottom <= s.row_top;
+    return;
+  }
   s.inv = p.focal_y / s.depth;
   s.lead = s.centre + s.half_width;
   s.span_width = 2 * s.half_width;
@@ -466,19 +490,27 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
   if (r1 <= r0) return;
   std::int64_t v16 = s.full_v16;
   int count = s.full_count;
-  if (r1 != s.row_bottom) {
+  int col = 0;
+  if (s.model_left >= 0) {
+    col = c - s.model_left;
+    if (col < 0 || col >= s.image->width) return;
+    v16 = std::int64_t{s.model_bottom - r1} << 16;
+    count = r1 - r0;
+  } else if (r1 != s.row_bottom) {
     sprite_rows(s, p.horizon, r1, r1 - r0, v16, count);
   } else if (r0 != s.row_top) {
     count = std::min(count, r1 - r0);
   }
   if (count <= 0) return;
 
-  // The image column under this screen column.
-  const double ray = m.column_slope[static_cast<std::size_t>(c)] * s.depth;
-  const int width = s.image->width;
-  int col = floor_int((s.lead - ray) / s.span_width * width);
-  col = std::clamp(col, 0, width - 1);
-  if (s.mirror) col = width - 1 - col;
+  if (s.model_left < 0) {
+    // The image column under this screen column.
+    const double ray = m.column_slope[static_cast<std::size_t>(c)] * s.depth;
+    const int width = s.image->width;
+    col = floor_int((s.lead - ray) / s.span_width * width);
+    col = std::clamp(col, 0, width - 1);
+    if (s.mirror) col = width - 1 - col;
+  }
 
   // Rows whose texels are all transparent at either end draw nothing: the piece starts and ends where
   // the column's picture does. A column without a transparent texel in between hides what lies behind.

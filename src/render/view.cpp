@@ -283,6 +283,7 @@ void draw_one(ViewState& state, const FrameInputs& in) {
       double_columns(m, p);
   }
   std::memset(m.frame + static_cast<std::ptrdiff_t>(p.top) * m.pitch + p.left, 0, static_cast<std::size_t>(p.width));
+  if (m.world) draw_held_model(state);
   vars.set(var::VISIBLES, m.visibles * 1024);
   vars.set(var::SEGMENTS, m.segment_count * 1024);
   vars.set(var::SPANS, m.spans * 1024);

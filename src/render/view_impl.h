@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct Segment {
   double clip_floor = 0, clip_ceil = 0;
   int light_row = 0;
   bool shadow = false;  // an attachment with SHADOW: drawn under its object's picture
+  // A MODEL object: `image` is its rasterised picture of the screen rectangle from `model_left`,
+  // `model_top` to `model_bottom` (rows), drawn one to one; -1 for a sprite.
+  int model_left = -1, model_top = 0, model_bottom = 0;
   // Taken once per view by `prepare_sprite`: the same in every column of the sprite.
   bool empty = false;                // nothing of it can show
   double inv = 0;                    // pixels per unit of height at its depth
@@ -207,6 +211,9 @@ struct ViewState::Impl {
 
   // Sprite pictures measured for their transparent margins (FLIC pictures change and are not).
   std::unordered_map<const script::Picture*, PictureExtents> extents;
+  // The pictures of this view's MODEL objects (and the held actor), kept until the next view.
+  std::vector<std::unique_ptr<script::Picture>> model_pictures;
+  int model_count = 0;
   CoveredRows covered[kMaxCovered];
   int covered_count = 0;  // reset for every column of the sweep
 
@@ -231,6 +238,16 @@ inline Slice* take_slice(ViewState::Impl& m) {
 void clip_to_covered(ViewState::Impl& m);
 // The extents of a sprite picture's columns, measured once.
 const ColumnExtent* picture_extents(ViewState::Impl& m, const script::Picture& picture);
+
+// The floor and ceiling of the object's region at its position, with the slope offsets (fixed).
+void region_planes(const world::WorldState& w, const script::MapObject& o, Fixed& floor, Fixed& ceil);
+
+// models.cpp
+// The segment of a thing or actor with a MODEL texture at view depth `depth`: its current frame
+// rasterised into a picture of the screen rectangle it covers; false when nothing of it is in view.
+bool project_model(ViewState& state, script::MapObject& o, double depth, std::int64_t dist);
+// The actor the player holds (TARGET HOLD) with a MODEL texture, drawn over the finished view.
+void draw_held_model(ViewState& state);
 
 // walls.cpp
 void project_segments(ViewState& state);

@@ -8,6 +8,7 @@
 #include "render/render.h"
 #include "render/view_impl.h"
 #include "script/engine_vars.h"
+#include "models.h"
 #include "worlds.h"
 
 namespace orbek::render {
@@ -253,6 +254,64 @@ TEST(Sprites, AttachmentHangsFromTheTopOrLiesUnderAsAShadow) {
       for (int x = 0; x < p.width; ++x) EXPECT_NE(h.at(x, top + 2), kThingA) << x;
     }
   }
+}
+
+// A MODEL texture is drawn as its mesh: the crystal's gold upper half over its teal lower half, as
+// wide as the model at its depth and standing on the floor; a wall in front hides it; the actor the
+// player holds is drawn over the view wherever it stands.
+TEST(Sprites, ModelIsDrawnAsAMeshAndTheHeldOneOverTheView) {
+  constexpr std::uint8_t kUpper = 73, kLower = 74;
+  script::Model model;
+  // Through the file's bytes, as a MODEL declaration reads them.
+  ASSERT_TRUE(succeeded(script::read_mdl(assets::write_mdl(assets::make_crystal(kUpper, kLower)), model.mdl)));
+  model.width = model.mdl.width;
+  model.height = model.mdl.height;
+  script::Texture tex;
+  tex.flags = script::kTexModel | script::kTexAnimated;
+  tex.model = &model;
+  tex.scale_x = tex.scale_y = 16 * 1024;
+  tex.cycles = 2;
+  tex.frames.resize(1);
+
+  Room r;
+  r.close();
+  script::MapObject* t = r.kit.thing(20, 20, r.inside, &tex);
+  r.kit.link();
+  Harness h;
+  h.render(&r.kit.world, ViewHarness::camera(r.inside, 10, 20, 0));
+  const ViewParams& p = h.view.params();
+  const double unit = p.focal_y / 10;
+  const double floor_line = p.horizon + (p.eye / 1024.0) * unit;
+  const std::set<int> upper = h.columns_of(kUpper), lower = h.columns_of(kLower);
+  ASSERT_FALSE(upper.empty());
+  ASSERT_FALSE(lower.empty());
+  // 24 model units wide at SCALE 16 (its belt): 1.5 units, centred on the view.
+  std::set<int> both = upper;
+  both.insert(lower.begin(), lower.end());
+  EXPECT_NEAR(*both.begin(), 160 - 0.75 * p.focal_x / 10, 1.5);
+  EXPECT_NEAR(*both.rbegin(), 160 + 0.75 * p.focal_x / 10, 1.5);
+  EXPECT_NEAR(h.lowest_row_of(kLower), floor_line, 1.5);
+  EXPECT_LT(h.lowest_row_of(kUpper), h.lowest_row_of(kLower));
+  EXPECT_TRUE(t->flags & script::kObjVisible);
+
+  // Behind a wall across the room: hidden.
+  script::MapObject* screen =
+      r.kit.wall(r.kit.vertex(15, 10), r.kit.vertex(15, 30), r.inside, r.inside, r.wall);
+  r.kit.link();
+  h.render(&r.kit.world, ViewHarness::camera(r.inside, 10, 20, 0));
+  EXPECT_EQ(h.count(kUpper) + h.count(kLower), 0);
+  screen->flags |= script::kObjInvisible;
+
+  // Held: three units ahead of the eye and a unit below it, whatever the camera looks at.
+  t->flags |= script::kObjActor;
+  t->target_kind = script::TargetKind::hold;
+  t->offset_x = 3 * 1024;
+  t->height = -1024;
+  h.render(&r.kit.world, ViewHarness::camera(r.inside, 30, 20, 0));
+  const std::set<int> held = h.columns_of(kUpper);
+  ASSERT_FALSE(held.empty());
+  EXPECT_NEAR((*held.begin() + *held.rbegin()) / 2.0, 160, 2);
+  EXPECT_GT(held.size(), upper.size());  // nearer than the one standing at depth 10
 }
 
 TEST(Sprites, DistanceLimitsAndTheNearPlane) {
