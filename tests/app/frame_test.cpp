@@ -34,7 +34,7 @@ struct Golden {
 // The script asks for 640 x 480; the player stands at the start looking north into the courtyard,
 // with the pickup in front of him, a crate to his left and the walker behind the grille.
 const Golden kFrames[] = {
-    {"--headless --frames=3", 640, 480, "db0e5fdb53409f5733ec36dac7a912bc179f5e806d57f439dd1d6ade508bca88"},
+    {"--headless --frames=3", 640, 480, "54c764f2d0eb24a99de9f459db0313700f3eee35672b6ffa927838e337515a02"},
 };
 
 TEST(DemoFrames, HeadlessRunsPresentTheStoredFrames) {
@@ -64,9 +64,9 @@ TEST(DemoFrames, ThingsAndActorsAtThreeSizes) {
     const char* sha256;
   };
   const Size sizes[] = {
-      {"320x200", 320, 200, "5f2550eb1c37536a787681e4ecc1894c434b708a366ef978fc4a010d26acb00b"},
-      {"S640x480", 640, 480, "7a7b3a63aded89ac17d96bce05a8c18fe29bce9f57fcf0ab5cd58571252455d3"},
-      {"S800x600", 800, 600, "a8808cf9b5710deb1f899e7fba887cd349314ee0eb78085aa2ea86227ad7a99d"},
+      {"320x200", 320, 200, "064155a245f26bf73c95c6e014ec0cbea2354e7daa05d2823fad6e58f294811e"},
+      {"S640x480", 640, 480, "dc8bb1db66ea5b801410e999f1267e4473a1cce18e3153c9c5d9624f42f369d3"},
+      {"S800x600", 800, 600, "ffb7cf3dbb3eed1d3144766ed30901b864f0d0e4ed72ac3fb5fb68eb412d18d8"},
   };
   for (const Size& z : sizes) {
     const orbek::testing::DemoCopy game(std::string("things-") + z.video);

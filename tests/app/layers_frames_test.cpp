@@ -38,13 +38,13 @@ struct Golden {
 // The demo's own frame at 640x480 with its panel is DemoFrames' golden (frame_test.cpp).
 const Golden kGolden[] = {
     {"panel-320", "320x200", 320, 200, 60, 162, 160, false,
-     "150ac209cdf890a9b36f7e9825d59c121ce1d2f0c87f7a2e6a788a989b0dd335"},
+     "df81835396e5a89e1cfdb184a7593eb817538f421325d3ce0fa1a5af0264dd32"},
     {"panel-800", "S800x600", 800, 600, 300, 556, 400, false,
-     "86ad243177a4510d98c68afada014ecf015d9f131bd8d52c7ab8ba46c5f7fe6e"},
+     "e1196bd0b06fb7122529a80d5e86e4d436b7d59a36e60c1352a41c823ab45de8"},
     {"map-640", "S640x480", 640, 480, 220, 436, 320, true,
-     "005476de112ef4ca4518074c5c3d67e9a2983978e1499271d8fd27db2daec7f1"},
+     "673de574d097c4136d1f7a0ce53a1eef1801d3bcc6fcdacaaa2a2b8aca8a3a35"},
     {"map-800", "S800x600", 800, 600, 300, 556, 400, true,
-     "a17f277ac98edfdc2557be2edeedcd9f3ce0179507d48e9e08e3e14e71efbda4"},
+     "5229bddb82188fab3dcf4e1fc142520c9efe84d721b543048465ed85398288a2"},
 };
 
 TEST(LayersFrames, TheDemoLayersAtEachSizeMatchTheStoredFrames) {

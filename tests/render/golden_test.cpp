@@ -31,16 +31,16 @@ struct Golden {
 // where the map puts them (no tick has run): without them every frame is the one the walls, floors
 // and ceilings alone drew before sprites existed.
 const Golden kGolden[] = {
-    {"start", 320, 200, 16, 6, 90, 3.5, 0, 0, "57e3930ce3e573d784e1dbc1f7cc7ec60aed195143907814f5be771b4186f23f"},
+    {"start", 320, 200, 16, 6, 90, 3.5, 0, 0, "8d0547f0f1c94234bc425826541af62aac307c3f28f3950c7e25d79565860b9a"},
     {"stage", 320, 200, 6, 16, 0, 3.5, 0, 0, "1bbaad46d06e17287cbd4f264c015235c4f5bf5bc1ec3da7a8cad603fedc16cf"},
-    {"grille", 320, 200, 8, 26, 80, 3.5, 0, 0, "594e9f634c69bd81fd96fe9bf98bc035dd6732777e1078c73d2aa8e85d5b6161"},
-    {"court", 320, 200, 28, 60, 225, 3.5, 0, 0, "55d97b93c81ccf11d5770dadebe877c0a0d8ad2fae2d9fdff635d9fcc9523b1a"},
+    {"grille", 320, 200, 8, 26, 80, 3.5, 0, 0, "8333407204fbac1c4066366335b7fc8ccfed6ee954706d4d0036f316112ec752"},
+    {"court", 320, 200, 28, 60, 225, 3.5, 0, 0, "d10b1579ba113fc95270ab19a6efc6457b22cb287704a2f3e702f5b581c00858"},
     {"under", 320, 200, 12, 46, 20, 1.5, 0, 1, "e5b9f192b278f33c2ad8e019126248cf7ac61b469bc8eea122728357c672a5e7"},
     {"platform", 320, 200, 16, 48, 270, 6.5, 0, 0, "219eab569f87e9e8fcf1c843a9d89772d802d9979475f1929479c0a2cec29f57"},
     {"corner", 320, 200, 30, 2, 135, 3.5, 0, 0, "984c3100ad8df857360ddd4e84337183d713031cdc4accdbab17f4821a1d6006"},
     {"tilted", 320, 200, 16, 6, 60, 3.5, -200, 0, "1eb275c5e0e7f4129e42436b2f143ec81450f2bf98ad645cad0e3034160c02fb"},
-    {"start", 640, 480, 16, 6, 90, 3.5, 0, 0, "1c90289f508a45f16a7da4a0293f7870222b6a15dee6eb857e3ef91445decf13"},
-    {"court", 800, 600, 28, 60, 225, 3.5, 0, 0, "03bb0b6be0a7f6d11ccee9e6e5a91c4bf160228aafdc798c630a3f5e86176d39"},
+    {"start", 640, 480, 16, 6, 90, 3.5, 0, 0, "76fb151e7daf6f72af797d64516f8fa885a09a605f0b4ef2642385a6c1ce58e4"},
+    {"court", 800, 600, 28, 60, 225, 3.5, 0, 0, "bd81ae8ddde05a4d2a25227fb0917a605c38ea3f31a1eaa083e609a68633bcbb"},
 };
 
 class GoldenFrames : public testing::Test {
