@@ -11,6 +11,10 @@ BMAP lift_map, <LIFT.PCX>;
 BMAP beacon0_map, <BEACON0.PCX>;
 BMAP beacon1_map, <BEACON1.PCX>;
 
+# The game's own sounds, made by tools/demo-sounds with the others.
+SOUND key_snd, <PICKUP.WAV>;
+SOUND gate_snd, <DOOR.WAV>;
+
 TEXTURE key_tex { CYCLES 4; BMAPS key0_map, key1_map, key2_map, key3_map; DELAY 3, 3, 3, 3; AMBIENT 0.5; }
 TEXTURE door_tex { BMAPS door_map; }
 TEXTURE lift_tex { BMAPS lift_map; }
@@ -45,13 +49,14 @@ SKILL on_lift { }
 SKILL lift_top { VAL 10; }     # the gallery's floor
 SKILL lift_bottom { VAL 2; }   # the vault's floor
 SKILL door_top { VAL 9; }
+SKILL goal_shown { VAL -1; }   # the stage whose goal the message line shows
 
 ACTION take_key {
   IF (has_key == 1) { END; }
   SET MY.INVISIBLE, 1;
   SET has_key, 1;
   SET game_stage, 1;
-  PLAY_SOUND pickup_snd, 0.8;
+  PLAY_SOUND key_snd, 0.8;
   SET message.STRING, goal_door;
 }
 
@@ -60,7 +65,7 @@ ACTION open_door {
   IF (door_open == 1) { END; }
   SET door_open, 1;
   SET game_stage, 2;
-  PLAY_SOUND door_snd, 1.0;
+  PLAY_SOUND gate_snd, 1.0;
   SET message.STRING, goal_lift;
 rising:
   RULE door.CEIL_HGT = door.CEIL_HGT + 0.25;
@@ -84,7 +89,10 @@ ACTION lift_step {
 }
 
 ACTION game_tick {
-  IF (game_stage == 0) { SET message.STRING, goal_key; }
+  IF (goal_shown != game_stage) {
+    IF (game_stage == 0) { SET message.STRING, goal_key; }
+    SET goal_shown, game_stage;
+  }
   # The door is in the stage's east wall, between y 13 and 19.
   IF (PLAYER_X > 52) {
     IF (abs(PLAYER_Y - 16) < 4) {
@@ -102,7 +110,7 @@ ACTION gallery_reached {
   IF (game_stage == 3) { END; }
   SET game_stage, 3;
   SET message.STRING, the_end;
-  PLAY_SOUND pickup_snd, 1.0;
+  PLAY_SOUND key_snd, 1.0;
   WAITT 64;
   EXIT "Well done: you found the way out of the demo game.";
 }
