@@ -86,6 +86,8 @@ ACTION drive {
     SET ahead, 0;
     IF (lift.FLOOR_HGT >= lift_top) { SET leg, 12; }
   }
-  IF (leg == 12) { SET PLAYER_ANGLE, 0; }
+  IF (leg == 12) { SET PLAYER_ANGLE, 0; IF (PLAYER_X > 79) { SET leg, 13; } }
+  # The last leg: standing before the beacon while the ending shows.
+  IF (leg == 13) { SET ahead, 0; }
   CALL write_stages;
 }
