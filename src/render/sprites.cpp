@@ -512,6 +512,8 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
     if (s.mirror) col = width - 1 - col;
   }
 
+  // Seen in this column, whatever of it shows: VISIBLE drives its behaviour (and skipped ticks).
+  m.show(&o);
   // Rows whose texels are all transparent at either end draw nothing: the piece starts and ends where
   // the column's picture does. A column without a transparent texel in between hides what lies behind.
   bool solid = false;
@@ -534,7 +536,6 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
 
   Slice* sl = take_slice(m);
   if (!sl) return;
-  m.show(&o);
   const PaletteState* pal = m.palette;
   const ColumnDrawers& d = *m.columns;
   const Texture& t = *s.texture;

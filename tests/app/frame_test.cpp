@@ -34,7 +34,7 @@ struct Golden {
 // The script asks for 640 x 480; the player stands at the start looking north into the courtyard,
 // with the pickup in front of him, a crate to his left and the walker behind the grille.
 const Golden kFrames[] = {
-    {"--headless --frames=3", 640, 480, "54c764f2d0eb24a99de9f459db0313700f3eee35672b6ffa927838e337515a02"},
+    {"--headless --frames=3", 640, 480, "706c7febcca451a1ddb50be4ea0bb0b36f62ee01a73830f089932e9309bf0d06"},
 };
 
 TEST(DemoFrames, HeadlessRunsPresentTheStoredFrames) {
@@ -64,9 +64,9 @@ TEST(DemoFrames, ThingsAndActorsAtThreeSizes) {
     const char* sha256;
   };
   const Size sizes[] = {
-      {"320x200", 320, 200, "064155a245f26bf73c95c6e014ec0cbea2354e7daa05d2823fad6e58f294811e"},
-      {"S640x480", 640, 480, "dc8bb1db66ea5b801410e999f1267e4473a1cce18e3153c9c5d9624f42f369d3"},
-      {"S800x600", 800, 600, "ffb7cf3dbb3eed1d3144766ed30901b864f0d0e4ed72ac3fb5fb68eb412d18d8"},
+      {"320x200", 320, 200, "3f43e22d2aebc6e44a15a58a48739eb5c436f2b478a8e8d05aeb33e7bddd784e"},
+      {"S640x480", 640, 480, "1ebf9882de0f54261cddc3a15adec4866dedef302630997989e0c8a3edf1d08c"},
+      {"S800x600", 800, 600, "a966b20dd95196a394381e87f7159431732ffbf0591f4a88246e959c6960e425"},
   };
   for (const Size& z : sizes) {
     const orbek::testing::DemoCopy game(std::string("things-") + z.video);

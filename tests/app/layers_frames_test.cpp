@@ -38,13 +38,13 @@ struct Golden {
 // The demo's own frame at 640x480 with its panel is DemoFrames' golden (frame_test.cpp).
 const Golden kGolden[] = {
     {"panel-320", "320x200", 320, 200, 60, 162, 160, false,
-     "df81835396e5a89e1cfdb184a7593eb817538f421325d3ce0fa1a5af0264dd32"},
+     "c2d1543d9e4521c11e591c86cf85474ca65a0ad8d05979a24a59d62b9be05093"},
     {"panel-800", "S800x600", 800, 600, 300, 556, 400, false,
-     "e1196bd0b06fb7122529a80d5e86e4d436b7d59a36e60c1352a41c823ab45de8"},
+     "8339094a1de5aa072f293b683cb35ea972ffc899e6e99ce203362681fdc9fbc5"},
     {"map-640", "S640x480", 640, 480, 220, 436, 320, true,
-     "673de574d097c4136d1f7a0ce53a1eef1801d3bcc6fcdacaaa2a2b8aca8a3a35"},
+     "56c6181395eca7482c5d9ab6141adb73681a9ee400891605a6b7d67cabfbc4e4"},
     {"map-800", "S800x600", 800, 600, 300, 556, 400, true,
-     "5229bddb82188fab3dcf4e1fc142520c9efe84d721b543048465ed85398288a2"},
+     "412a5826e20d389d56f192168160a7fc2d628d6fefb7b77b266394a587d9be7d"},
 };
 
 TEST(LayersFrames, TheDemoLayersAtEachSizeMatchTheStoredFrames) {

@@ -31,16 +31,16 @@ struct Golden {
 // where the map puts them (no tick has run): without them every frame is the one the walls, floors
 // and ceilings alone drew before sprites existed.
 const Golden kGolden[] = {
-    {"start", 320, 200, 16, 6, 90, 3.5, 0, 0, "8d0547f0f1c94234bc425826541af62aac307c3f28f3950c7e25d79565860b9a"},
-    {"stage", 320, 200, 6, 16, 0, 3.5, 0, 0, "1bbaad46d06e17287cbd4f264c015235c4f5bf5bc1ec3da7a8cad603fedc16cf"},
-    {"grille", 320, 200, 8, 26, 80, 3.5, 0, 0, "8333407204fbac1c4066366335b7fc8ccfed6ee954706d4d0036f316112ec752"},
-    {"court", 320, 200, 28, 60, 225, 3.5, 0, 0, "d10b1579ba113fc95270ab19a6efc6457b22cb287704a2f3e702f5b581c00858"},
+    {"start", 320, 200, 16, 6, 90, 3.5, 0, 0, "9ebdc741aa692c5d5b95d076b825b5a10db77b06c88c7c7a139dd814d00466ca"},
+    {"stage", 320, 200, 6, 16, 0, 3.5, 0, 0, "c811cbd7b5148fec3a33b29551f104743ee8ac58dc1eed50a94806bc5cf0a39c"},
+    {"grille", 320, 200, 8, 26, 80, 3.5, 0, 0, "d29491d4a8f0af6a1cdafc61940dc82489ae797adbf2b084d1cea3fb0184dc2d"},
+    {"court", 320, 200, 28, 60, 225, 3.5, 0, 0, "b818013eed38b6beb7b82587edc5f197549680624db954c025bfd330f5ba379e"},
     {"under", 320, 200, 12, 46, 20, 1.5, 0, 1, "e5b9f192b278f33c2ad8e019126248cf7ac61b469bc8eea122728357c672a5e7"},
     {"platform", 320, 200, 16, 48, 270, 6.5, 0, 0, "219eab569f87e9e8fcf1c843a9d89772d802d9979475f1929479c0a2cec29f57"},
-    {"corner", 320, 200, 30, 2, 135, 3.5, 0, 0, "984c3100ad8df857360ddd4e84337183d713031cdc4accdbab17f4821a1d6006"},
+    {"corner", 320, 200, 30, 2, 135, 3.5, 0, 0, "7c0cccac838af604611f2e4d0e3117a833a7a971d3271d436271303784a7ec22"},
     {"tilted", 320, 200, 16, 6, 60, 3.5, -200, 0, "1eb275c5e0e7f4129e42436b2f143ec81450f2bf98ad645cad0e3034160c02fb"},
-    {"start", 640, 480, 16, 6, 90, 3.5, 0, 0, "76fb151e7daf6f72af797d64516f8fa885a09a605f0b4ef2642385a6c1ce58e4"},
-    {"court", 800, 600, 28, 60, 225, 3.5, 0, 0, "bd81ae8ddde05a4d2a25227fb0917a605c38ea3f31a1eaa083e609a68633bcbb"},
+    {"start", 640, 480, 16, 6, 90, 3.5, 0, 0, "e20e4b61cf9ec502562735f66e2b0c2c41e63453f44d1ca9e51f5060680d5b94"},
+    {"court", 800, 600, 28, 60, 225, 3.5, 0, 0, "9bd0100646a564d56d57978f15943e6bccb0ba394ec92d5684db04c2e0591a48"},
 };
 
 class GoldenFrames : public testing::Test {
