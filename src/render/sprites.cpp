@@ -460,7 +460,7 @@ void prepare_sprite(ViewState& state, Segment& s) {
   }
   const double horizon = p.horizon;
   s.extents = nullptr;
-  if (s.image && s.texture && !(s.texture->flags & script::kTexFlic))
+  if (state.impl().cut_hidden && s.image && s.texture && !(s.texture->flags & script::kTexFlic))
     s.extents = picture_extents(state.impl(), *s.image);
   s.row_top = row_of(horizon - top * s.inv);
   s.row_bottom = row_of(horizon - bottom * s.inv);

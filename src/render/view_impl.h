@@ -216,6 +216,7 @@ struct ViewState::Impl {
   int model_count = 0;
   CoveredRows covered[kMaxCovered];
   int covered_count = 0;  // reset for every column of the sweep
+  bool cut_hidden = true;  // off: sprites are drawn whole, hiding nothing (tests compare the two)
 
   // Statistics of the view.
   int visibles = 0, spans = 0, hpixels = 0;

@@ -3,6 +3,7 @@
 // and the distance limits.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "render/render.h"
@@ -312,6 +313,37 @@ TEST(Sprites, ModelIsDrawnAsAMeshAndTheHeldOneOverTheView) {
   ASSERT_FALSE(held.empty());
   EXPECT_NEAR((*held.begin() + *held.rbegin()) / 2.0, 160, 2);
   EXPECT_GT(held.size(), upper.size());  // nearer than the one standing at depth 10
+}
+
+// Sprites cut to their pictures' columns and hiding what lies behind them draw the same frame, byte
+// for byte, as sprites drawn whole over everything: crates in rows before a wall, thin lamps with
+// transparent margins and a gap in their columns, a GHOST among them, a see-through wall behind.
+TEST(Sprites, CuttingWhatSpritesHideKeepsTheFrame) {
+  Room r;
+  r.close();
+  Bitmap lamp = solid(kThingB, 16, 48);
+  for (int x = 0; x < 16; ++x)
+    for (int y = 0; y < 48; ++y)
+      if ((x < 5 || x > 10) && y > 12) lamp.pixels[static_cast<std::size_t>(x * 48 + y)] = 0;  // a post under a globe
+  for (int y = 20; y < 24; ++y) lamp.pixels[static_cast<std::size_t>(7 * 48 + y)] = 0;        // a gap in one column
+  script::Texture* lamps = r.kit.texture(lamp);
+  script::Texture* ghost = r.kit.texture(solid(kThingA, 32, 32), script::kTexGhost);
+  script::Texture* bars = r.kit.texture(lamp);
+  for (int i = 0; i < 30; ++i)
+    r.kit.thing(14 + (i % 6) * 1.3, 12 + (i / 6) * 3.1, r.inside, i % 4 == 0 ? lamps : i % 7 == 0 ? ghost : r.a);
+  r.kit.wall(r.kit.vertex(34, 5), r.kit.vertex(34, 35), r.inside, r.inside, bars, script::kObjTransparent);
+  r.kit.link();
+  for (double degrees : {0.0, 20.0, 340.0}) {
+    Harness cut, whole;
+    whole.view.impl().cut_hidden = false;
+    cut.render(&r.kit.world, ViewHarness::camera(r.inside, 4, 20, degrees, 1.5));
+    whole.render(&r.kit.world, ViewHarness::camera(r.inside, 4, 20, degrees, 1.5));
+    EXPECT_EQ(std::memcmp(cut.plane.data(), whole.plane.data(), 320 * 200), 0) << degrees;
+    // Something was cut: fewer pieces are left to draw.
+    EXPECT_LT(cut.view.impl().slice_count, whole.view.impl().slice_count) << degrees;
+    EXPECT_GT(cut.count(kThingA), 0);
+    EXPECT_GT(cut.count(kThingB), 0);
+  }
 }
 
 TEST(Sprites, DistanceLimitsAndTheNearPlane) {
