@@ -72,3 +72,6 @@ INCLUDE <intro.wdl>;
 
 # Things and actors.
 INCLUDE <things.wdl>;
+
+# The workshop's door and lift.
+INCLUDE <doors.wdl>;
