@@ -289,3 +289,26 @@ TEST_F(WorldActions, ScriptsLiftShiftAndPlaceTheWorld) {
 
 }  // namespace
 }  // namespace orbek::actions
+
+namespace orbek::actions {
+namespace {
+
+TEST_F(WorldActions, BuildRefusesUntilEntriesCanBeBuiltIntoARunningWorld) {
+  files.add("rows.txt", "1,2,first\n3,4,second\n");
+  load("DATABASE db { DATAFILE rows.txt; POS_X; POS_Y; STRING label; } DATAVIEW dv { DATABASE db; }"
+       "ACTION T { BUILD dv; } ACTION T2 { UNBUILD dv; }");
+  const int errors = log.count();
+  set(var::RESULT, 0);
+  run();
+  EXPECT_EQ(var(var::RESULT), -U);
+  EXPECT_EQ(log.count(), errors + 1);
+  // A view whose database has no entries has nothing to take out: no error.
+  get<script::Dataview>("dv", script::Kind::dataview)->database->rows.clear();
+  set(var::RESULT, 0);
+  run("T2");
+  EXPECT_EQ(var(var::RESULT), -U);
+  EXPECT_EQ(log.count(), errors + 1);
+}
+
+}  // namespace
+}  // namespace orbek::actions

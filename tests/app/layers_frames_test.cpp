@@ -38,13 +38,13 @@ struct Golden {
 // The demo's own frame at 640x480 with its panel is DemoFrames' golden (frame_test.cpp).
 const Golden kGolden[] = {
     {"panel-320", "320x200", 320, 200, 60, 162, 160, false,
-     "150ac209cdf890a9b36f7e9825d59c121ce1d2f0c87f7a2e6a788a989b0dd335"},
+     "85fe90360a657f9fafbbea3e9d3bb1bfc87e564da64c9ec0df797918503e684e"},
     {"panel-800", "S800x600", 800, 600, 300, 556, 400, false,
-     "86ad243177a4510d98c68afada014ecf015d9f131bd8d52c7ab8ba46c5f7fe6e"},
+     "1e49310adc76b96c411e5b10e95915bd92ed46b2abff489441cfe61abd8593f5"},
     {"map-640", "S640x480", 640, 480, 220, 436, 320, true,
-     "5befcea9872e5315ab4a9bb53081b97ec997d1465acd9199091d0bdb61ee177e"},
+     "b94f70e208fc86f1c0e8ab76e4246482daa3933a3430dfdf255d93e37d229ed9"},
     {"map-800", "S800x600", 800, 600, 300, 556, 400, true,
-     "2bccf1f6dc8585e549b237ec1ac20f1557475d14f0ceeefa7da7c99a65db320e"},
+     "fe04a52a28f8e1fc29bdb1c5b968710fc94b984d7c36cd1023506e014883089f"},
 };
 
 TEST(LayersFrames, TheDemoLayersAtEachSizeMatchTheStoredFrames) {
