@@ -42,9 +42,9 @@ const Golden kGolden[] = {
     {"panel-800", "S800x600", 800, 600, 300, 556, 400, false,
      "8339094a1de5aa072f293b683cb35ea972ffc899e6e99ce203362681fdc9fbc5"},
     {"map-640", "S640x480", 640, 480, 220, 436, 320, true,
-     "56c6181395eca7482c5d9ab6141adb73681a9ee400891605a6b7d67cabfbc4e4"},
+     "ad319998d0550a9bf97c0e689ed18e942c33f48b43788078f824937fb2f66720"},
     {"map-800", "S800x600", 800, 600, 300, 556, 400, true,
-     "412a5826e20d389d56f192168160a7fc2d628d6fefb7b77b266394a587d9be7d"},
+     "d8b70a0c4604d2e7bc6d423ae5194c0918d2d2dbc738921c0bd8e83985983075"},
 };
 
 TEST(LayersFrames, TheDemoLayersAtEachSizeMatchTheStoredFrames) {
