@@ -210,5 +210,41 @@ TEST_F(AudioProgram, ASoundFilePlayedByNameThatCannotLoadIsSkippedAndNamedOnce) 
   EXPECT_EQ(h.onset(), tick_start(4)) << "the game went on and played the sound that loads";
 }
 
+// The mean of one channel's samples over ticks [from, to).
+double level(const Heard& h, int from, int to, bool left) {
+  double sum = 0;
+  for (std::size_t f = tick_start(from); f < tick_start(to); ++f) sum += left ? h.left(f) : h.right(f);
+  return sum / static_cast<double>(tick_start(to) - tick_start(from));
+}
+
+// A humming thing twelve units west of the player, who faces north: it is heard on the left only, at
+// its volume faded by the distance over its SDIST and, unseen, by a quarter. At tick 40 the player
+// steps eight units east, away from it, and the hum fades with the distance.
+TEST_F(AudioProgram, AThingToThePlayersLeftIsHeardOnTheLeftAndFadesWithDistance) {
+  game.write("HUM.WAV", beep_wav());
+  game.write("sound.wdl",
+             "BMAP hum_map, <LAMP.PCX>;\n"
+             "SOUND hum, <HUM.WAV>;\n"
+             "TEXTURE hum_tex { BMAPS hum_map; SOUND hum; SVOL 1.0; SDIST 40; FLAGS SLOOP; }\n"
+             "THING hummer { TEXTURE hum_tex; FLAGS FAR; }\n"
+             "SKILL beat { }\n"
+             "ACTION step_away { ADD beat, 1; IF (beat == 40) { SET PLAYER_X, 24; } }\n"
+             "EACH_TICK step_away;\n");
+  game.append("DEMO.WMP", "THING hummer, 4, 6, 0, hall;\n");
+  const ProgramRun r = run("", 80);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const Heard h = hear(game, "heard.wav");
+  ASSERT_TRUE(h.ok) << r.err;
+  ASSERT_GE(h.frames(), tick_start(80));
+  // The beep is half of full scale; a volume of 1024 plays it as it is.
+  auto heard_at = [](int volume) { return 16384.0 * volume / 1024; };
+  const int near_volume = 1024 * (40 - 12) / 40 * 3 / 4;
+  const int far_volume = 1024 * (40 - 20) / 40 * 3 / 4;
+  EXPECT_NEAR(level(h, 5, 38, true), heard_at(near_volume), 2);
+  EXPECT_NEAR(level(h, 5, 38, false), 0, 0.01) << "a source on the left is not heard on the right";
+  EXPECT_NEAR(level(h, 42, 78, true), heard_at(far_volume), 2);
+  EXPECT_NEAR(level(h, 42, 78, false), 0, 0.01);
+}
+
 }  // namespace
 }  // namespace orbek::testing
