@@ -19,6 +19,8 @@ core::AudioStart AudioDevicePort::start(int request) {
   setup.v368 = o.v368;
   setup.base_path = core::HostPort{}.base_path();
   setup.wav_out = o.audio_out;
+  setup.sound_percent = o.sound_percent;
+  setup.music_percent = o.music_percent;
   audio_.start(setup);
 
   core::AudioStart out;

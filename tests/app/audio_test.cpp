@@ -210,6 +210,52 @@ TEST_F(AudioProgram, ASoundFilePlayedByNameThatCannotLoadIsSkippedAndNamedOnce) 
   EXPECT_EQ(h.onset(), tick_start(4)) << "the game went on and played the sound that loads";
 }
 
+// The effects' volume option scales every effect: the half-volume beep of kTwoBeeps is at a quarter of
+// full scale at 50 percent, at full scale at 200, and nothing is heard at 0.
+TEST_F(AudioProgram, TheSoundVolumeOptionScalesTheEffects) {
+  sound_script(kTwoBeeps);
+  struct Case {
+    const char* option;
+    int peak;
+  };
+  for (const Case& c : {Case{"-SVOL50", 4096}, Case{"-SVOL=200", 16384}, Case{"-SVOL0", 0}}) {
+    const ProgramRun r = run(c.option, 40);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Heard h = hear(game, "heard.wav");
+    ASSERT_TRUE(h.ok) << c.option;
+    EXPECT_NEAR(h.peak(tick_start(19), tick_start(19) + 4410), c.peak, 2) << c.option;
+  }
+}
+
+// The music's volume option scales the CD track's gain, and at 0 the song is not heard at all.
+TEST_F(AudioProgram, TheMusicVolumeOptionScalesCdTracksAndSilencesTheSong) {
+  sound_script("ACTION cd { PLAY_CD 2, 1; }\nIF_START cd;\n");
+  const ProgramRun full = run("-OGGCD", 60);
+  ASSERT_EQ(full.exit_code, 0) << full.err;
+  const double loud = hear(game, "heard.wav").rms(0.2, 1.5);
+  const ProgramRun half = run("-OGGCD -MVOL50", 60);
+  ASSERT_EQ(half.exit_code, 0) << half.err;
+  const double soft = hear(game, "heard.wav").rms(0.2, 1.5);
+  ASSERT_GT(loud, 500);
+  EXPECT_NEAR(soft / loud, 0.5, 0.01);
+
+  if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2")) GTEST_SKIP() << "no SoundFont";
+  // The demo's own tune, which plays from its first frame.
+  game.write("sound.wdl",
+             "MUSIC tune, <TUNE.MID>;\n"
+             "ACTION music { SET MUSIC_VOL, 1.0; PLAY_SONG tune, 1.0; }\n"
+             "IF_START music;\n");
+  const ProgramRun song = run("", 60);
+  ASSERT_EQ(song.exit_code, 0) << song.err;
+  const Heard heard = hear(game, "heard.wav");
+  EXPECT_LT(heard.onset(), heard.frames()) << "the tune is heard without the option";
+  const ProgramRun silent = run("-MVOL0", 60);
+  ASSERT_EQ(silent.exit_code, 0) << silent.err;
+  const Heard none = hear(game, "heard.wav");
+  ASSERT_TRUE(none.ok);
+  EXPECT_EQ(none.onset(), none.frames());
+}
+
 // The mean of one channel's samples over ticks [from, to).
 double level(const Heard& h, int from, int to, bool left) {
   double sum = 0;
