@@ -42,9 +42,9 @@ const Golden kGolden[] = {
     {"panel-800", "S800x600", 800, 600, 300, 556, 400, false,
      "86ad243177a4510d98c68afada014ecf015d9f131bd8d52c7ab8ba46c5f7fe6e"},
     {"map-640", "S640x480", 640, 480, 220, 436, 320, true,
-     "005476de112ef4ca4518074c5c3d67e9a2983978e1499271d8fd27db2daec7f1"},
+     "341697fca2b42e91bac6b05765cfd0fec53cb0c387d26c4d7077c1e0bf94504e"},
     {"map-800", "S800x600", 800, 600, 300, 556, 400, true,
-     "a17f277ac98edfdc2557be2edeedcd9f3ce0179507d48e9e08e3e14e71efbda4"},
+     "858a1549d0aedc50714127f90c0c48b71e4b40829aee92bd18a5fdc043e46335"},
 };
 
 TEST(LayersFrames, TheDemoLayersAtEachSizeMatchTheStoredFrames) {

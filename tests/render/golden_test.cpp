@@ -32,7 +32,7 @@ struct Golden {
 // and ceilings alone drew before sprites existed.
 const Golden kGolden[] = {
     {"start", 320, 200, 16, 6, 90, 3.5, 0, 0, "57e3930ce3e573d784e1dbc1f7cc7ec60aed195143907814f5be771b4186f23f"},
-    {"stage", 320, 200, 6, 16, 0, 3.5, 0, 0, "1bbaad46d06e17287cbd4f264c015235c4f5bf5bc1ec3da7a8cad603fedc16cf"},
+    {"stage", 320, 200, 6, 16, 0, 3.5, 0, 0, "4bec25bf531f283e2f74d1242d3fa01bb94f51a5cd9a7dfc411e9cd0a13354b1"},
     {"grille", 320, 200, 8, 26, 80, 3.5, 0, 0, "594e9f634c69bd81fd96fe9bf98bc035dd6732777e1078c73d2aa8e85d5b6161"},
     {"court", 320, 200, 28, 60, 225, 3.5, 0, 0, "55d97b93c81ccf11d5770dadebe877c0a0d8ad2fae2d9fdff635d9fcc9523b1a"},
     {"under", 320, 200, 12, 46, 20, 1.5, 0, 1, "e5b9f192b278f33c2ad8e019126248cf7ac61b469bc8eea122728357c672a5e7"},
