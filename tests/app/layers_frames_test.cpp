@@ -38,13 +38,13 @@ struct Golden {
 // The demo's own frame at 640x480 with its panel is DemoFrames' golden (frame_test.cpp).
 const Golden kGolden[] = {
     {"panel-320", "320x200", 320, 200, 60, 162, 160, false,
-     "150ac209cdf890a9b36f7e9825d59c121ce1d2f0c87f7a2e6a788a989b0dd335"},
+     "85fe90360a657f9fafbbea3e9d3bb1bfc87e564da64c9ec0df797918503e684e"},
     {"panel-800", "S800x600", 800, 600, 300, 556, 400, false,
-     "86ad243177a4510d98c68afada014ecf015d9f131bd8d52c7ab8ba46c5f7fe6e"},
+     "1e49310adc76b96c411e5b10e95915bd92ed46b2abff489441cfe61abd8593f5"},
     {"map-640", "S640x480", 640, 480, 220, 436, 320, true,
-     "341697fca2b42e91bac6b05765cfd0fec53cb0c387d26c4d7077c1e0bf94504e"},
+     "032c628eec875836a1b4c7c68af515f8d3fd9c27f43c1bfe0de4485ceda6dc58"},
     {"map-800", "S800x600", 800, 600, 300, 556, 400, true,
-     "858a1549d0aedc50714127f90c0c48b71e4b40829aee92bd18a5fdc043e46335"},
+     "ca40fd950323a87758cff5d77e90104f6ba398b9dc1d78e7edf88c15a827fa94"},
 };
 
 TEST(LayersFrames, TheDemoLayersAtEachSizeMatchTheStoredFrames) {
