@@ -48,7 +48,7 @@ TEST_F(WorldDefs, WallPropertiesReachEveryWallOfTheName) {
     EXPECT_EQ(w->attach, get<Texture>("t2", Kind::texture));
     EXPECT_EQ(w->map_color, 0);
     EXPECT_EQ(w->height, 1536);
-    EXPECT_EQ(w->cycle, U);  // cycle 1, a fixed value
+    EXPECT_EQ(w->cycle, U);  // CYCLE is a fixed value: cycle 1 is 1.0
     // SIZE_X is the scaled length (16.0 x length).
     EXPECT_EQ(w->size_x, fixed_mul_round(16 * U, w->length_or_angle));
   }
