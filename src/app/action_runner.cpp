@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "render/map_mode.h"
+#include "script/world_defs.h"
 #include "render/touch.h"
 #include "app/flic_port.h"
 
@@ -84,6 +85,20 @@ void ActionHostPort::target_behaviour(script::TargetWord word, script::MapObject
 }
 
 void ActionHostPort::place_object(script::MapObject& object) { actions::place_again(world, object); }
+
+// SET of FLOOR_TEX, CEIL_TEX or an object's TEXTURE: the setters start the new texture's animation and
+// image, which the pointer alone would leave on the old one.
+void ActionHostPort::set_texture(int setter, script::Object& object, script::Texture* texture) {
+  if (!world) return;
+  script::ObjectModel& model = world->script;
+  if (object.kind == script::Kind::region) {
+    auto& region = static_cast<script::Region&>(object);
+    if (setter == 1) script::set_floor_texture(model, region, texture);
+    if (setter == 2) script::set_ceiling_texture(model, region, texture);
+  } else if (setter == 3 && (object.kind == script::Kind::wall || object.kind == script::Kind::thing)) {
+    script::set_object_texture(model, static_cast<script::MapObject&>(object), texture);
+  }
+}
 
 ActionRunner::ActionRunner(core::CoreState& core, platform::PlatformInput& input, AudioDevicePort& audio)
     : core_(core), triggers_(input), host_(input, audio, core.errors) {}

@@ -65,6 +65,7 @@ class ActionHostPort final : public actions::ActionHost {
   void shift_region(script::Region* region, Fixed dx, Fixed dy) override;
   void target_behaviour(script::TargetWord word, script::MapObject& object) override;
   void place_object(script::MapObject& object) override;
+  void set_texture(int setter, script::Object& object, script::Texture* texture) override;
 
  private:
   platform::PlatformInput& input_;

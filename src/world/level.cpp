@@ -1,6 +1,7 @@
 // Level loading: the first load of a game, level changes, the world reload of the SCAN request, and
 // the reset that empties the world before each of them.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "core/result.h"
@@ -130,12 +131,28 @@ void reset_world(WorldState& w) {
   w.phase = Phase::loading;
 }
 
+namespace {
+
+// The reader's position names nothing once the files are read: each fault names its object instead,
+// as the statement of a report on the map.
+void report_object_fault(script::ObjectModel& s, const MapObject& o, const char* what) {
+  char text[80];
+  const char* kind = detail::is_wall(o) ? "WALL" : ((o.flags & script::kObjActor) ? "ACTOR" : "THING");
+  std::snprintf(text, sizeof text, "%s %s: %s", kind, o.name.empty() ? "(unnamed)" : o.name.c_str(), what);
+  const core::ScriptPosition before = s.log.script_position();
+  s.log.set_script_position({"map", 0, text});
+  s.log.report();
+  s.log.set_script_position(before);
+}
+
+}  // namespace
+
 Result verify_world(WorldState& w) {
   script::ObjectModel& s = w.script;
   const int before = s.log.count();
   for (MapObject* o = s.world.objects; o; o = o->next) {
-    if (!o->texture) s.log.report();
-    if (w.map_read && (!o->region1 || (detail::is_wall(*o) && !o->region2))) s.log.report();
+    if (!o->texture) report_object_fault(s, *o, "no TEXTURE");
+    if (w.map_read && (!o->region1 || (detail::is_wall(*o) && !o->region2))) report_object_fault(s, *o, "no region");
   }
   if (s.log.count() != before) return Result::failed;
   if (w.phase == Phase::map_read || w.phase == Phase::loading) w.phase = Phase::resolved;

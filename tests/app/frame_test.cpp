@@ -132,3 +132,24 @@ TEST(DemoFrames, WithoutClipDistTheViewShowsTheWholeWorld) {
 }
 
 }  // namespace
+
+// SET of a region's FLOOR_TEX and of a thing's TEXTURE shows at once: the hall's tiled floor becomes the
+// courtyard's grass, and the gem in front of the player becomes a crate.
+TEST(DemoFrames, SetOfAFloorAndAThingTextureShows) {
+  const orbek::testing::DemoCopy game("set-texture");
+  game.append("DEMO.WDL",
+              "\nACTION new_looks { SET hall.FLOOR_TEX, grass_tex; SET gem.TEXTURE, crate_tex; }\n"
+              "EACH_TICK walk_keys, walking, breathe, game_tick, new_looks;\n");
+  const std::string shot = (game.folder() / "looks.png").string();
+  const orbek::testing::ProgramRun run = game.run("DEMO.WDL --headless --frames=3 --screenshot='" + shot + "'");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Frame frame = read_png(shot);
+  ASSERT_EQ(frame.width, 640) << run.err;
+  // The floor at the bottom left: green grass, not the teal and yellow tiles.
+  const std::uint8_t* floor = frame.at(40, 460);
+  EXPECT_GT(floor[1], floor[0] + 20);
+  EXPECT_GT(floor[1], floor[2] + 20);
+  // Where the gem's teal diamond stood, the crate's brown wood.
+  const std::uint8_t* gem = frame.at(320, 385);
+  EXPECT_GT(gem[0], gem[2] + 20);
+}

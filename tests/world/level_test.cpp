@@ -199,6 +199,10 @@ TEST(LoadGame, Results) {
     f.files.add("GAME.WDL", kScript);
     f.files.add("LEVEL.WMP", "REGION room, 0, 1; THING bare, 1, 1, 0, 0;");
     EXPECT_EQ(load_game(f.w, "GAME.WDL", "LEVEL.WMP", "", 0), -5);
+    // The report names the object: the reader's last statement is long gone by then.
+    ASSERT_GE(f.log.report_count(), 1);
+    EXPECT_STREQ(f.log.slot(1).text, "THING bare: no TEXTURE");
+    EXPECT_STREQ(f.log.slot(1).file, "map");
   }
   {
     LevelFixture f;  // no PALETTE
