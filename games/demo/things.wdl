@@ -55,3 +55,13 @@ ACTION stage_entered {
   ADD stage_visits, 1;
   SET stage_lamp.INVISIBLE, 0;
 }
+
+# A crystal in the courtyard: a model of our own (tools/assets writes CRYSTAL.MDL), drawn as a mesh
+# that turns slowly where it stands and pulses through its two frames.
+MODEL crystal_model, <CRYSTAL.MDL>;
+TEXTURE crystal_tex { MODEL crystal_model; SCALE 16; DELAY 8; AMBIENT 0.5; }
+THING crystal { TEXTURE crystal_tex; EACH_TICK turn_crystal; }
+ACTION turn_crystal {
+  SET MY.ANGLE, MY.ANGLE + 0.05;
+  IF (MY.ANGLE > 6.28) { SET MY.ANGLE, 0; }
+}

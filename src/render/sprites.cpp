@@ -38,7 +38,8 @@ inline int floor_int(double x) {
   return i - (x < static_cast<double>(i));
 }
 
-// Floor and ceiling of the object's region at its position, with the slope offsets (fixed).
+}  // namespace
+
 void region_planes(const world::WorldState& w, const MapObject& o, Fixed& floor, Fixed& ceil) {
   const Region& r = *o.region1;
   floor = r.floor_hgt;
@@ -53,6 +54,8 @@ void region_planes(const world::WorldState& w, const MapObject& o, Fixed& floor,
   }
 }
 
+namespace {
+
 // The clip distance the object must lie within: THING_DIST or ACTOR_DIST parts of the camera region's.
 std::int64_t sprite_limit(const ViewState::Impl& m, const MapObject& o) {
   const std::int64_t clip = m.camera.region ? m.camera.region->clip_dist : std::int64_t{67108863};
@@ -61,6 +64,98 @@ std::int64_t sprite_limit(const ViewState::Impl& m, const MapObject& o) {
 }
 
 }  // namespace
+
+const ColumnExtent* picture_extents(ViewState::Impl& m, const Picture& picture) {
+  PictureExtents& e = m.extents[&picture];
+  if (e.pixels == picture.pixels.data() && e.width == picture.width && e.height == picture.height)
+    return e.columns.data();
+  e.pixels = picture.pixels.data();
+  e.width = picture.width;
+  e.height = picture.height;
+  e.columns.assign(static_cast<std::size_t>(picture.width), ColumnExtent{});
+  const int h = std::min(picture.height, 0xFFFF);
+  for (int x = 0; x < picture.width; ++x) {
+    const std::uint8_t* col = picture.pixels.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(picture.height);
+    int lo = 0, hi = h - 1;
+    while (lo < h && col[lo] == 0) ++lo;
+    if (lo == h) continue;  // wholly transparent
+    while (col[hi] == 0) --hi;
+    ColumnExtent& c = e.columns[static_cast<std::size_t>(x)];
+    c.lo = static_cast<std::uint16_t>(lo);
+    c.hi = static_cast<std::uint16_t>(hi);
+    c.solid = std::find(col + lo, col + hi + 1, std::uint8_t{0}) == col + hi + 1;
+  }
+  return e.columns.data();
+}
+
+namespace {
+
+// Adds rows [top, bottom) to the column's covered rows, merged with those they meet or touch, so the
+// test of every later slice stays short.
+void cover_rows(ViewState::Impl& m, int top, int bottom) {
+  for (int i = 0; i < m.covered_count;) {
+    const CoveredRows cv = m.covered[i];
+    if (cv.top <= bottom && cv.bottom >= top) {
+      top = std::min(top, cv.top);
+      bottom = std::max(bottom, cv.bottom);
+      m.covered[i] = m.covered[--m.covered_count];
+    } else {
+      ++i;
+    }
+  }
+  if (m.covered_count < kMaxCovered) m.covered[m.covered_count++] = CoveredRows{top, bottom};
+}
+
+}  // namespace
+
+void clip_to_covered(ViewState::Impl& m) {
+  if (m.covered_count == 0 || m.slice_count == 0) return;
+  Slice& last = m.slices[static_cast<std::size_t>(m.slice_count - 1)];
+  if (last.span.count <= 0) return;
+  // The slice's rows [top, bottom) in the view; most slices meet no covered rows.
+  const int bottom = static_cast<int>((last.span.dest - m.frame) / m.pitch) - m.view_top + 1;
+  const int top = bottom - last.span.count;
+  bool meets = false;
+  for (int i = 0; i < m.covered_count; ++i) meets |= m.covered[i].top < bottom && m.covered[i].bottom > top;
+  if (!meets) return;
+  const Slice whole = last;
+  int pieces[kMaxCovered + 1][2] = {{top, bottom}};  // visible [top, bottom) ranges
+  int n = 1;
+  for (int i = 0; i < m.covered_count && n > 0; ++i) {
+    const CoveredRows cv = m.covered[i];
+    const int before = n;
+    for (int j = 0; j < before; ++j) {
+      int& a = pieces[j][0];
+      int& b = pieces[j][1];
+      if (cv.bottom <= a || cv.top >= b) continue;
+      if (a < cv.top && cv.bottom < b) {
+        // Split: the part above stays here, the part below becomes a new piece.
+        if (n > kMaxCovered) continue;  // no room to split: keep it whole (drawn, never wrong)
+        pieces[n][0] = cv.bottom;
+        pieces[n++][1] = b;
+        b = cv.top;
+      } else if (a < cv.top) {
+        b = cv.top;
+      } else if (cv.bottom < b) {
+        a = cv.bottom;
+      } else {
+        a = b;  // wholly covered
+      }
+    }
+  }
+  --m.slice_count;  // the whole slice goes; its visible pieces come back in its place
+  for (int j = 0; j < n; ++j) {
+    if (pieces[j][1] <= pieces[j][0]) continue;
+    Slice* sl = take_slice(m);
+    if (!sl) return;
+    const int up = bottom - pieces[j][1];  // rows above the whole slice's bottom pixel
+    *sl = whole;
+    sl->span.dest = whole.span.dest - static_cast<std::ptrdiff_t>(up) * m.pitch;
+    sl->span.count = pieces[j][1] - pieces[j][0];
+    sl->span.v = whole.span.v + static_cast<std::uint32_t>(up) * whole.span.step;
+    sl->span.row = whole.span.row - up;
+  }
+}
 
 void choose_image(MapObject& o, Fixed player_x, Fixed player_y) {
   const Texture* t = o.texture;
@@ -231,6 +326,7 @@ bool attachment_shape(const ViewState::Impl& m, const MapObject& o, double later
 
 void project_sprites(ViewState& state) {
   ViewState::Impl& m = state.impl();
+  m.model_count = 0;
   const bool listed = refresh_grid(m, *m.world);
   const std::vector<MapObject*>& things = m.grid.things;
   MapObject* walker = listed ? nullptr : m.world->script.world.objects;
@@ -258,6 +354,12 @@ void project_sprites(ViewState& state) {
     if (depth <= kMinDepth) continue;
     const double lateral = -dx * m.sin_v + dy * m.cos_v;
 
+    if ((o->texture->flags & script::kTexModel) && o->texture->model) {
+      // The actor the player holds is drawn over the view, not where it stands.
+      if ((o->flags & script::kObjActor) && o->target_kind == script::TargetKind::hold) continue;
+      if (!project_model(state, *o, depth, dist) && m.segment_count >= static_cast<int>(m.segments.size())) return;
+      continue;
+    }
     choose_image(*o, m.player_x, m.player_y);
     const Texture& t = *o->texture;
     const Picture* img = picture_of(o->image);
@@ -330,6 +432,20 @@ void sprite_rows(const Segment& s, double horizon, int r1, int rows, std::int64_
 // change across its width, so the column walk only clamps them to its open window.
 void prepare_sprite(ViewState& state, Segment& s) {
   const ViewParams& p = state.params();
+  if (s.model_left >= 0) {
+    // A model's picture is drawn one to one: its rows are its rectangle's, cut to its region.
+    s.extents = nullptr;
+    s.step16 = 1 << 16;
+    s.row_top = s.model_top;
+    s.row_bottom = s.model_bottom;
+    if (s.region_clip) {
+      const double inv = p.focal_y / s.depth;
+      s.row_top = std::max(s.row_top, row_of(p.horizon - s.clip_ceil * inv));
+      s.row_bottom = std::min(s.row_bottom, row_of(p.horizon - s.clip_floor * inv));
+    }
+    s.empty = s.row_bottom <= s.row_top;
+    return;
+  }
   s.inv = p.focal_y / s.depth;
   s.lead = s.centre + s.half_width;
   s.span_width = 2 * s.half_width;
@@ -343,6 +459,9 @@ void prepare_sprite(ViewState& state, Segment& s) {
     top = std::min(top, s.clip_ceil);
   }
   const double horizon = p.horizon;
+  s.extents = nullptr;
+  if (state.impl().cut_hidden && s.image && s.texture && !(s.texture->flags & script::kTexFlic))
+    s.extents = picture_extents(state.impl(), *s.image);
   s.row_top = row_of(horizon - top * s.inv);
   s.row_bottom = row_of(horizon - bottom * s.inv);
   if (s.row_bottom <= s.row_top) s.empty = true;
@@ -367,27 +486,56 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
   }
   const ViewParams& p = state.params();
   const int r0 = std::max(wt, s.row_top);
-  const int r1 = std::min(wb, s.row_bottom);
+  int r1 = std::min(wb, s.row_bottom);
   if (r1 <= r0) return;
   std::int64_t v16 = s.full_v16;
   int count = s.full_count;
-  if (r1 != s.row_bottom) {
+  int col = 0;
+  if (s.model_left >= 0) {
+    col = c - s.model_left;
+    if (col < 0 || col >= s.image->width) return;
+    v16 = std::int64_t{s.model_bottom - r1} << 16;
+    count = r1 - r0;
+  } else if (r1 != s.row_bottom) {
     sprite_rows(s, p.horizon, r1, r1 - r0, v16, count);
   } else if (r0 != s.row_top) {
     count = std::min(count, r1 - r0);
   }
   if (count <= 0) return;
 
-  // The image column under this screen column.
-  const double ray = m.column_slope[static_cast<std::size_t>(c)] * s.depth;
-  const int width = s.image->width;
-  int col = floor_int((s.lead - ray) / s.span_width * width);
-  col = std::clamp(col, 0, width - 1);
-  if (s.mirror) col = width - 1 - col;
+  if (s.model_left < 0) {
+    // The image column under this screen column.
+    const double ray = m.column_slope[static_cast<std::size_t>(c)] * s.depth;
+    const int width = s.image->width;
+    col = floor_int((s.lead - ray) / s.span_width * width);
+    col = std::clamp(col, 0, width - 1);
+    if (s.mirror) col = width - 1 - col;
+  }
+
+  // Seen in this column, whatever of it shows: VISIBLE drives its behaviour (and skipped ticks).
+  m.show(&o);
+  // Rows whose texels are all transparent at either end draw nothing: the piece starts and ends where
+  // the column's picture does. A column without a transparent texel in between hides what lies behind.
+  bool solid = false;
+  if (s.extents) {
+    const ColumnExtent e = s.extents[col];
+    if (e.lo > e.hi) return;
+    const std::int64_t lo16 = std::int64_t{e.lo} << 16, hi16 = (std::int64_t{e.hi} << 16) | 0xFFFF;
+    std::int64_t k0 = 0, k1 = count - 1;
+    if (v16 < lo16) {
+      if (s.step16 <= 0) return;
+      k0 = (lo16 - v16 + s.step16 - 1) / s.step16;
+    }
+    if (v16 + k1 * s.step16 > hi16) k1 = s.step16 > 0 ? (hi16 - v16) / s.step16 : -1;
+    if (k1 < k0) return;
+    v16 += k0 * s.step16;
+    r1 -= static_cast<int>(k0);
+    count = static_cast<int>(k1 - k0 + 1);
+    solid = e.solid;
+  }
 
   Slice* sl = take_slice(m);
   if (!sl) return;
-  m.show(&o);
   const PaletteState* pal = m.palette;
   const ColumnDrawers& d = *m.columns;
   const Texture& t = *s.texture;
@@ -402,14 +550,21 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
   sl->span.table = pal ? pal->light.row(s.light_row) : nullptr;
   sl->span.row = p.top + r1 - 1;
   sl->span.column = p.left + c;
+  bool hides = false;
   if (t.flags & script::kTexGhost) {
     sl->draw = lit ? d.ghost_lit : d.ghost;
   } else if ((t.flags & script::kTexDiaphanous) && pal && pal->blend) {
     sl->draw = lit ? d.diaphanous_lit : d.diaphanous;
     sl->span.blend = pal->blend->data();
+  } else if (solid) {
+    // No texel of this piece is transparent: the plain drawer, and the rows are covered.
+    sl->draw = lit ? d.opaque_lit : d.opaque;
+    hides = true;
   } else {
     sl->draw = lit ? d.transparent_lit : d.transparent;
   }
+  clip_to_covered(m);
+  if (hides) cover_rows(m, r1 - count, r1);
 }
 
 }  // namespace orbek::render

@@ -229,6 +229,7 @@ bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
   m.palette = in.palette;
   m.world = in.world;
   m.pitch = plane.pitch;
+  m.view_top = state.params_.top;
   m.columns = select_drawers(plane.width);
   return true;
 }
@@ -282,6 +283,7 @@ void draw_one(ViewState& state, const FrameInputs& in) {
       double_columns(m, p);
   }
   std::memset(m.frame + static_cast<std::ptrdiff_t>(p.top) * m.pitch + p.left, 0, static_cast<std::size_t>(p.width));
+  if (m.world) draw_held_model(state);
   vars.set(var::VISIBLES, m.visibles * 1024);
   vars.set(var::SEGMENTS, m.segment_count * 1024);
   vars.set(var::SPANS, m.spans * 1024);

@@ -3,12 +3,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "render/drawers.h"
 #include "render/view.h"
 
 namespace orbek::render {
+
+// The texel rows of one image column that can show: every non-zero texel lies in [lo, hi]; `solid`
+// when none between them is 0 (the column hides whatever lies behind it there).
+struct ColumnExtent {
+  std::uint16_t lo = 1, hi = 0;  // lo > hi: the column is wholly transparent
+  bool solid = false;
+};
 
 // Things and actors (sprites and their attachments) join the sweep as segments of their own kinds:
 // their projection pushes them on the bucket of their last column like a wall, the active list orders
@@ -36,6 +45,7 @@ struct Segment {
   // A sprite: the frame it shows and where it stands. Its depth is `depth` in every column.
   const script::Picture* image = nullptr;
   const script::Texture* texture = nullptr;
+  const ColumnExtent* extents = nullptr;  // of `image`; none for pictures that change (FLIC)
   bool mirror = false;
   double centre = 0, half_width = 0;  // lateral of its centre line and half its width, units
   double bottom = 0, top = 0;         // heights relative to the eye, units
@@ -44,6 +54,9 @@ struct Segment {
   double clip_floor = 0, clip_ceil = 0;
   int light_row = 0;
   bool shadow = false;  // an attachment with SHADOW: drawn under its object's picture
+  // A MODEL object: `image` is its rasterised picture of the screen rectangle from `model_left`,
+  // `model_top` to `model_bottom` (rows), drawn one to one; -1 for a sprite.
+  int model_left = -1, model_top = 0, model_bottom = 0;
   // Taken once per view by `prepare_sprite`: the same in every column of the sprite.
   bool empty = false;                // nothing of it can show
   double inv = 0;                    // pixels per unit of height at its depth
@@ -89,6 +102,19 @@ struct LightmapSpan {
   RowDrawer draw = nullptr;
 };
 
+struct PictureExtents {
+  const std::uint8_t* pixels = nullptr;  // the picture's pixels when measured: a new buffer measures again
+  int width = 0, height = 0;
+  std::vector<ColumnExtent> columns;
+};
+
+// Rows of the column being swept that nearer opaque sprite pieces already cover: whatever lies behind
+// them there is never seen, so it is not drawn.
+struct CoveredRows {
+  int top = 0, bottom = 0;  // [top, bottom)
+};
+inline constexpr int kMaxCovered = 8;
+
 struct SkyColumn {
   const script::Texture* texture = nullptr;
   int cycle = -1;
@@ -127,6 +153,7 @@ struct ViewState::Impl {
   // Per view.
   std::uint8_t* frame = nullptr;  // the buffer drawn into (the plane, or its stereo buffer)
   int pitch = 0;
+  int view_top = 0;  // the view rectangle's first row in the frame
   const ColumnDrawers* columns = nullptr;
   const PaletteState* palette = nullptr;
   const world::WorldState* world = nullptr;
@@ -182,6 +209,15 @@ struct ViewState::Impl {
     shown_objects.push_back(o);
   }
 
+  // Sprite pictures measured for their transparent margins (FLIC pictures change and are not).
+  std::unordered_map<const script::Picture*, PictureExtents> extents;
+  // The pictures of this view's MODEL objects (and the held actor), kept until the next view.
+  std::vector<std::unique_ptr<script::Picture>> model_pictures;
+  int model_count = 0;
+  CoveredRows covered[kMaxCovered];
+  int covered_count = 0;  // reset for every column of the sweep
+  bool cut_hidden = true;  // off: sprites are drawn whole, hiding nothing (tests compare the two)
+
   // Statistics of the view.
   int visibles = 0, spans = 0, hpixels = 0;
   std::int64_t max_dist = 0;
@@ -196,6 +232,23 @@ inline Slice* take_slice(ViewState::Impl& m) {
   }
   return &m.slices[static_cast<std::size_t>(m.slice_count++)];
 }
+
+// Cuts the last slice taken from the pool to the rows no nearer opaque sprite covers in this column:
+// it shrinks, splits in two (the extra piece taken from the pool) or goes. The texels of the rows left
+// are exactly those the whole slice would have drawn there.
+void clip_to_covered(ViewState::Impl& m);
+// The extents of a sprite picture's columns, measured once.
+const ColumnExtent* picture_extents(ViewState::Impl& m, const script::Picture& picture);
+
+// The floor and ceiling of the object's region at its position, with the slope offsets (fixed).
+void region_planes(const world::WorldState& w, const script::MapObject& o, Fixed& floor, Fixed& ceil);
+
+// models.cpp
+// The segment of a thing or actor with a MODEL texture at view depth `depth`: its current frame
+// rasterised into a picture of the screen rectangle it covers; false when nothing of it is in view.
+bool project_model(ViewState& state, script::MapObject& o, double depth, std::int64_t dist);
+// The actor the player holds (TARGET HOLD) with a MODEL texture, drawn over the finished view.
+void draw_held_model(ViewState& state);
 
 // walls.cpp
 void project_segments(ViewState& state);

@@ -469,6 +469,7 @@ void Sweep::sweep() {
     }
     Region* start = start_region(c);
     m_.recursion = 0;
+    m_.covered_count = 0;
     if (start)
       walk(c, m_.active, start, 0, p_.height);
     else
@@ -714,6 +715,7 @@ void Sweep::add_sky(const Texture* tex, Fixed cycle, Fixed offs_y, int c, int r0
   sl->span.v = static_cast<std::uint32_t>(p_.horizon - r1 + rows_off) << 16;
   sl->span.step = 1u << 16;
   sl->span.mask = column_mask(sc.height, false);
+  clip_to_covered(m_);
 }
 
 void Sweep::add_background(int c, int r0, int r1) {
@@ -725,6 +727,7 @@ void Sweep::add_background(int c, int r0, int r1) {
   sl->span.dest = pixel(c, r1 - 1);
   sl->span.count = r1 - r0;
   sl->span.colour = 1;
+  clip_to_covered(m_);
 }
 
 void Sweep::add_decal(const Segment& g, const Texture& decal, int c, int r0, int r1, double inv, double floor,
@@ -778,6 +781,7 @@ void Sweep::add_decal(const Segment& g, const Texture& decal, int c, int r0, int
   } else {
     sl->draw = lit ? d.transparent_lit : d.transparent;
   }
+  clip_to_covered(m_);
 }
 
 void Sweep::add_wall_piece(const Segment& g, const MapObject& w, const Region& near, int c, int r0, int r1, double inv,
@@ -847,6 +851,7 @@ void Sweep::add_wall_piece(const Segment& g, const MapObject& w, const Region& n
       sl->span.dest = pixel(c, r1 - 1);
       sl->span.count = count;
       sl->span.colour = 1;
+      clip_to_covered(m_);
       return;
     }
     row = 15;
@@ -879,6 +884,7 @@ void Sweep::add_wall_piece(const Segment& g, const MapObject& w, const Region& n
   } else {
     sl->draw = lit ? d.transparent_lit : d.transparent;
   }
+  clip_to_covered(m_);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -34,7 +34,7 @@ struct Golden {
 // The script asks for 640 x 480; the player stands at the start looking north into the courtyard,
 // with the pickup in front of him, a crate to his left and the walker behind the grille.
 const Golden kFrames[] = {
-    {"--headless --frames=3", 640, 480, "e0f522183c7a9cd8b48f62b31b57df8708f0293625f388ea09ebee228135ce49"},
+    {"--headless --frames=3", 640, 480, "706c7febcca451a1ddb50be4ea0bb0b36f62ee01a73830f089932e9309bf0d06"},
 };
 
 TEST(DemoFrames, HeadlessRunsPresentTheStoredFrames) {
@@ -64,9 +64,9 @@ TEST(DemoFrames, ThingsAndActorsAtThreeSizes) {
     const char* sha256;
   };
   const Size sizes[] = {
-      {"320x200", 320, 200, "7b015fbcf67a4269ca0632d5fd62539572d4731d9519178e393090aff011d4de"},
-      {"S640x480", 640, 480, "d4ebfc79c89e9f941e4915b91746f013b0bcbaa0b0ddffa670f113b0c15b90d7"},
-      {"S800x600", 800, 600, "26b6bd1457ca22946d0637051b437dd3ebd0795bb9efe6600532caf8c9b7bcc4"},
+      {"320x200", 320, 200, "3f43e22d2aebc6e44a15a58a48739eb5c436f2b478a8e8d05aeb33e7bddd784e"},
+      {"S640x480", 640, 480, "1ebf9882de0f54261cddc3a15adec4866dedef302630997989e0c8a3edf1d08c"},
+      {"S800x600", 800, 600, "a966b20dd95196a394381e87f7159431732ffbf0591f4a88246e959c6960e425"},
   };
   for (const Size& z : sizes) {
     const orbek::testing::DemoCopy game(std::string("things-") + z.video);

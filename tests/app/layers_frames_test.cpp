@@ -38,13 +38,13 @@ struct Golden {
 // The demo's own frame at 640x480 with its panel is DemoFrames' golden (frame_test.cpp).
 const Golden kGolden[] = {
     {"panel-320", "320x200", 320, 200, 60, 162, 160, false,
-     "85fe90360a657f9fafbbea3e9d3bb1bfc87e564da64c9ec0df797918503e684e"},
+     "c2d1543d9e4521c11e591c86cf85474ca65a0ad8d05979a24a59d62b9be05093"},
     {"panel-800", "S800x600", 800, 600, 300, 556, 400, false,
-     "1e49310adc76b96c411e5b10e95915bd92ed46b2abff489441cfe61abd8593f5"},
+     "8339094a1de5aa072f293b683cb35ea972ffc899e6e99ce203362681fdc9fbc5"},
     {"map-640", "S640x480", 640, 480, 220, 436, 320, true,
-     "032c628eec875836a1b4c7c68af515f8d3fd9c27f43c1bfe0de4485ceda6dc58"},
+     "f610e653bd0f0310bedf5d5c0f0ed31ed095660ad961af0b1f257add440defa9"},
     {"map-800", "S800x600", 800, 600, 300, 556, 400, true,
-     "ca40fd950323a87758cff5d77e90104f6ba398b9dc1d78e7edf88c15a827fa94"},
+     "49d5e2093142e2233b5a20e0b222e081c2a2df0db3941ccf3978e2196393ad7d"},
 };
 
 TEST(LayersFrames, TheDemoLayersAtEachSizeMatchTheStoredFrames) {

@@ -31,16 +31,16 @@ struct Golden {
 // where the map puts them (no tick has run): without them every frame is the one the walls, floors
 // and ceilings alone drew before sprites existed.
 const Golden kGolden[] = {
-    {"start", 320, 200, 16, 6, 90, 3.5, 0, 0, "2ce3cd96d5c45bf754963865bddfbb2082629cffc3a48c8bec6e92042146b16e"},
+    {"start", 320, 200, 16, 6, 90, 3.5, 0, 0, "9ebdc741aa692c5d5b95d076b825b5a10db77b06c88c7c7a139dd814d00466ca"},
     {"stage", 320, 200, 6, 16, 0, 3.5, 0, 0, "58f0ffbdd51044a4037778e25a08be829a9dfe3c679003b4c42192f78ab6925f"},
-    {"grille", 320, 200, 8, 26, 80, 3.5, 0, 0, "e986ebc33fa3954fceecbc3ab1e5cac93663f6be638b6415167ac4fe2a37f34b"},
-    {"court", 320, 200, 28, 60, 225, 3.5, 0, 0, "f9bb3e19d04df9c39dc58fac648060dc34817f1c9c820cdc4d26d848fa923877"},
+    {"grille", 320, 200, 8, 26, 80, 3.5, 0, 0, "d29491d4a8f0af6a1cdafc61940dc82489ae797adbf2b084d1cea3fb0184dc2d"},
+    {"court", 320, 200, 28, 60, 225, 3.5, 0, 0, "b818013eed38b6beb7b82587edc5f197549680624db954c025bfd330f5ba379e"},
     {"under", 320, 200, 12, 46, 20, 1.5, 0, 1, "e5b9f192b278f33c2ad8e019126248cf7ac61b469bc8eea122728357c672a5e7"},
     {"platform", 320, 200, 16, 48, 270, 6.5, 0, 0, "219eab569f87e9e8fcf1c843a9d89772d802d9979475f1929479c0a2cec29f57"},
-    {"corner", 320, 200, 30, 2, 135, 3.5, 0, 0, "86c9258dce212d971fe1f61c95afc116255249da6ab5c11ea6d51b6c196efa13"},
+    {"corner", 320, 200, 30, 2, 135, 3.5, 0, 0, "7c0cccac838af604611f2e4d0e3117a833a7a971d3271d436271303784a7ec22"},
     {"tilted", 320, 200, 16, 6, 60, 3.5, -200, 0, "1eb275c5e0e7f4129e42436b2f143ec81450f2bf98ad645cad0e3034160c02fb"},
-    {"start", 640, 480, 16, 6, 90, 3.5, 0, 0, "9e3fd553a789159037fa4a585748a6701d866a882c72443a0e4b39b2e0d0d40f"},
-    {"court", 800, 600, 28, 60, 225, 3.5, 0, 0, "778d70c137019d962161a0be102e9452f7d01136d18184411b69f7b36f7220e8"},
+    {"start", 640, 480, 16, 6, 90, 3.5, 0, 0, "e20e4b61cf9ec502562735f66e2b0c2c41e63453f44d1ca9e51f5060680d5b94"},
+    {"court", 800, 600, 28, 60, 225, 3.5, 0, 0, "9bd0100646a564d56d57978f15943e6bccb0ba394ec92d5684db04c2e0591a48"},
 };
 
 class GoldenFrames : public testing::Test {

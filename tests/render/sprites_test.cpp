@@ -3,11 +3,13 @@
 // and the distance limits.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "render/render.h"
 #include "render/view_impl.h"
 #include "script/engine_vars.h"
+#include "models.h"
 #include "worlds.h"
 
 namespace orbek::render {
@@ -252,6 +254,95 @@ TEST(Sprites, AttachmentHangsFromTheTopOrLiesUnderAsAShadow) {
       // Over the picture: the thing's colour shows only below the attachment.
       for (int x = 0; x < p.width; ++x) EXPECT_NE(h.at(x, top + 2), kThingA) << x;
     }
+  }
+}
+
+// A MODEL texture is drawn as its mesh: the crystal's gold upper half over its teal lower half, as
+// wide as the model at its depth and standing on the floor; a wall in front hides it; the actor the
+// player holds is drawn over the view wherever it stands.
+TEST(Sprites, ModelIsDrawnAsAMeshAndTheHeldOneOverTheView) {
+  constexpr std::uint8_t kUpper = 73, kLower = 74;
+  script::Model model;
+  // Through the file's bytes, as a MODEL declaration reads them.
+  ASSERT_TRUE(succeeded(script::read_mdl(assets::write_mdl(assets::make_crystal(kUpper, kLower)), model.mdl)));
+  model.width = model.mdl.width;
+  model.height = model.mdl.height;
+  script::Texture tex;
+  tex.flags = script::kTexModel | script::kTexAnimated;
+  tex.model = &model;
+  tex.scale_x = tex.scale_y = 16 * 1024;
+  tex.cycles = 2;
+  tex.frames.resize(1);
+
+  Room r;
+  r.close();
+  script::MapObject* t = r.kit.thing(20, 20, r.inside, &tex);
+  r.kit.link();
+  Harness h;
+  h.render(&r.kit.world, ViewHarness::camera(r.inside, 10, 20, 0));
+  const ViewParams& p = h.view.params();
+  const double unit = p.focal_y / 10;
+  const double floor_line = p.horizon + (p.eye / 1024.0) * unit;
+  const std::set<int> upper = h.columns_of(kUpper), lower = h.columns_of(kLower);
+  ASSERT_FALSE(upper.empty());
+  ASSERT_FALSE(lower.empty());
+  // 24 model units wide at SCALE 16 (its belt): 1.5 units, centred on the view.
+  std::set<int> both = upper;
+  both.insert(lower.begin(), lower.end());
+  EXPECT_NEAR(*both.begin(), 160 - 0.75 * p.focal_x / 10, 1.5);
+  EXPECT_NEAR(*both.rbegin(), 160 + 0.75 * p.focal_x / 10, 1.5);
+  EXPECT_NEAR(h.lowest_row_of(kLower), floor_line, 1.5);
+  EXPECT_LT(h.lowest_row_of(kUpper), h.lowest_row_of(kLower));
+  EXPECT_TRUE(t->flags & script::kObjVisible);
+
+  // Behind a wall across the room: hidden.
+  script::MapObject* screen =
+      r.kit.wall(r.kit.vertex(15, 10), r.kit.vertex(15, 30), r.inside, r.inside, r.wall);
+  r.kit.link();
+  h.render(&r.kit.world, ViewHarness::camera(r.inside, 10, 20, 0));
+  EXPECT_EQ(h.count(kUpper) + h.count(kLower), 0);
+  screen->flags |= script::kObjInvisible;
+
+  // Held: three units ahead of the eye and a unit below it, whatever the camera looks at.
+  t->flags |= script::kObjActor;
+  t->target_kind = script::TargetKind::hold;
+  t->offset_x = 3 * 1024;
+  t->height = -1024;
+  h.render(&r.kit.world, ViewHarness::camera(r.inside, 30, 20, 0));
+  const std::set<int> held = h.columns_of(kUpper);
+  ASSERT_FALSE(held.empty());
+  EXPECT_NEAR((*held.begin() + *held.rbegin()) / 2.0, 160, 2);
+  EXPECT_GT(held.size(), upper.size());  // nearer than the one standing at depth 10
+}
+
+// Sprites cut to their pictures' columns and hiding what lies behind them draw the same frame, byte
+// for byte, as sprites drawn whole over everything: crates in rows before a wall, thin lamps with
+// transparent margins and a gap in their columns, a GHOST among them, a see-through wall behind.
+TEST(Sprites, CuttingWhatSpritesHideKeepsTheFrame) {
+  Room r;
+  r.close();
+  Bitmap lamp = solid(kThingB, 16, 48);
+  for (int x = 0; x < 16; ++x)
+    for (int y = 0; y < 48; ++y)
+      if ((x < 5 || x > 10) && y > 12) lamp.pixels[static_cast<std::size_t>(x * 48 + y)] = 0;  // a post under a globe
+  for (int y = 20; y < 24; ++y) lamp.pixels[static_cast<std::size_t>(7 * 48 + y)] = 0;        // a gap in one column
+  script::Texture* lamps = r.kit.texture(lamp);
+  script::Texture* ghost = r.kit.texture(solid(kThingA, 32, 32), script::kTexGhost);
+  script::Texture* bars = r.kit.texture(lamp);
+  for (int i = 0; i < 30; ++i)
+    r.kit.thing(14 + (i % 6) * 1.3, 12 + (i / 6) * 3.1, r.inside, i % 4 == 0 ? lamps : i % 7 == 0 ? ghost : r.a);
+  r.kit.wall(r.kit.vertex(34, 5), r.kit.vertex(34, 35), r.inside, r.inside, bars, script::kObjTransparent);
+  r.kit.link();
+  for (double degrees : {0.0, 20.0, 340.0}) {
+    Harness cut, whole;
+    whole.view.impl().cut_hidden = false;
+    cut.render(&r.kit.world, ViewHarness::camera(r.inside, 4, 20, degrees, 1.5));
+    whole.render(&r.kit.world, ViewHarness::camera(r.inside, 4, 20, degrees, 1.5));
+    EXPECT_EQ(std::memcmp(cut.plane.data(), whole.plane.data(), 320 * 200), 0) << degrees;
+    // Something was cut: fewer pieces are left to draw.
+    EXPECT_LT(cut.view.impl().slice_count, whole.view.impl().slice_count) << degrees;
+    EXPECT_GT(cut.count(kThingA), 0);
+    EXPECT_GT(cut.count(kThingB), 0);
   }
 }
 
