@@ -93,7 +93,7 @@ struct Engine {
   ScriptRuntimePort script_port{core, resources, input, actions, audio_port};
   WorldSimulationPort world_port{core, script_port};
   SoftwareRenderPort render_port{video, script_port, world_port};
-  SavedGamesPort saves_port{core, script_port, actions, audio_port};
+  SavedGamesPort saves_port{core, script_port, world_port, actions, audio_port};
   // The full-screen animations; the resource port hands them the frame loop's steps.
   FlicScreenPort flic_screen{core, video, script_port.model()};
   resources::FlicPlayer flic_player{resources, flic_screen};

@@ -18,6 +18,28 @@ Fixed request_result(int outcome) {
   }
 }
 
+void ProgramSaveHooks::engine_words(std::span<std::int32_t, 8> words) {
+  const world::PlayerMotion& p = world_.player_motion();
+  words[0] = p.walking ? 1 : 0;
+  words[1] = p.walk_distance;
+  words[2] = p.foot;
+  words[3] = p.wave_timer;
+  words[4] = p.previous_speed;
+}
+
+void ProgramSaveHooks::restore_engine_words(std::span<const std::int32_t, 8> words) {
+  world::PlayerMotion& p = world_.player_motion();
+  p.place_on_floor = false;
+  p.walking = words[0] != 0;
+  p.walk_distance = words[1];
+  p.foot = words[2];
+  p.wave_timer = words[3];
+  p.previous_speed = words[4];
+  // The region history starts from the restored HERE: no IF_LEAVE for the region the load left.
+  world::WorldState& w = world_.state();
+  w.previous_region = w.script.world.player_region;
+}
+
 saves::SaveContext SavedGamesPort::context() {
   ActionRunner& runner = script_.actions();
   saves::SaveContext ctx(script_.model());
@@ -25,6 +47,7 @@ saves::SaveContext SavedGamesPort::context() {
   ctx.scheduler = runner.scheduler();
   ctx.interpreter = runner.interpreter();
   ctx.math = &runner.math();
+  ctx.hooks = &hooks_;
   ctx.level = {std::string(core_.options.script_name.view()), std::string(core_.options.map_name.view()),
                std::string(core_.options.archive_name.view())};
   return ctx;

@@ -10,12 +10,24 @@
 namespace orbek::app {
 
 class ScriptRuntimePort;
+class WorldSimulationPort;
+
+// What a game save keeps of the program's own state: player motion between ticks.
+class ProgramSaveHooks final : public saves::SaveHooks {
+ public:
+  explicit ProgramSaveHooks(WorldSimulationPort& world) : world_(world) {}
+  void engine_words(std::span<std::int32_t, 8> words) override;
+  void restore_engine_words(std::span<const std::int32_t, 8> words) override;
+
+ private:
+  WorldSimulationPort& world_;
+};
 
 class SavedGamesPort final : public core::SavesPort {
  public:
-  SavedGamesPort(core::CoreState& core, ScriptRuntimePort& script, actions::ActionPrograms& programs,
-                 AudioDevicePort& audio)
-      : core_(core), script_(script), programs_(programs), audio_(audio) {}
+  SavedGamesPort(core::CoreState& core, ScriptRuntimePort& script, WorldSimulationPort& world,
+                 actions::ActionPrograms& programs, AudioDevicePort& audio)
+      : core_(core), script_(script), programs_(programs), audio_(audio), hooks_(world) {}
 
   // LOAD, at the end of the tick. SAVE_DEMO and PLAY_DEMO and the level requests are not carried out
   // here (0: nothing done).
@@ -30,6 +42,7 @@ class SavedGamesPort final : public core::SavesPort {
   ScriptRuntimePort& script_;
   actions::ActionPrograms& programs_;
   AudioDevicePort& audio_;
+  ProgramSaveHooks hooks_;
 };
 
 // A save or load outcome as the script's RESULT: 1024 per unit, with the family's exceptions.

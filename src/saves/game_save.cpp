@@ -168,9 +168,11 @@ void engine_chunk(Io& io, SaveContext& ctx) {
   io.pad(1);
   std::int32_t second = io.value(queue.second);
   std::int32_t seed = io.value(static_cast<std::int32_t>(ctx.math ? ctx.math->seed : 1));
-  io.pad(kEngineWords - 4);
   SaveHooks none;
   SaveHooks& h = ctx.hooks ? *ctx.hooks : none;
+  std::array<std::int32_t, kEngineWords - 4> program_words{};
+  if (io.writing()) h.engine_words(program_words);
+  for (std::int32_t& w : program_words) w = io.value(w);
   script::Palette* palette = h.palette_in_force();
   Fixed fade = h.fade_level();
   script::Palette* toward = h.fade_target();
@@ -192,6 +194,7 @@ void engine_chunk(Io& io, SaveContext& ctx) {
     ctx.scheduler->restore(queue);
   }
   if (ctx.math) ctx.math->seed = static_cast<std::uint32_t>(seed);
+  h.restore_engine_words(program_words);
   h.apply_palette(palette, fade, toward);
   h.restart_music(music, volume, once != 0);
 }

@@ -39,6 +39,10 @@ class SaveHooks {
   virtual bool music_once() { return false; }
   virtual Fixed music_volume() { return 0; }
   virtual void restart_music(script::Sound* music, Fixed volume, bool once) {}
+  // The engine words left to the program (eight): what player motion keeps between ticks. `restore`
+  // runs only for a load that was checked whole.
+  virtual void engine_words(std::span<std::int32_t, 8> words) {}
+  virtual void restore_engine_words(std::span<const std::int32_t, 8> words) {}
 };
 
 // What one save or load works on. Everything but the model may be missing; what is missing is written
