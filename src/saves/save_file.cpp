@@ -23,6 +23,10 @@ std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
 }
 
 constexpr std::size_t kHeaderBytes = 8;
+// A save's image is mostly small words and runs of zeros: a short match search finds nearly what a
+// deep one finds, at a fraction of the time (the demo level's save: 3138 bytes against 3000 with the
+// archive packer's depth, in two thirds of the time).
+constexpr unsigned kSaveSearchDepth = 64;
 
 }  // namespace
 
@@ -116,7 +120,7 @@ bool ImageReader::open_chunk(std::size_t& chunk_end) {
 }
 
 std::vector<std::uint8_t> pack_save_file(std::span<const std::uint8_t> image) {
-  const std::vector<std::uint8_t> packed = resources::lzss_encode(image);
+  const std::vector<std::uint8_t> packed = resources::lzss_encode(image, kSaveSearchDepth);
   std::vector<std::uint8_t> file;
   file.reserve(kHeaderBytes + packed.size());
   const auto put_be = [&](std::uint32_t v) {
