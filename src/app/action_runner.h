@@ -9,6 +9,7 @@
 #include "app/audio_port.h"
 #include "core/core.h"
 #include "platform/input_port.h"
+#include "render/view.h"
 #include "resources/flic_player.h"
 #include "script/script.h"
 
@@ -61,6 +62,16 @@ class ActionHostPort final : public actions::ActionHost {
   void stop_flic() override;
   void set_flic_player(resources::FlicPlayer* player) { flic_ = player; }
 
+  // The instructions that act on the world: the running world (made anew with each level) and the
+  // view drawn last, whose hit test aims the player's SHOOT.
+  world::WorldState* world = nullptr;
+  render::ViewState* view = nullptr;
+  world::WorldState* world_state() override { return world; }
+  bool view_hit(int x, int y, Fixed range, script::MapObject*& object, Fixed& distance) override;
+  void shift_region(script::Region* region, Fixed dx, Fixed dy) override;
+  void target_behaviour(script::TargetWord word, script::MapObject& object) override;
+  void place_object(script::MapObject& object) override;
+
  private:
   platform::PlatformInput& input_;
   AudioDevicePort& audio_;
@@ -84,6 +95,8 @@ class ActionRunner {
   actions::Interpreter* interpreter() { return interpreter_.get(); }
   actions::Scheduler* scheduler() { return scheduler_.get(); }
   actions::MathState& math() { return math_; }
+  void set_world(world::WorldState* world) { host_.world = world; }
+  void set_view(render::ViewState* view) { host_.view = view; }
   void run_if_start();
   void run_scheduler();
   void run_if_load();
