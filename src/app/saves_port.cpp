@@ -63,7 +63,7 @@ int SavedGamesPort::carry_out_request(const core::Request& request) {
       saves::load_game(ctx, runner.interpreter()->files().rules, request.name, Fixed{request.number} * kFixedOne);
   // A refused load changed nothing: the game goes on, where the frame loop takes the family's -6 for
   // a level that could not be loaded and stops.
-  return outcome == saves::code_of(saves::SaveCode::bad_end) ? saves::code_of(saves::SaveCode::no_memory) : outcome;
+  return outcome == saves::code_of(saves::SaveCode::bad_end) ? saves::code_of(saves::SaveCode::failed) : outcome;
 }
 
 void SavedGamesPort::carry_out_now(const actions::PendingRequest& request) {

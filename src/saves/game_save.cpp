@@ -887,8 +887,12 @@ void refuse(core::ErrorLog& log, const std::filesystem::path& path, const std::s
 }
 
 int save_to(SaveContext& ctx, const actions::FileRules& rules, std::string_view name, Fixed number, bool game) {
-  if (!rules.prepare_folder(true)) return code_of(SaveCode::bad_file);
   const std::filesystem::path path = save_path(rules, name, number);
+  if (!rules.prepare_folder(true)) {
+    core::console_print("\norbek: the save folder for %s cannot be made\n", path.string().c_str());
+    ctx.model.log.report();
+    return code_of(SaveCode::failed);
+  }
   const std::vector<std::uint8_t> image = game ? write_game_image(ctx) : write_info_image(ctx);
   if (!write_file_atomically(path, pack_save_file(image))) {
     core::console_print("\norbek: the save %s cannot be written\n", path.string().c_str());

@@ -26,7 +26,7 @@ enum class SaveCode : int {
   saved = 1,
   other_level = 2,  // a load that had to load the save's level first
   loaded = 3,       // a load that kept the running level (also LOAD_INFO's success)
-  no_memory = -1,
+  failed = -1,  // no memory, or a save folder that cannot be made
   bad_file = -2,      // missing, empty, unreadable, foreign magic, or a length with bit 31
   not_possible = -3,  // the save belongs to a level this program cannot switch to
   bad_marker = -4,    // a chunk's marker does not hold its own offset
