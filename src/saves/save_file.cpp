@@ -24,8 +24,8 @@ std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
 
 constexpr std::size_t kHeaderBytes = 8;
 // A save's image is mostly small words and runs of zeros: a short match search finds nearly what a
-// deep one finds, at a fraction of the time (the demo level's save: 3138 bytes against 3000 with the
-// archive packer's depth, in two thirds of the time).
+// deep one finds (the demo level's save comes out about 5 % larger than with the archive packer's
+// depth) in two thirds of the time.
 constexpr unsigned kSaveSearchDepth = 64;
 
 }  // namespace
