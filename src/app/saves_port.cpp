@@ -18,6 +18,16 @@ Fixed request_result(int outcome) {
   }
 }
 
+script::Sound* ProgramSaveHooks::music() {
+  // The audio layer keeps the song as the SOUND record PLAY_SONG named.
+  return static_cast<script::Sound*>(const_cast<void*>(audio_.audio().current_song()));
+}
+
+void ProgramSaveHooks::restart_music(script::Sound* music, Fixed volume, bool once) {
+  // The song is taken here; the frame loop (or the immediate request) starts it again afterwards.
+  audio_.play_song(music, volume, once ? kFixedOne : 0);
+}
+
 void ProgramSaveHooks::engine_words(std::span<std::int32_t, 8> words) {
   const world::PlayerMotion& p = world_.player_motion();
   words[0] = p.walking ? 1 : 0;

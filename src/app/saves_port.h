@@ -12,22 +12,28 @@ namespace orbek::app {
 class ScriptRuntimePort;
 class WorldSimulationPort;
 
-// What a game save keeps of the program's own state: player motion between ticks.
+// What a game save keeps of the program's own state: the song that PLAY_SONG started, and player
+// motion between ticks.
 class ProgramSaveHooks final : public saves::SaveHooks {
  public:
-  explicit ProgramSaveHooks(WorldSimulationPort& world) : world_(world) {}
+  ProgramSaveHooks(WorldSimulationPort& world, AudioDevicePort& audio) : world_(world), audio_(audio) {}
+  script::Sound* music() override;
+  bool music_once() override { return audio_.audio().song_once() != 0; }
+  Fixed music_volume() override { return audio_.audio().song_volume(); }
+  void restart_music(script::Sound* music, Fixed volume, bool once) override;
   void engine_words(std::span<std::int32_t, 8> words) override;
   void restore_engine_words(std::span<const std::int32_t, 8> words) override;
 
  private:
   WorldSimulationPort& world_;
+  AudioDevicePort& audio_;
 };
 
 class SavedGamesPort final : public core::SavesPort {
  public:
   SavedGamesPort(core::CoreState& core, ScriptRuntimePort& script, WorldSimulationPort& world,
                  actions::ActionPrograms& programs, AudioDevicePort& audio)
-      : core_(core), script_(script), programs_(programs), audio_(audio), hooks_(world) {}
+      : core_(core), script_(script), programs_(programs), audio_(audio), hooks_(world, audio) {}
 
   // LOAD, at the end of the tick. SAVE_DEMO and PLAY_DEMO and the level requests are not carried out
   // here (0: nothing done).

@@ -13,6 +13,7 @@ using script::Kind;
 
 constexpr const char* kGame =
     "SKILL loc { TYPE LOCAL; VAL 5; }"
+    "SOUND tune, <tune.wav>;"
     "STRING note, \"hello there\";"
     "ACTION waiter { SET b, 10; WAIT 3; SET b, 20; }"
     "ACTION ticker { ADD c, 1; WAIT 2; ADD a, 1; }"
@@ -110,6 +111,49 @@ TEST_F(Saves, AFreshGameLoadsTheSaveAndWritesItAgainByteForByte) {
   const ReadOutcome r = read_game_image(*ctx, image);
   ASSERT_EQ(r.code, SaveCode::loaded) << r.why;
   EXPECT_EQ(game(), image);
+}
+
+// The program's own state: the song playing and the engine words left to it.
+class RecordingSaveHooks : public SaveHooks {
+ public:
+  script::Sound* music() override { return song; }
+  bool music_once() override { return once; }
+  Fixed music_volume() override { return volume; }
+  void restart_music(script::Sound* m, Fixed v, bool o) override {
+    song = m;
+    volume = v;
+    once = o;
+    ++restarts;
+  }
+  void engine_words(std::span<std::int32_t, 8> w) override { std::copy(words.begin(), words.end(), w.begin()); }
+  void restore_engine_words(std::span<const std::int32_t, 8> w) override { std::copy(w.begin(), w.end(), words.begin()); }
+  script::Sound* song = nullptr;
+  Fixed volume = 0;
+  bool once = false;
+  int restarts = 0;
+  std::array<std::int32_t, 8> words{};
+};
+
+TEST_F(Saves, TheSongAndTheProgramsWordsComeBackWithTheGame) {
+  RecordingSaveHooks hooks;
+  ctx->hooks = &hooks;
+  auto* tune = get<script::Sound>("tune", Kind::sound);
+  ASSERT_NE(tune, nullptr);
+  hooks.song = tune;
+  hooks.volume = 700;
+  hooks.once = true;
+  hooks.words = {1, 2, 3, 4, 5, 6, 7, 8};
+  const auto image = game();
+  hooks.song = nullptr;
+  hooks.volume = 0;
+  hooks.once = false;
+  hooks.words = {};
+  ASSERT_EQ(read_game_image(*ctx, image).code, SaveCode::loaded);
+  EXPECT_EQ(hooks.restarts, 1);
+  EXPECT_EQ(hooks.song, tune);
+  EXPECT_EQ(hooks.volume, 700);
+  EXPECT_TRUE(hooks.once);
+  EXPECT_EQ(hooks.words, (std::array<std::int32_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST_F(Saves, ALocalSkillStaysThroughLoadAndComesBackWithLoadInfo) {
