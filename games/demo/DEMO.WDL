@@ -75,3 +75,6 @@ INCLUDE <things.wdl>;
 
 # The game itself: the key, the door, the lift and the way out.
 INCLUDE <game.wdl>;
+
+# The workshop's sliding slab and hoist, moved by SHIFT and LIFT.
+INCLUDE <doors.wdl>;

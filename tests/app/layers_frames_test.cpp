@@ -42,9 +42,9 @@ const Golden kGolden[] = {
     {"panel-800", "S800x600", 800, 600, 300, 556, 400, false,
      "1e49310adc76b96c411e5b10e95915bd92ed46b2abff489441cfe61abd8593f5"},
     {"map-640", "S640x480", 640, 480, 220, 436, 320, true,
-     "b1f2cea6a08542b319a9fb1d952b1a5c829a02edda716a372720059150709b56"},
+     "b94f70e208fc86f1c0e8ab76e4246482daa3933a3430dfdf255d93e37d229ed9"},
     {"map-800", "S800x600", 800, 600, 300, 556, 400, true,
-     "8200b03aae37b8b99c6921e006c870385f9a630cb4650965ecfe812d15ddbb0d"},
+     "fe04a52a28f8e1fc29bdb1c5b968710fc94b984d7c36cd1023506e014883089f"},
 };
 
 TEST(LayersFrames, TheDemoLayersAtEachSizeMatchTheStoredFrames) {
