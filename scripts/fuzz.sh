@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh TARGET [SECONDS]
 #
 # Targets: fuzz_wrs fuzz_pcx fuzz_pbm fuzz_tx fuzz_midi_read fuzz_wav_read fuzz_flic (resources), fuzz_script_parse fuzz_mdl_read (script),
-# fuzz_expr_compile fuzz_action_run (actions), fuzz_map_read fuzz_movement (world). A crash leaves its input as crash-* in the current folder.
+# fuzz_expr_compile fuzz_action_run (actions), fuzz_save_read (saves), fuzz_map_read fuzz_movement (world). A crash leaves its input as crash-* in the current folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -lt 1 ]; then

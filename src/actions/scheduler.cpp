@@ -134,10 +134,37 @@ int Scheduler::occupied() const {
   return static_cast<int>(std::count_if(buffer.begin(), buffer.end(), [](const QueueEntry& e) { return e.action; }));
 }
 
+Scheduler::Snapshot Scheduler::snapshot() const {
+  Snapshot s;
+  for (const QueueEntry& e : buffers_[static_cast<std::size_t>(filling_)])
+    if (e.action) s.filling.push_back(e);
+  if (working_)
+    for (int i = working_at_ + 1; i < working_end_; ++i)
+      if ((*working_)[static_cast<std::size_t>(i)].action) s.working.push_back((*working_)[static_cast<std::size_t>(i)]);
+  s.second = second_;
+  s.in_tick = in_tick_;
+  return s;
+}
+
+void Scheduler::restore(const Snapshot& s) {
+  for (auto& buffer : buffers_)
+    for (QueueEntry& e : buffer) e = QueueEntry{};
+  end_ = 0;
+  if (working_) working_end_ = 0;  // a load in the middle of a pass ends the pass
+  for (const auto* list : {&s.working, &s.filling})
+    for (const QueueEntry& e : *list) {
+      if (!e.action) continue;
+      slot_for(e.action, e.my) = e;
+    }
+  second_ = s.second;
+  in_tick_ = s.in_tick;
+}
+
 // One step of INKEY's text input; true when the input has ended.
 bool Scheduler::text_input_step(QueueEntry& e) {
   script::String* s = e.typing;
   if (!s) return true;
+  s->changed = true;
   std::string& text = s->text;
   // A STRING has room for two characters more than its declared text; typing keeps three free.
   const std::size_t limit = e.old_text.size() + 2 >= 3 ? e.old_text.size() + 2 - 3 : 0;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "actions/interpreter.h"
 #include "core/state.h"
@@ -67,6 +68,19 @@ class Scheduler {
 
   bool in_tick() const { return in_tick_; }
   int occupied() const;  // queued entries in the filling buffer (tests, the benchmark)
+
+  // Saved games: the queue as it stands (the filling buffer's entries, then those of the working
+  // buffer the pass has not reached yet) and the second accumulator. A restore puts every entry into
+  // the filling buffer, the working ones (queued earlier) first, so all of them are seen on the next
+  // tick.
+  struct Snapshot {
+    std::vector<QueueEntry> filling;
+    std::vector<QueueEntry> working;
+    Fixed second = 0;
+    bool in_tick = false;
+  };
+  Snapshot snapshot() const;
+  void restore(const Snapshot& snapshot);
 
  private:
   QueueEntry& slot_for(const script::Action* action, const script::Object* my);

@@ -10,6 +10,7 @@
 #include "script/world_defs.h"
 #include "render/touch.h"
 #include "app/flic_port.h"
+#include "app/saves_port.h"
 
 namespace orbek::app {
 
@@ -52,6 +53,10 @@ void ActionHostPort::to_map(Fixed& x, Fixed& y) {
   if (variables) render::to_map(*variables, x, y);
 }
 
+
+void ActionHostPort::carry_out_now(const actions::PendingRequest& request) {
+  if (saves_) saves_->carry_out_now(request);
+}
 
 void ActionHostPort::play_flic(script::Flic* flic) {
   if (flic_) app::play_flic(*flic_, flic, errors_);

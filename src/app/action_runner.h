@@ -26,6 +26,8 @@ class InputTriggers final : public actions::TriggerInput {
   platform::PlatformInput& input_;
 };
 
+class SavedGamesPort;
+
 class ActionHostPort final : public actions::ActionHost {
  public:
   ActionHostPort(platform::PlatformInput& input, AudioDevicePort& audio, core::ErrorLog& errors)
@@ -51,6 +53,10 @@ class ActionHostPort final : public actions::ActionHost {
   void cd_resume() override { audio_.audio().cd_resume(); }
   int cd_status() override { return audio_.audio().cd_status(); }
 
+  // Saved games: SAVE, SAVE_INFO and LOAD_INFO through the saves port.
+  void carry_out_now(const actions::PendingRequest& request) override;
+  void set_saves(SavedGamesPort* saves) { saves_ = saves; }
+
   void play_flic(script::Flic* flic) override;
   void play_flic_file(std::string_view file) override;
   void stop_flic() override;
@@ -72,6 +78,7 @@ class ActionHostPort final : public actions::ActionHost {
   AudioDevicePort& audio_;
   core::ErrorLog& errors_;
   resources::FlicPlayer* flic_ = nullptr;  // the engine's; none in tests
+  SavedGamesPort* saves_ = nullptr;         // the engine's; none in tests
 };
 
 class ActionRunner {
@@ -84,6 +91,11 @@ class ActionRunner {
 
   void seed_random(std::uint32_t seed) { actions::set_random_seed(math_, seed); }
   void set_flic_player(resources::FlicPlayer* player) { host_.set_flic_player(player); }
+  void set_saves(SavedGamesPort* saves) { host_.set_saves(saves); }
+  // What saved games write and restore; none before the actions start.
+  actions::Interpreter* interpreter() { return interpreter_.get(); }
+  actions::Scheduler* scheduler() { return scheduler_.get(); }
+  actions::MathState& math() { return math_; }
   void set_world(world::WorldState* world) { host_.world = world; }
   void set_view(render::ViewState* view) { host_.view = view; }
   void run_if_start();

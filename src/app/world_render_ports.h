@@ -36,6 +36,8 @@ class WorldSimulationPort final : public core::WorldPort {
     reset();
   }
   world::WorldState& state() { return *world_; }
+  // What player motion keeps between ticks (saved games keep it too).
+  world::PlayerMotion& player_motion() { return player_; }
 
   void reset() override;
   Result read_map(const char* map_name) override;

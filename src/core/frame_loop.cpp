@@ -417,7 +417,9 @@ int run_frame(CoreState& s, EngineServices& sv) {
       return 0;  // the level or script was replaced: nothing of the old one is rendered
     }
     if (step == 3) {
-      if (is_game_load(kind) || kind == RequestKind::reload_world) sv.script->run_if_load();
+      // Only a load that was done runs IF_LOAD: a refused one left the game as it was.
+      const bool done = sl.get(var::RESULT, kFixedOne) > 0;
+      if ((is_game_load(kind) || kind == RequestKind::reload_world) && done) sv.script->run_if_load();
       s.request = {};
     }
     if (step == 4 || step == -1 || step == -5 || step == -6) {

@@ -81,6 +81,7 @@ class Audio {
   void play_song(const void* song, std::shared_ptr<const resources::SoundData> data, Fixed volume, Fixed once);
   const void* current_song() const { return song_; }
   Fixed song_once() const { return song_once_; }
+  Fixed song_volume() const { return song_volume_; }
   // Once per tick: the volume variables' limits, then MUSIC_VOL and the song volume.
   void music_tick(const core::VariableSlots& vars);
   void stop_music();

@@ -122,6 +122,9 @@ struct String : Object {
   // The room its declaration gave: the declared text and two more characters. Strings made without
   // a declaration (0 here) have room for their text and two more.
   int size = 0;
+  // Edited by INKEY, or restored by a load: saved games keep such a STRING's text (SET_STRING and its
+  // kin do not mark it).
+  bool changed = false;
   int capacity() const { return size > 0 ? size : static_cast<int>(text.size()) + 2; }
 };
 

@@ -284,6 +284,18 @@ TEST(Frame, ALoadThatReplacedTheLevelEndsTheFrameWithoutRendering) {
   EXPECT_EQ(r.state.last_request_result, 2);
 }
 
+TEST(Frame, OnlyALoadThatWasDoneRunsIfLoad) {
+  for (const auto& [outcome, runs] : {std::pair{3, 1}, std::pair{-2, 0}, std::pair{-1, 0}, std::pair{-4, 0}}) {
+    Rig r;
+    r.state.running = true;
+    r.fakes.saves.outcome = outcome;
+    r.state.request.kind = RequestKind::load_game;
+    r.frame();
+    EXPECT_EQ(r.fakes.count("script.run_if_load"), runs) << outcome;
+    EXPECT_TRUE(r.state.running) << outcome;
+  }
+}
+
 TEST(Frame, AWorldReloadRunsIfLoadAndTheTickGoesOn) {
   Rig r;
   r.fakes.saves.outcome = 1;

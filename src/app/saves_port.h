@@ -1,0 +1,57 @@
+// The saved games of the running program: SAVE, SAVE_INFO and LOAD_INFO carried out at once for the
+// interpreter, LOAD for the frame loop, over the script port's objects and running actions.
+#pragma once
+
+#include "actions/actions.h"
+#include "app/audio_port.h"
+#include "core/core.h"
+#include "saves/game_save.h"
+
+namespace orbek::app {
+
+class ScriptRuntimePort;
+class WorldSimulationPort;
+
+// What a game save keeps of the program's own state: the song that PLAY_SONG started, and player
+// motion between ticks.
+class ProgramSaveHooks final : public saves::SaveHooks {
+ public:
+  ProgramSaveHooks(WorldSimulationPort& world, AudioDevicePort& audio) : world_(world), audio_(audio) {}
+  script::Sound* music() override;
+  bool music_once() override { return audio_.audio().song_once() != 0; }
+  Fixed music_volume() override { return audio_.audio().song_volume(); }
+  void restart_music(script::Sound* music, Fixed volume, bool once) override;
+  void engine_words(std::span<std::int32_t, 8> words) override;
+  void restore_engine_words(std::span<const std::int32_t, 8> words) override;
+
+ private:
+  WorldSimulationPort& world_;
+  AudioDevicePort& audio_;
+};
+
+class SavedGamesPort final : public core::SavesPort {
+ public:
+  SavedGamesPort(core::CoreState& core, ScriptRuntimePort& script, WorldSimulationPort& world,
+                 actions::ActionPrograms& programs, AudioDevicePort& audio)
+      : core_(core), script_(script), programs_(programs), audio_(audio), hooks_(world, audio) {}
+
+  // LOAD, at the end of the tick. SAVE_DEMO and PLAY_DEMO and the level requests are not carried out
+  // here (0: nothing done).
+  int carry_out_request(const core::Request& request) override;
+  // SAVE, SAVE_INFO and LOAD_INFO, inside the running action; RESULT tells the script how it went.
+  void carry_out_now(const actions::PendingRequest& request);
+
+ private:
+  saves::SaveContext context();
+
+  core::CoreState& core_;
+  ScriptRuntimePort& script_;
+  actions::ActionPrograms& programs_;
+  AudioDevicePort& audio_;
+  ProgramSaveHooks hooks_;
+};
+
+// A save or load outcome as the script's RESULT: 1024 per unit, with the family's exceptions.
+Fixed request_result(int outcome);
+
+}  // namespace orbek::app
