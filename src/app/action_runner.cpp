@@ -1,5 +1,6 @@
 #include "app/action_runner.h"
 
+#include "actions/select_builtins.h"
 #include "actions/sound_builtins.h"
 
 #include <algorithm>
@@ -73,6 +74,7 @@ void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& p
   interpreter_ = std::make_unique<actions::Interpreter>(actions::action_world(script), programs, core_.errors, math_,
                                                         host_, options);
   actions::install_sound_builtins(interpreter_->builtins());
+  actions::install_select_builtins(interpreter_->builtins());
   scheduler_ = std::make_unique<actions::Scheduler>(*interpreter_, triggers_);
   actions::install_builtins(*interpreter_);
   // The game's folder is the current one: the engine enters it at start-up.

@@ -25,6 +25,13 @@ class InputTriggers final : public actions::TriggerInput {
   platform::PlatformInput& input_;
 };
 
+// Where FADE_PAL reaches the renderer's palettes.
+class PaletteFader {
+ public:
+  virtual ~PaletteFader() = default;
+  virtual void fade_palette(const script::Palette& palette, Fixed level) = 0;
+};
+
 class ActionHostPort final : public actions::ActionHost {
  public:
   ActionHostPort(platform::PlatformInput& input, AudioDevicePort& audio, core::ErrorLog& errors)
@@ -55,11 +62,17 @@ class ActionHostPort final : public actions::ActionHost {
   void stop_flic() override;
   void set_flic_player(resources::FlicPlayer* player) { flic_ = player; }
 
+  void fade_palette(script::Palette& palette, Fixed level) override {
+    if (fader_) fader_->fade_palette(palette, level);
+  }
+  void set_palette_fader(PaletteFader* fader) { fader_ = fader; }
+
  private:
   platform::PlatformInput& input_;
   AudioDevicePort& audio_;
   core::ErrorLog& errors_;
   resources::FlicPlayer* flic_ = nullptr;  // the engine's; none in tests
+  PaletteFader* fader_ = nullptr;          // the renderer's; none in tests
 };
 
 class ActionRunner {
@@ -72,6 +85,7 @@ class ActionRunner {
 
   void seed_random(std::uint32_t seed) { actions::set_random_seed(math_, seed); }
   void set_flic_player(resources::FlicPlayer* player) { host_.set_flic_player(player); }
+  void set_palette_fader(PaletteFader* fader) { host_.set_palette_fader(fader); }
   void run_if_start();
   void run_scheduler();
   void run_if_load();

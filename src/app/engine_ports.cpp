@@ -108,7 +108,10 @@ const char* ScriptRuntimePort::exit_message() {
 
 void ScriptRuntimePort::seed_random(std::uint32_t seed) { actions_.seed_random(seed); }
 
-Engine::Engine() { script_port.actions().set_flic_player(&flic_player); }
+Engine::Engine() {
+  script_port.actions().set_flic_player(&flic_player);
+  script_port.actions().set_palette_fader(&render_port);
+}
 
 core::EngineServices Engine::services() {
   core::EngineServices s;

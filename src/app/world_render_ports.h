@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "app/action_runner.h"
 #include "app/video_port.h"
 #include "core/services.h"
 #include "render/layers.h"
@@ -56,7 +57,7 @@ class WorldSimulationPort final : public core::WorldPort {
   std::vector<const script::MapObject*> walls_;  // the here-check's wall numbering, taken after the build
 };
 
-class SoftwareRenderPort final : public core::RenderPort {
+class SoftwareRenderPort final : public core::RenderPort, public PaletteFader {
  public:
   SoftwareRenderPort(SdlVideoPort& video, ScriptRuntimePort& script, WorldSimulationPort& world) : video_(video), script_(script), world_(world) {}
 
@@ -66,6 +67,8 @@ class SoftwareRenderPort final : public core::RenderPort {
   // The screen layers (layers_port.cpp): the panels and the mouse, then the layers and the map.
   void draw_panels() override;
   void draw_layers() override;
+  // FADE_PAL: the palette fade of the running script, over the current palette.
+  void fade_palette(const script::Palette& palette, Fixed level) override;
 
  private:
   // The renderer's form of a PALETTE, kept for the run: the palette state knows palettes by address.
