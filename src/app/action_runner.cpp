@@ -83,8 +83,8 @@ void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& p
   install_flic_builtins(interpreter_->builtins());
 }
 
-void ActionRunner::start_action(script::Action* action) {
-  if (scheduler_ && action) scheduler_->start_action(action);
+void ActionRunner::start_action(script::Action* action, script::MapObject* my) {
+  if (scheduler_ && action) scheduler_->start_action(action, my, my ? my->region1 : nullptr);
 }
 
 void ActionRunner::stop() {

@@ -89,8 +89,9 @@ class ActionRunner {
   void run_if_start();
   void run_scheduler();
   void run_if_load();
-  // A panel button's or menu text's action, queued for the next tick.
-  void start_action(script::Action* action);
+  // A panel button's or menu text's action, queued for the next tick; a touched object's runs with
+  // MY the object and THERE its REGION.
+  void start_action(script::Action* action, script::MapObject* my = nullptr);
   // An object's or a region's event (IF_NEAR, IF_ENTER, EACH_CYCLE ...), run at once.
   void dispatch_event(script::MapObject* object, script::Region* region, script::Action* action);
   int random_draw() { return actions::random_draw(math_); }
