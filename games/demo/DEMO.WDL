@@ -65,10 +65,16 @@ ACTION breathe {
   IF (stage_glow > 2) { SET stage_glow, 0; }
   RULE stage.AMBIENT = abs(stage_glow - 1) * 0.5;
 }
-EACH_TICK walk_keys, walking, breathe;
+EACH_TICK walk_keys, walking, breathe, game_tick;
 INCLUDE <sound.wdl>;
 INCLUDE <status.wdl>;
 INCLUDE <intro.wdl>;
 
 # Things and actors.
 INCLUDE <things.wdl>;
+
+# The game itself: the key, the door, the lift and the way out.
+INCLUDE <game.wdl>;
+
+# The workshop's sliding slab and hoist, moved by SHIFT and LIFT.
+INCLUDE <doors.wdl>;

@@ -59,25 +59,3 @@ follow:
   IF (MOUSE_MODE > 0) { GOTO follow; }
 }
 IF_M toggle_pointer;
-
-# The goal, one line a slot: G shows and hides it.
-STRING goal_find, "Find the gem in the courtyard.";
-STRING goal_lamp, "Light the lamp on the stage.";
-STRING goal_hide, "G hides this list.";
-TEXT goal {
-  FONT message_font;
-  POS_X 16;
-  POS_Y 40;
-  LAYER 4;
-  STRINGS 3;
-  STRING goal_find, goal_lamp, goal_hide;
-  FLAGS CONDENSED;
-}
-
-SKILL goal_shown { }
-ACTION toggle_goal {
-  IF (goal_shown == 1) { SET goal_shown, 0; SET goal.VISIBLE, 0; END; }
-  SET goal_shown, 1;
-  SET goal.VISIBLE, 1;
-}
-IF_G toggle_goal;

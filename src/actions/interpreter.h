@@ -17,6 +17,10 @@
 #include "script/engine_vars.h"
 #include "script/script.h"
 
+namespace orbek::world {
+struct WorldState;
+}
+
 namespace orbek::actions {
 
 class Scheduler;
@@ -88,6 +92,13 @@ class ActionHost {
   // --- selection, texts and palettes (select_builtins) ---
   // FADE_PAL: the palette fade toward `palette` by `level` (below 1.0 a blend, from 1.0 on a switch).
   virtual void fade_palette(script::Palette& palette, Fixed level) {}
+
+  // --- the instructions that act on the world (world_builtins.cpp) ---------------------------------
+  // The running world; none before one is built, and the world's instructions then do nothing.
+  virtual world::WorldState* world_state() { return nullptr; }
+  // SHOOT: the view's hit test at frame pixel (x, y), no farther than `range`. False when the ray meets
+  // nothing or no view was drawn; `object` stays none for a floor or a ceiling.
+  virtual bool view_hit(int x, int y, Fixed range, script::MapObject*& object, Fixed& distance) { return false; }
 };
 
 // Built-ins installed at run time, by instruction-table row, for rows whose table entry carries no
@@ -141,6 +152,7 @@ class Interpreter final : public core::ActionProbe {
   Program* program_of(const script::Action* action);
   Program* current_program() const { return program_; }
   void set_scheduler(Scheduler* scheduler) { scheduler_ = scheduler; }
+  Scheduler* scheduler() const { return scheduler_; }
   script::Action* current_action() const { return action_; }
   const Instruction* current_instruction() const { return instruction_; }
   std::int32_t exchange_value() const { return exchange_; }

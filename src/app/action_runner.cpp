@@ -2,11 +2,13 @@
 
 #include "actions/select_builtins.h"
 #include "actions/sound_builtins.h"
+#include "actions/world_builtins.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "render/map_mode.h"
+#include "render/touch.h"
 #include "app/flic_port.h"
 
 namespace orbek::app {
@@ -63,6 +65,27 @@ void ActionHostPort::stop_flic() {
   if (flic_) flic_->stop();
 }
 
+bool ActionHostPort::view_hit(int x, int y, Fixed range, script::MapObject*& object, Fixed& distance) {
+  if (!view) return false;
+  const render::TouchResult hit = render::touch_at(*view, x, y, range);
+  if (!hit.object && !hit.texture) return false;
+  const double depth = hit.depth * kFixedOne;
+  if (depth > range) return false;
+  object = hit.object;
+  distance = static_cast<Fixed>(depth);
+  return true;
+}
+
+void ActionHostPort::shift_region(script::Region* region, Fixed dx, Fixed dy) {
+  actions::shift_region(world, region, dx, dy);
+}
+
+void ActionHostPort::target_behaviour(script::TargetWord word, script::MapObject& object) {
+  actions::target_behaviour(world, word, object);
+}
+
+void ActionHostPort::place_object(script::MapObject& object) { actions::place_again(world, object); }
+
 ActionRunner::ActionRunner(core::CoreState& core, platform::PlatformInput& input, AudioDevicePort& audio)
     : core_(core), triggers_(input), host_(input, audio, core.errors) {}
 
@@ -77,6 +100,7 @@ void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& p
   actions::install_select_builtins(interpreter_->builtins());
   scheduler_ = std::make_unique<actions::Scheduler>(*interpreter_, triggers_);
   actions::install_builtins(*interpreter_);
+  actions::install_world_builtins(interpreter_->builtins());
   // The game's folder is the current one: the engine enters it at start-up.
   interpreter_->files().rules.save_dir = script.settings.save_dir;
   host_.variables = &script.variables;

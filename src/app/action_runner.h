@@ -9,6 +9,7 @@
 #include "app/audio_port.h"
 #include "core/core.h"
 #include "platform/input_port.h"
+#include "render/view.h"
 #include "resources/flic_player.h"
 #include "script/script.h"
 
@@ -67,6 +68,16 @@ class ActionHostPort final : public actions::ActionHost {
   }
   void set_palette_fader(PaletteFader* fader) { fader_ = fader; }
 
+  // The instructions that act on the world: the running world (made anew with each level) and the
+  // view drawn last, whose hit test aims the player's SHOOT.
+  world::WorldState* world = nullptr;
+  render::ViewState* view = nullptr;
+  world::WorldState* world_state() override { return world; }
+  bool view_hit(int x, int y, Fixed range, script::MapObject*& object, Fixed& distance) override;
+  void shift_region(script::Region* region, Fixed dx, Fixed dy) override;
+  void target_behaviour(script::TargetWord word, script::MapObject& object) override;
+  void place_object(script::MapObject& object) override;
+
  private:
   platform::PlatformInput& input_;
   AudioDevicePort& audio_;
@@ -86,6 +97,8 @@ class ActionRunner {
   void seed_random(std::uint32_t seed) { actions::set_random_seed(math_, seed); }
   void set_flic_player(resources::FlicPlayer* player) { host_.set_flic_player(player); }
   void set_palette_fader(PaletteFader* fader) { host_.set_palette_fader(fader); }
+  void set_world(world::WorldState* world) { host_.world = world; }
+  void set_view(render::ViewState* view) { host_.view = view; }
   void run_if_start();
   void run_scheduler();
   void run_if_load();

@@ -7,6 +7,7 @@
 #include "core/result.h"
 #include "script/engine_vars.h"
 #include "script/layers.h"
+#include "world/region_moves.h"
 
 namespace orbek::app {
 namespace {
@@ -22,6 +23,7 @@ void WorldSimulationPort::reset() {
   // The world's own state is made anew over the engine's one object model, which stays.
   world_ = std::make_unique<world::WorldState>(script_.model(), script_.read_setup());
   hooks_ = std::make_unique<world::WorldScriptHooks>(*world_);
+  script_.actions().set_world(world_.get());
   player_ = world::PlayerMotion{};
   script_.model().hooks = hooks_.get();
   walls_.clear();
@@ -34,7 +36,10 @@ void BehaviourEvents::run_event(script::MapObject* object, script::Region* regio
 
 int BehaviourEvents::random_draw() { return script_.actions().random_draw(); }
 
-void WorldSimulationPort::move_objects() { world::objects_tick(*world_, behaviour_, events_); }
+void WorldSimulationPort::move_objects() {
+  world::clear_vertex_marks(*world_);
+  world::objects_tick(*world_, behaviour_, events_);
+}
 
 Result WorldSimulationPort::read_map(const char* map_name) {
   // Without a map on the command line, the script's MAPFILE names it (the first pass found it).
@@ -106,6 +111,12 @@ bool WorldSimulationPort::wall(int index, core::WallInfo& out) {
   out.left = region_ref(w.region2);
   out.flags = w.flags;
   return true;
+}
+
+SoftwareRenderPort::SoftwareRenderPort(SdlVideoPort& video, ScriptRuntimePort& script, WorldSimulationPort& world)
+    : video_(video), script_(script), world_(world) {
+  // The player's SHOOT aims through the view drawn last.
+  script_.actions().set_view(&view_);
 }
 
 bool SoftwareRenderPort::open_game_screen() {

@@ -59,7 +59,7 @@ class WorldSimulationPort final : public core::WorldPort {
 
 class SoftwareRenderPort final : public core::RenderPort, public PaletteFader {
  public:
-  SoftwareRenderPort(SdlVideoPort& video, ScriptRuntimePort& script, WorldSimulationPort& world) : video_(video), script_(script), world_(world) {}
+  SoftwareRenderPort(SdlVideoPort& video, ScriptRuntimePort& script, WorldSimulationPort& world);
 
   bool open_game_screen() override;
   bool activate_first_palette() override;

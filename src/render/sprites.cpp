@@ -98,10 +98,139 @@ void choose_image(MapObject& o, Fixed player_x, Fixed player_y) {
   }
 }
 
-void project_sprites(ViewState& state) {
+void choose_wall_image(MapObject& w, std::int64_t dist1, std::int64_t dist2, double slope1, double slope2) {
+  const Texture* t = w.texture;
+  if (!t || t->frames.empty() || !(t->flags & script::kTexAnimated)) return;  // one frame: the setter's
+  if (t->flags & (script::kTexFlic | script::kTexText | script::kTexModel | script::kTexSky)) return;
+  const int n = std::max(t->sides, 1);
+  const int cycles = std::max(t->cycles, 1);
+  // A wall's sides are told apart by which end is nearer and, with four or more sides, by which end
+  // lies further to the right on screen: a door shows its other face from the other room.
+  int side = 0;
+  if (n > 1) {
+    side = dist1 >= dist2 ? 1 : 0;
+    if (n > 3 && slope2 < slope1) side += 2;
+  }
+  w.side_base = side * cycles;
+  const int cycle = std::clamp(fixed_int(w.cycle), 1, cycles);
+  const std::size_t index = static_cast<std::size_t>(w.side_base + cycle - 1);
+  if (index >= t->frames.size()) return;
+  w.frame = static_cast<int>(index);
+  w.image = t->frames[index].bmap;
+  const std::size_t mirror_entry = static_cast<std::size_t>(side);
+  w.mirror = mirror_entry < t->frames.size() && (t->frames[mirror_entry].word & script::kFrameMirror);
+}
+
+namespace {
+
+// What one sprite segment is made from: the picture and its texture, where it stands in view space,
+// and its heights relative to the eye.
+struct SpriteShape {
+  const Picture* image = nullptr;
+  const Texture* texture = nullptr;
+  int frame = -1;
+  bool mirror = false;
+  double centre = 0, half_width = 0;  // lateral, units
+  double bottom = 0, top = 0;         // relative to the eye, units
+};
+
+// The sprite's segment, filed in the bucket of its last column; false when it covers no column or the
+// pool is exhausted.
+bool push_sprite(ViewState& state, MapObject& o, SegmentKind kind, const SpriteShape& sh, double depth,
+                 std::int64_t dist) {
   ViewState::Impl& m = state.impl();
   const ViewParams& p = state.params();
+  const Texture& t = *sh.texture;
+  const double fx = p.focal_x;
+  const double x_left = p.width / 2.0 - (sh.centre + sh.half_width) / depth * fx;
+  const double x_right = p.width / 2.0 - (sh.centre - sh.half_width) / depth * fx;
+  if (x_right <= 0 || x_left >= p.width) return false;  // wholly outside the view cone
+  int first = std::max(static_cast<int>(std::ceil(x_left - 0.5)), 0);
+  int last = std::min(static_cast<int>(std::ceil(x_right - 0.5)) - 1, p.width - 1);
+  if (m.step == 2) {
+    first += first & 1;
+    last -= last & 1;
+  }
+  if (first > last) return false;
+  if (m.segment_count >= static_cast<int>(m.segments.size())) return false;  // pool exhausted: not drawn
+
+  Segment& g = m.segments[static_cast<std::size_t>(m.segment_count++)];
+  g = Segment{};
+  g.object = &o;
+  g.kind = kind;
+  g.first = first;
+  g.last = last;
+  g.depth = g.near_depth = g.far_depth = depth;
+  g.dist = dist;
+  g.image = sh.image;
+  g.texture = &t;
+  g.mirror = sh.mirror;
+  g.centre = sh.centre;
+  g.half_width = sh.half_width;
+  g.bottom = sh.bottom;
+  g.top = sh.top;
+  g.texels_per_unit = t.scale_y / 1024.0;
+  g.shadow = kind == SegmentKind::attachment && (t.flags & script::kTexShadow);
+  const bool ground = (o.flags & script::kObjGround) != 0;
+  g.region_clip = (ground && !(t.flags & script::kTexNoClip)) || (t.flags & script::kTexClip);
+  if (g.region_clip) {
+    Fixed floor = 0, ceil = 0;
+    region_planes(*m.world, o, floor, ceil);
+    g.clip_floor = floor / 1024.0 - m.eye;
+    g.clip_ceil = ceil / 1024.0 - m.eye;
+  }
+  int row = 0;
   const PaletteState* pal = m.palette;
+  if (pal && pal->light_enabled) {
+    row = state.light().value(depth, o.region1->ambient + t.ambient) >> 10;
+    row = std::min(row, 15);
+    row = std::max(row, std::max(-(t.radiance >> 6), -16));
+  }
+  g.light_row = row;
+  prepare_sprite(state, g);
+  g.bucket_next = m.buckets[static_cast<std::size_t>(last)];
+  m.buckets[static_cast<std::size_t>(last)] = &g;
+  return true;
+}
+
+// An object's ATTACH: the frame of the object's side and cycle when both textures have as many, the
+// first frame otherwise; centred on the object's floor for a SHADOW, else hanging from the sprite's top.
+bool attachment_shape(const ViewState::Impl& m, const MapObject& o, double lateral, const SpriteShape& sprite,
+                      SpriteShape& sh) {
+  const Texture& a = *o.attach;
+  const Texture& t = *o.texture;
+  if (a.frames.empty() || a.scale_x <= 0 || a.scale_y <= 0) return false;
+  std::size_t index = 0;
+  if (a.sides == t.sides && a.cycles == t.cycles && o.frame >= 0) index = static_cast<std::size_t>(o.frame);
+  if (index >= a.frames.size()) return false;
+  const script::TextureFrame& f = a.frames[index];
+  const Picture* img = picture_of(f.bmap);
+  if (!img) return false;
+  const double width = static_cast<double>(static_cast<std::int64_t>(img->width) * 1048576 - 1024) / a.scale_x;
+  const double height = static_cast<double>((static_cast<std::int64_t>(img->height) * 1024 - 1) * 1024) / a.scale_y;
+  sh.image = img;
+  sh.texture = &a;
+  sh.frame = static_cast<int>(index);
+  // The mirror bit of a side sits in the entry of that side's number.
+  const std::size_t mirror_entry = index / static_cast<std::size_t>(std::max(a.cycles, 1));
+  sh.mirror = mirror_entry < a.frames.size() && (a.frames[mirror_entry].word & script::kFrameMirror);
+  sh.centre = lateral - static_cast<double>(f.offset_x) / a.scale_x;
+  sh.half_width = width / 2048.0;
+  const double lift = static_cast<double>(f.offset_y) / a.scale_y;
+  if (a.flags & script::kTexShadow) {
+    const double floor = o.floor_hgt / 1024.0 - m.eye;
+    sh.bottom = floor - height / 2048.0 + lift;
+  } else {
+    sh.bottom = sprite.top - height / 1024.0 + lift;
+  }
+  sh.top = sh.bottom + height / 1024.0;
+  return true;
+}
+
+}  // namespace
+
+void project_sprites(ViewState& state) {
+  ViewState::Impl& m = state.impl();
   const bool listed = refresh_grid(m, *m.world);
   const std::vector<MapObject*>& things = m.grid.things;
   MapObject* walker = listed ? nullptr : m.world->script.world.objects;
@@ -139,61 +268,34 @@ void project_sprites(ViewState& state) {
     const double hot_x = frame ? static_cast<double>(frame->offset_x) / t.scale_x : 0.0;
     const double hot_y = frame ? static_cast<double>(frame->offset_y) / t.scale_y : 0.0;
 
-    // Columns: SIZE_X wide round the vertex's column, moved right by the hot spot.
-    const double centre = lateral - hot_x;
-    const double half = o->size_x / 2048.0;
-    const double fx = p.focal_x;
-    const double x_left = p.width / 2.0 - (centre + half) / depth * fx;
-    const double x_right = p.width / 2.0 - (centre - half) / depth * fx;
-    if (x_right <= 0 || x_left >= p.width) continue;  // wholly outside the view cone
-    int first = std::max(static_cast<int>(std::ceil(x_left - 0.5)), 0);
-    int last = std::min(static_cast<int>(std::ceil(x_right - 0.5)) - 1, p.width - 1);
-    if (m.step == 2) {
-      first += first & 1;
-      last -= last & 1;
+    // SIZE_X wide round the vertex's column, moved right by the hot spot.
+    SpriteShape sh;
+    sh.image = img;
+    sh.texture = &t;
+    sh.frame = o->frame;
+    sh.mirror = o->mirror;
+    sh.centre = lateral - hot_x;
+    sh.half_width = o->size_x / 2048.0;
+    sh.bottom = (std::int64_t{v.z} + o->height) / 1024.0 + hot_y - m.eye;
+    sh.top = sh.bottom + o->size_y / 1024.0;
+    const bool pushed = push_sprite(state, *o, SegmentKind::sprite, sh, depth, dist);
+    if (!pushed && m.segment_count >= static_cast<int>(m.segments.size())) return;  // pool exhausted
+    SpriteShape attached;
+    if (o->attach && attachment_shape(m, *o, lateral, sh, attached)) {
+      if (!push_sprite(state, *o, SegmentKind::attachment, attached, depth, dist) &&
+          m.segment_count >= static_cast<int>(m.segments.size()))
+        return;
     }
-    if (first > last) continue;
-    if (m.segment_count >= static_cast<int>(m.segments.size())) return;  // pool exhausted: not drawn
-
-    Segment& g = m.segments[static_cast<std::size_t>(m.segment_count++)];
-    g = Segment{};
-    g.object = o;
-    g.kind = SegmentKind::sprite;
-    g.first = first;
-    g.last = last;
-    g.depth = g.near_depth = g.far_depth = depth;
-    g.dist = dist;
-    g.image = img;
-    g.texture = &t;
-    g.mirror = o->mirror;
-    g.centre = centre;
-    g.half_width = half;
-    g.bottom = (std::int64_t{v.z} + o->height) / 1024.0 + hot_y - m.eye;
-    g.top = g.bottom + o->size_y / 1024.0;
-    g.texels_per_unit = t.scale_y / 1024.0;
-    const bool ground = (o->flags & script::kObjGround) != 0;
-    g.region_clip = (ground && !(t.flags & script::kTexNoClip)) || (t.flags & script::kTexClip);
-    if (g.region_clip) {
-      Fixed floor = 0, ceil = 0;
-      region_planes(*m.world, *o, floor, ceil);
-      g.clip_floor = floor / 1024.0 - m.eye;
-      g.clip_ceil = ceil / 1024.0 - m.eye;
-    }
-    int row = 0;
-    if (pal && pal->light_enabled) {
-      row = state.light().value(depth, o->region1->ambient + t.ambient) >> 10;
-      row = std::min(row, 15);
-      row = std::max(row, std::max(-(t.radiance >> 6), -16));
-    }
-    g.light_row = row;
-    g.bucket_next = m.buckets[static_cast<std::size_t>(last)];
-    m.buckets[static_cast<std::size_t>(last)] = &g;
   }
 }
 
 bool sprite_in_front(const ViewState::Impl& m, const Segment& s, const Segment& x) {
-  // Nearer sprites first.
-  if (x.kind != SegmentKind::wall) return s.depth <= x.depth;
+  if (x.kind != SegmentKind::wall) {
+    // An object and its attachment: the attachment lies over the picture, a shadow under it.
+    if (s.object == x.object) return s.kind == SegmentKind::attachment ? !s.shadow : x.shadow;
+    // Nearer sprites first.
+    return s.depth <= x.depth;
+  }
   // A wall wholly nearer stays in front; one wholly farther goes behind; otherwise the wall's line
   // decides: a sprite on the camera's side of it stands before it (a lamp against a wall).
   if (x.far_depth < s.depth) return false;
@@ -205,46 +307,83 @@ bool sprite_in_front(const ViewState::Impl& m, const Segment& s, const Segment& 
   return world::side_of(a, cam, b) == world::side_of(a, at, b);
 }
 
-void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int wt, int wb) {
-  ViewState::Impl& m = state.impl();
+namespace {
+
+// Image rows from the sprite's own bottom (a cut does not move the picture) for a piece whose lowest
+// screen row is r1 - 1, and how many rows it may draw before running past the image's top.
+void sprite_rows(const Segment& s, double horizon, int r1, int rows, std::int64_t& v16, int& count) {
+  const double h_bottom = (horizon - (r1 - 0.5)) / s.inv;
+  const double v = std::max(0.0, (h_bottom - s.bottom) * s.texels_per_unit);
+  v16 = static_cast<std::int64_t>(v * 65536.0);
+  const std::int64_t room = (static_cast<std::int64_t>(s.image->height) << 16) - 1 - v16;
+  if (room < 0) {
+    count = 0;
+    return;
+  }
+  count = rows;
+  if (s.step16 > 0) count = static_cast<int>(std::min<std::int64_t>(count, room / s.step16 + 1));
+}
+
+}  // namespace
+
+// What is the same in every column of a sprite: a sprite's depth, and so its scale and rows, do not
+// change across its width, so the column walk only clamps them to its open window.
+void prepare_sprite(ViewState& state, Segment& s) {
   const ViewParams& p = state.params();
-  if (!m.columns) return;
-  MapObject& o = *s.object;
+  s.inv = p.focal_y / s.depth;
+  s.lead = s.centre + s.half_width;
+  s.span_width = 2 * s.half_width;
+  s.step16 = static_cast<std::int64_t>(s.texels_per_unit / s.inv * 65536.0);
   double bottom = s.bottom, top = s.top;
+  s.empty = false;
   if (s.region_clip) {
     // A sprite wholly below its floor or above its ceiling is not drawn; the rest is cut to them.
-    if (top <= s.clip_floor || bottom >= s.clip_ceil) return;
+    if (top <= s.clip_floor || bottom >= s.clip_ceil) s.empty = true;
     bottom = std::max(bottom, s.clip_floor);
     top = std::min(top, s.clip_ceil);
+  }
+  const double horizon = p.horizon;
+  s.row_top = row_of(horizon - top * s.inv);
+  s.row_bottom = row_of(horizon - bottom * s.inv);
+  if (s.row_bottom <= s.row_top) s.empty = true;
+  if (!s.empty && s.image) {
+    sprite_rows(s, horizon, s.row_bottom, s.row_bottom - s.row_top, s.full_v16, s.full_count);
+    s.empty = s.full_count <= 0;
+  }
+}
+
+void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int wt, int wb) {
+  ViewState::Impl& m = state.impl();
+  if (s.empty || !m.columns) return;
+  MapObject& o = *s.object;
+  if (s.region_clip) {
     // Drawn once, in the walk through its own level of a stack.
     const Region* own = o.region1;
-    const Region* own_top = own->top ? own->top : own;
-    const Region* level_top = level->top ? level->top : level;
-    if (own != level && own_top == level_top) return;
+    if (own != level) {
+      const Region* own_top = own->top ? own->top : own;
+      const Region* level_top = level->top ? level->top : level;
+      if (own_top == level_top) return;
+    }
   }
-  const double inv = p.focal_y / s.depth;
-  const double horizon = p.horizon;
-  const int r0 = std::max(wt, row_of(horizon - top * inv));
-  const int r1 = std::min(wb, row_of(horizon - bottom * inv));
+  const ViewParams& p = state.params();
+  const int r0 = std::max(wt, s.row_top);
+  const int r1 = std::min(wb, s.row_bottom);
   if (r1 <= r0) return;
+  std::int64_t v16 = s.full_v16;
+  int count = s.full_count;
+  if (r1 != s.row_bottom) {
+    sprite_rows(s, p.horizon, r1, r1 - r0, v16, count);
+  } else if (r0 != s.row_top) {
+    count = std::min(count, r1 - r0);
+  }
+  if (count <= 0) return;
 
   // The image column under this screen column.
   const double ray = m.column_slope[static_cast<std::size_t>(c)] * s.depth;
   const int width = s.image->width;
-  int col = floor_int((s.centre + s.half_width - ray) / (2 * s.half_width) * width);
+  int col = floor_int((s.lead - ray) / s.span_width * width);
   col = std::clamp(col, 0, width - 1);
   if (s.mirror) col = width - 1 - col;
-
-  // Image rows from the sprite's own bottom (the cut does not move the picture); never above its top.
-  const double h_bottom = (horizon - (r1 - 0.5)) / inv;
-  const double v = std::max(0.0, (h_bottom - s.bottom) * s.texels_per_unit);
-  const auto v16 = static_cast<std::int64_t>(v * 65536.0);
-  const auto step16 = static_cast<std::int64_t>(s.texels_per_unit / inv * 65536.0);
-  const std::int64_t room = (static_cast<std::int64_t>(s.image->height) << 16) - 1 - v16;
-  if (room < 0) return;
-  int count = r1 - r0;
-  if (step16 > 0) count = static_cast<int>(std::min<std::int64_t>(count, room / step16 + 1));
-  if (count <= 0) return;
 
   Slice* sl = take_slice(m);
   if (!sl) return;
@@ -258,7 +397,7 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
   sl->span.count = count;
   sl->span.texels = s.image->pixels.data() + static_cast<std::size_t>(col) * static_cast<std::size_t>(s.image->height);
   sl->span.v = static_cast<std::uint32_t>(v16);
-  sl->span.step = static_cast<std::uint32_t>(step16);
+  sl->span.step = static_cast<std::uint32_t>(s.step16);
   sl->span.mask = column_mask(s.image->height, true);
   sl->span.table = pal ? pal->light.row(s.light_row) : nullptr;
   sl->span.row = p.top + r1 - 1;

@@ -43,6 +43,15 @@ struct Segment {
   bool region_clip = false;           // cut to its region's floor and ceiling
   double clip_floor = 0, clip_ceil = 0;
   int light_row = 0;
+  bool shadow = false;  // an attachment with SHADOW: drawn under its object's picture
+  // Taken once per view by `prepare_sprite`: the same in every column of the sprite.
+  bool empty = false;                // nothing of it can show
+  double inv = 0;                    // pixels per unit of height at its depth
+  double lead = 0, span_width = 0;   // lateral of its left edge; its width (units)
+  int row_top = 0, row_bottom = 0;   // its rows [top, bottom) before the window's clamp
+  std::int64_t step16 = 0;           // image rows per screen row, 16 fraction bits
+  std::int64_t full_v16 = 0;         // image row at the bottom row, when the window does not cut it
+  int full_count = 0;                // rows drawn then
 };
 
 // A piece of one column, drawn after the flats, last recorded first (so what lies behind is drawn
@@ -204,11 +213,16 @@ bool collect_walls(WallGrid& grid, Fixed cx, Fixed cy, std::int64_t clip);
 void clear_shown(ViewState::Impl& m, const script::WorldLists& lists);
 
 // sprites.cpp
+// The side and cycle a wall with a sided or animated texture shows: its ends' clip distances and
+// screen slopes (lateral per depth) as this view sees them.
+void choose_wall_image(script::MapObject& wall, std::int64_t dist1, std::int64_t dist2, double slope1, double slope2);
 // The segments of the things and actors in view, filed in the buckets after the walls'.
 void project_sprites(ViewState& state);
 // The order of the active list: true when sprite `s` lies in front of segment `x` (a wall or another
 // sprite) wherever both are seen.
 bool sprite_in_front(const ViewState::Impl& m, const Segment& s, const Segment& x);
+// The values of a sprite segment that every column shares; made when it is projected.
+void prepare_sprite(ViewState& state, Segment& s);
 // The sprite's piece of column `c` inside the open window [wt, wb) of the walk through `level`.
 void clip_sprite(ViewState& state, Segment& s, int c, const script::Region* level, int wt, int wb);
 

@@ -302,6 +302,8 @@ inline bool Sweep::project_wall(MapObject& o, const Viewpoint& at) {
   if (!clip_to_near_plane(pw)) return true;
   if (!wall_columns(pw, at)) return true;
   if (m_.segment_count >= static_cast<int>(m_.segments.size())) return false;
+  if (o.texture && (o.texture->flags & script::kTexAnimated))
+    choose_wall_image(o, e1.dist, e2.dist, e1.lateral / e1.depth, e2.lateral / e2.depth);
   record_segment(o, pw, std::min(e1.dist, e2.dist));
   return true;
 }

@@ -369,7 +369,8 @@ void set_object_texture(ObjectModel& s, MapObject& o, Texture* t) {
   o.texture = t;
   if (!t) return;
   o.side_base = 0;
-  if (t != previous || o.cycle == 0) o.cycle = 1;
+  // CYCLE is a fixed value like every script number: cycle 1 is 1.0.
+  if (t != previous || o.cycle == 0) o.cycle = kFixedOne;
   o.loop_factor = time_fac(s);
   o.countdown = countdown(s, o.loop_factor, *t);
   if (!(t->flags & kTexOneshot))
@@ -425,13 +426,13 @@ void set_plane_texture(ObjectModel& s, Region& r, Texture* t, bool ceiling) {
     plane.looping_sound = false;
   }
   if (!t) return;
-  if (t != previous || plane.cycle == 0) plane.cycle = 1;
+  if (t != previous || plane.cycle == 0) plane.cycle = kFixedOne;
   if (!(t->flags & kTexOneshot)) r.flags |= ceiling ? kRegPlayC : kRegPlayF;
   plane.loop_factor = time_fac(s);
   plane.countdown = countdown(s, plane.loop_factor, *t);
   plane.image = nullptr;
   if (!t->frames.empty()) {
-    const std::size_t entry = std::min(static_cast<std::size_t>(std::max(plane.cycle, 1) - 1), t->frames.size() - 1);
+    const std::size_t entry = std::min(static_cast<std::size_t>(std::max(fixed_int(plane.cycle), 1) - 1), t->frames.size() - 1);
     plane.image = t->frames[entry].bmap;
   }
   const std::uint32_t sky = ceiling ? kRegCeilSky : kRegFloorSky;

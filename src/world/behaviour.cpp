@@ -10,6 +10,7 @@
 
 #include "core/engine_variables.h"
 #include "script/object_model.h"
+#include "world/movement.h"
 
 namespace orbek::world {
 
@@ -362,6 +363,72 @@ void move_directly(WorldState& w, MapObject& a, Fixed dx, Fixed dy) {
   place_object(w, a, true);
 }
 
+// A CAREFULLY actor walks like the player: through the movement routine with its own cylinder, then
+// stands on the floor it reached (a GROUND actor keeps its own height between floor and ceiling).
+// True when something took part of the step away.
+bool move_carefully(WorldState& w, MapObject& a, Fixed dx, Fixed dy, Fixed h, std::uint8_t kind) {
+  script::ObjectModel& s = w.script;
+  core::VariableSlots& vars = s.variables;
+  const bool model = a.texture && (a.texture->flags & script::kTexModel);
+  std::int64_t radius = a.size_x / 2;
+  if (model) radius = radius * 3 / 4;
+  radius = (radius * var_or(w, var::ACTOR_WIDTH, kFixedOne)) >> 10;
+  Mover m;
+  m.x = a.vertex1->x;
+  m.y = a.vertex1->y;
+  m.region = a.region1;
+  m.z = clamp_fixed(std::int64_t{a.vertex1->z} + a.height + a.size_y);
+  m.width = clamp_fixed(radius);
+  m.size = a.size_y;
+  m.climb = var_or(w, var::ACTOR_CLIMB, 0);
+  m.object = &a;
+  const MoveOutcome out = move_step(w, m, dx, dy);
+  const Fixed taken_x = clamp_fixed(std::int64_t{out.x} - m.x - dx);
+  const Fixed taken_y = clamp_fixed(std::int64_t{out.y} - m.y - dy);
+  vars.set(var::ACTOR_IMPACT_VX, taken_x);
+  vars.set(var::ACTOR_IMPACT_VY, taken_y);
+  const bool hit = out.hit != nullptr;
+  if (hit && kind == kTargetAround) {
+    // The player is pushed by what pushed the actor, and turned by how far the actor stands off the
+    // bearing it is kept at.
+    vars.set(var::IMPACT_VX, clamp_fixed(std::int64_t{var_or(w, var::IMPACT_VX, 0)} + taken_x));
+    vars.set(var::IMPACT_VY, clamp_fixed(std::int64_t{var_or(w, var::IMPACT_VY, 0)} + taken_y));
+    const Fixed px = var_or(w, var::PLAYER_X, 0), py = var_or(w, var::PLAYER_Y, 0);
+    const Fixed bearing = angle_of(static_cast<double>(std::int64_t{out.x} - px), static_cast<double>(std::int64_t{out.y} - py));
+    Fixed diff = normalize_angle(bearing - normalize_angle(var_or(w, var::PLAYER_ANGLE, 0) + a.offset_x));
+    if (diff > kPi) diff -= kFullTurn;
+    vars.set(var::IMPACT_VROT, diff);
+  }
+  a.vertex1->x = out.x;
+  a.vertex1->y = out.y;
+  if (out.region) a.region1 = out.region;
+  // Heights at the new position: floor u and ceiling v with the region's slopes.
+  const Region& r = *a.region1;
+  const Fixed off = slope_offset(w, out.x, out.y, &r);
+  std::int64_t u = r.floor_hgt, v = r.ceil_hgt;
+  if (r.flags & script::kRegFloorAscend) u += off;
+  if (r.flags & script::kRegFloorDescend) u -= off;
+  if (r.flags & script::kRegCeilAscend) v += off;
+  if (r.flags & script::kRegCeilDescend) v -= off;
+  a.floor_hgt = clamp_fixed(u);
+  std::int64_t correction = 0;
+  if (a.flags & script::kObjGround) {
+    // HEIGHT is absolute: kept above the floor and below the ceiling.
+    const std::int64_t b = std::int64_t{a.height} + h;
+    if (b < u)
+      correction = u - b;
+    else if (v < b + a.size_y)
+      correction = v - a.size_y - b;
+  } else {
+    a.vertex1->z = clamp_fixed(u);
+  }
+  a.height = clamp_fixed(std::int64_t{a.height} + h + correction);
+  vars.set(var::ACTOR_IMPACT_VZ, clamp_fixed(correction));
+  vars.set(var::ACTOR_FLOOR_HGT, clamp_fixed(u));
+  vars.set(var::ACTOR_CEIL_HGT, clamp_fixed(v));
+  return hit;
+}
+
 }  // namespace
 
 void move_actor(WorldState& w, MapObject& a, BehaviourHooks& hooks) {
@@ -433,17 +500,16 @@ void move_actor(WorldState& w, MapObject& a, BehaviourHooks& hooks) {
     }
   }
 
-  bool hit = false;
-  if ((a.flags & script::kObjCarefully) && hooks.move_carefully(a, dx, dy, hit)) {
-    if (hit && kind == kTargetMove) {
+  a.moving = dx != 0 || dy != 0 || h != 0;
+  if ((a.flags & script::kObjCarefully) && a.region1) {
+    if (move_carefully(w, a, dx, dy, h, kind) && kind == kTargetMove) {
       a.result = kFixedOne;
       run(hooks, &a, nullptr, a.if_hit);
     }
-  } else if (dx != 0 || dy != 0) {
-    move_directly(w, a, dx, dy);
+    return;
   }
+  if (dx != 0 || dy != 0) move_directly(w, a, dx, dy);
   a.height = clamp_fixed(std::int64_t{a.height} + h);
-  a.moving = dx != 0 || dy != 0 || h != 0;
 }
 
 }  // namespace orbek::world

@@ -34,10 +34,6 @@ class BehaviourHooks {
   virtual void run_event(script::MapObject* object, script::Region* region, script::Action* action) {}
   // A draw of 0..32767 from the script's random generator (the loop factor of RANDOM textures).
   virtual int random_draw() { return 0; }
-  // A CAREFULLY actor's step with collision against walls and regions. Returns false when the hook
-  // has no collision movement: the actor is then moved directly. A hook that moves it sets its
-  // position, region and heights itself; `hit` tells that something took part of the step away.
-  virtual bool move_carefully(script::MapObject& actor, Fixed dx, Fixed dy, bool& hit) { return false; }
   // The side image of a visible object after its cycle changed (the renderer's choice).
   virtual void choose_image(script::MapObject& object) {}
 };

@@ -136,6 +136,8 @@ struct WorldState {
   // that what others keep by position (the renderer's grid of walls) is made again. Whoever moves a
   // wall's vertex or frees a map object adds one.
   std::uint32_t geometry_version = 0;
+  // Some wall vertex carries a move mark of this tick (LIFT, TILT, SHIFT, ROTATE).
+  bool vertex_marks = false;
   bool map_read = false;    // a map was read for this level
   bool map_failed = false;  // the last read failed: the build refuses to start
   MapBounds bounds;

@@ -120,7 +120,7 @@ TEST(FlicProgram, TheScreenWallShowsItsFlic) {
   // The first frame, before a tick has moved the texture on, shows the FLIC's first frame.
   const Frame frame = shot(game, "--headless --frames=1", "wall");
   ASSERT_EQ(frame.width, 640);
-  expect_golden(frame, "the screen wall", "377b44694a3eb5aa79cc64d72aaa8cf655ecd4cd56e837835c27dc446d0a817e");
+  expect_golden(frame, "the screen wall", "71fbd57df71447ebc82243fdd131d3c253a407bd969bff58f3da1e9c37b9f45a");
   // The centre of a tile of the screen is its rings' gold centre (the FLIC's colour 176, the level's
   // gold ramp, shaded by distance), where the brick around it is red and the rings about it teal.
   const std::uint8_t* centre = &frame.rgb[(175 * 640 + 268) * 3];

@@ -34,7 +34,7 @@ struct Golden {
 // The script asks for 640 x 480; the player stands at the start looking north into the courtyard,
 // with the pickup in front of him, a crate to his left and the walker behind the grille.
 const Golden kFrames[] = {
-    {"--headless --frames=3", 640, 480, "db0e5fdb53409f5733ec36dac7a912bc179f5e806d57f439dd1d6ade508bca88"},
+    {"--headless --frames=3", 640, 480, "e0f522183c7a9cd8b48f62b31b57df8708f0293625f388ea09ebee228135ce49"},
 };
 
 TEST(DemoFrames, HeadlessRunsPresentTheStoredFrames) {
@@ -64,9 +64,9 @@ TEST(DemoFrames, ThingsAndActorsAtThreeSizes) {
     const char* sha256;
   };
   const Size sizes[] = {
-      {"320x200", 320, 200, "5f2550eb1c37536a787681e4ecc1894c434b708a366ef978fc4a010d26acb00b"},
-      {"S640x480", 640, 480, "7a7b3a63aded89ac17d96bce05a8c18fe29bce9f57fcf0ab5cd58571252455d3"},
-      {"S800x600", 800, 600, "a8808cf9b5710deb1f899e7fba887cd349314ee0eb78085aa2ea86227ad7a99d"},
+      {"320x200", 320, 200, "7b015fbcf67a4269ca0632d5fd62539572d4731d9519178e393090aff011d4de"},
+      {"S640x480", 640, 480, "d4ebfc79c89e9f941e4915b91746f013b0bcbaa0b0ddffa670f113b0c15b90d7"},
+      {"S800x600", 800, 600, "26b6bd1457ca22946d0637051b437dd3ebd0795bb9efe6600532caf8c9b7bcc4"},
   };
   for (const Size& z : sizes) {
     const orbek::testing::DemoCopy game(std::string("things-") + z.video);

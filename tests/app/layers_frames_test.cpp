@@ -39,13 +39,13 @@ struct Golden {
 // The demo's own frame at 640x480 with its panel is DemoFrames' golden (frame_test.cpp).
 const Golden kGolden[] = {
     {"panel-320", "320x200", 320, 200, 60, 162, 160, false,
-     "150ac209cdf890a9b36f7e9825d59c121ce1d2f0c87f7a2e6a788a989b0dd335"},
+     "85fe90360a657f9fafbbea3e9d3bb1bfc87e564da64c9ec0df797918503e684e"},
     {"panel-800", "S800x600", 800, 600, 300, 556, 400, false,
-     "86ad243177a4510d98c68afada014ecf015d9f131bd8d52c7ab8ba46c5f7fe6e"},
+     "1e49310adc76b96c411e5b10e95915bd92ed46b2abff489441cfe61abd8593f5"},
     {"map-640", "S640x480", 640, 480, 220, 436, 320, true,
-     "005476de112ef4ca4518074c5c3d67e9a2983978e1499271d8fd27db2daec7f1"},
+     "b94f70e208fc86f1c0e8ab76e4246482daa3933a3430dfdf255d93e37d229ed9"},
     {"map-800", "S800x600", 800, 600, 300, 556, 400, true,
-     "a17f277ac98edfdc2557be2edeedcd9f3ce0179507d48e9e08e3e14e71efbda4"},
+     "fe04a52a28f8e1fc29bdb1c5b968710fc94b984d7c36cd1023506e014883089f"},
 };
 
 TEST(LayersFrames, TheDemoLayersAtEachSizeMatchTheStoredFrames) {
@@ -95,20 +95,20 @@ Frame shot_of(const orbek::testing::DemoCopy& game, const std::string& name) {
   return read_png(shot);
 }
 
-// The demo's goal list is a TEXT of three slots: shown, each slot is drawn on a line of its own.
+// A TEXT of three slots over the demo: each slot is drawn on a line of its own.
 TEST(LayersFrames, ATextDrawsEverySlotOnItsOwnLine) {
-  const orbek::testing::DemoCopy game("goal");
-  const Frame hidden = shot_of(game, "hidden");
-  std::string status = game.read("status.wdl");
-  replace(status, "  STRING goal_find, goal_lamp, goal_hide;\n  FLAGS CONDENSED;",
-          "  STRING goal_find, goal_lamp, goal_hide;\n  FLAGS CONDENSED, VISIBLE;");
-  game.write("status.wdl", status);
-  const Frame shown = shot_of(game, "shown");
-  ASSERT_EQ(hidden.width, 640);
-  ASSERT_EQ(shown.width, 640);
+  const orbek::testing::DemoCopy game("slots");
+  const Frame before = shot_of(game, "before");
+  game.append("status.wdl",
+              "\nSTRING slot_one, \"First line\"; STRING slot_two, \"Second line\"; STRING slot_three, \"Third\";\n"
+              "TEXT three_slots { FONT message_font; POS_X 16; POS_Y 40; LAYER 4; STRINGS 3;\n"
+              "  STRING slot_one, slot_two, slot_three; FLAGS CONDENSED, VISIBLE; }\n");
+  const Frame after = shot_of(game, "after");
+  ASSERT_EQ(before.width, 640);
+  ASSERT_EQ(after.width, 640);
   // The font's cells are 9 rows high; the list starts at row 40.
-  for (int line = 0; line < 3; ++line) EXPECT_GT(differing(hidden, shown, 40 + 9 * line, 49 + 9 * line), 20) << line;
-  EXPECT_EQ(differing(hidden, shown, 40 + 27, 100), 0);
+  for (int line = 0; line < 3; ++line) EXPECT_GT(differing(before, after, 40 + 9 * line, 49 + 9 * line), 20) << line;
+  EXPECT_EQ(differing(before, after, 40 + 27, 100), 0);
 }
 
 // FADE_PAL toward a black palette by one half shows every colour at half its strength, and the game's

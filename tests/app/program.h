@@ -34,13 +34,14 @@ inline ProgramRun run_orbek(const std::filesystem::path& folder, const std::stri
   return run;
 }
 
-// The built demo game copied into a folder of its own, removed again at the end of the test.
+// The built demo game copied into a folder of its own, removed again at the end of the test. `from`
+// names another laid-out game instead (the packed demo is in games/demo-packed).
 class DemoCopy {
  public:
-  explicit DemoCopy(const std::string& name)
+  explicit DemoCopy(const std::string& name, const std::filesystem::path& from = ORBEK_BINARY_DIR "/games/demo")
       : folder_(std::filesystem::temp_directory_path() / ("orbek-" + name + "-" + std::to_string(getpid()))) {
     std::filesystem::remove_all(folder_);
-    std::filesystem::copy(ORBEK_BINARY_DIR "/games/demo", folder_, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(from, folder_, std::filesystem::copy_options::recursive);
   }
   ~DemoCopy() { std::filesystem::remove_all(folder_); }
   DemoCopy(const DemoCopy&) = delete;

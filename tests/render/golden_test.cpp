@@ -31,16 +31,16 @@ struct Golden {
 // where the map puts them (no tick has run): without them every frame is the one the walls, floors
 // and ceilings alone drew before sprites existed.
 const Golden kGolden[] = {
-    {"start", 320, 200, 16, 6, 90, 3.5, 0, 0, "57e3930ce3e573d784e1dbc1f7cc7ec60aed195143907814f5be771b4186f23f"},
-    {"stage", 320, 200, 6, 16, 0, 3.5, 0, 0, "1bbaad46d06e17287cbd4f264c015235c4f5bf5bc1ec3da7a8cad603fedc16cf"},
-    {"grille", 320, 200, 8, 26, 80, 3.5, 0, 0, "594e9f634c69bd81fd96fe9bf98bc035dd6732777e1078c73d2aa8e85d5b6161"},
-    {"court", 320, 200, 28, 60, 225, 3.5, 0, 0, "55d97b93c81ccf11d5770dadebe877c0a0d8ad2fae2d9fdff635d9fcc9523b1a"},
+    {"start", 320, 200, 16, 6, 90, 3.5, 0, 0, "2ce3cd96d5c45bf754963865bddfbb2082629cffc3a48c8bec6e92042146b16e"},
+    {"stage", 320, 200, 6, 16, 0, 3.5, 0, 0, "c811cbd7b5148fec3a33b29551f104743ee8ac58dc1eed50a94806bc5cf0a39c"},
+    {"grille", 320, 200, 8, 26, 80, 3.5, 0, 0, "e986ebc33fa3954fceecbc3ab1e5cac93663f6be638b6415167ac4fe2a37f34b"},
+    {"court", 320, 200, 28, 60, 225, 3.5, 0, 0, "f9bb3e19d04df9c39dc58fac648060dc34817f1c9c820cdc4d26d848fa923877"},
     {"under", 320, 200, 12, 46, 20, 1.5, 0, 1, "e5b9f192b278f33c2ad8e019126248cf7ac61b469bc8eea122728357c672a5e7"},
     {"platform", 320, 200, 16, 48, 270, 6.5, 0, 0, "219eab569f87e9e8fcf1c843a9d89772d802d9979475f1929479c0a2cec29f57"},
-    {"corner", 320, 200, 30, 2, 135, 3.5, 0, 0, "984c3100ad8df857360ddd4e84337183d713031cdc4accdbab17f4821a1d6006"},
+    {"corner", 320, 200, 30, 2, 135, 3.5, 0, 0, "86c9258dce212d971fe1f61c95afc116255249da6ab5c11ea6d51b6c196efa13"},
     {"tilted", 320, 200, 16, 6, 60, 3.5, -200, 0, "1eb275c5e0e7f4129e42436b2f143ec81450f2bf98ad645cad0e3034160c02fb"},
-    {"start", 640, 480, 16, 6, 90, 3.5, 0, 0, "1c90289f508a45f16a7da4a0293f7870222b6a15dee6eb857e3ef91445decf13"},
-    {"court", 800, 600, 28, 60, 225, 3.5, 0, 0, "03bb0b6be0a7f6d11ccee9e6e5a91c4bf160228aafdc798c630a3f5e86176d39"},
+    {"start", 640, 480, 16, 6, 90, 3.5, 0, 0, "9e3fd553a789159037fa4a585748a6701d866a882c72443a0e4b39b2e0d0d40f"},
+    {"court", 800, 600, 28, 60, 225, 3.5, 0, 0, "778d70c137019d962161a0be102e9452f7d01136d18184411b69f7b36f7220e8"},
 };
 
 class GoldenFrames : public testing::Test {

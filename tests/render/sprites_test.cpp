@@ -178,6 +178,83 @@ TEST(Sprites, SideFollowsTheAngleToThePlayer) {
   }
 }
 
+// A wall with several SIDES shows side 1 when its first end is not the nearer one, and two more with
+// four sides when its second end lies right of the first on screen; one CYCLE of two shows its cycle.
+TEST(Sprites, WallSideFollowsWhichEndIsNearer) {
+  struct Case {
+    int sides;
+    double camera_y;
+    Fixed cycle;
+    int frame;
+  } cases[] = {
+      {2, 10, 1024, 0},  // the first end (0, 0) is the nearer
+      {2, 30, 1024, 1},  // the second end (0, 40) is the nearer
+      {4, 10, 1024, 2},  // seen from inside, the second end lies right of the first
+      {4, 30, 1024, 3},
+      {1, 30, 2048, 1},  // one side, two cycles: the second cycle's frame
+  };
+  for (const Case& c : cases) {
+    Room r;
+    std::vector<Bitmap> frames;
+    const int count = c.sides == 1 ? 2 : c.sides;
+    for (int i = 0; i < count; ++i) frames.push_back(solid(static_cast<std::uint8_t>(90 + i)));
+    script::Texture* sided = r.kit.texture(frames, script::kTexAnimated);
+    sided->sides = c.sides;
+    sided->cycles = c.sides == 1 ? 2 : 1;
+    script::Vertex* v[4] = {r.kit.vertex(0, 0), r.kit.vertex(0, 40), r.kit.vertex(40, 40), r.kit.vertex(40, 0)};
+    script::MapObject* west = r.kit.wall(v[0], v[1], r.inside, r.rock, sided);
+    for (int i = 1; i < 4; ++i) r.kit.wall(v[i], v[(i + 1) % 4], r.inside, r.rock, r.wall);
+    r.kit.link();
+    west->cycle = c.cycle;
+    Harness h;
+    h.render(&r.kit.world, ViewHarness::camera(r.inside, 10, c.camera_y, 180));
+    EXPECT_GT(h.count(static_cast<std::uint8_t>(90 + c.frame)), 0) << c.sides << " sides, y " << c.camera_y;
+    for (int i = 0; i < count; ++i) {
+      if (i == c.frame) continue;
+      EXPECT_EQ(h.count(static_cast<std::uint8_t>(90 + i)), 0) << c.sides << " sides, frame " << i;
+    }
+  }
+}
+
+// An ATTACH hangs from the top of its object's picture and lies over it; a SHADOW attachment is
+// centred on the object's floor and lies under the picture, so only its half below the floor shows.
+TEST(Sprites, AttachmentHangsFromTheTopOrLiesUnderAsAShadow) {
+  constexpr std::uint8_t kAttach = 72;
+  for (bool shadow : {false, true}) {
+    Room r;
+    r.close();
+    // As wide as the thing, one unit high.
+    script::Texture* att = r.kit.texture(solid(kAttach, 32, 16), shadow ? script::kTexShadow : 0);
+    script::MapObject* t = r.kit.thing(20, 20, r.inside, r.a);
+    t->attach = att;
+    r.kit.link();
+    Harness h;
+    h.render(&r.kit.world, ViewHarness::camera(r.inside, 10, 20, 0));
+    const ViewParams& p = h.view.params();
+    const double unit = p.focal_y / 10;  // pixels per unit at depth 10
+    const double floor_line = p.horizon + (p.eye / 1024.0) * unit;
+    int top = p.height, bottom = -1;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        if (h.at(x, y) == kAttach) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(bottom, 0) << shadow;
+    if (shadow) {
+      EXPECT_NEAR(top, floor_line, 1.5);                // the picture covers its upper half
+      EXPECT_NEAR(bottom, floor_line + unit / 2, 1.5);  // half a unit below the floor
+      EXPECT_NEAR(h.lowest_row_of(kThingA), floor_line, 1.5);
+    } else {
+      EXPECT_NEAR(top, floor_line - 2 * unit, 1.5);  // the thing's top, two units up
+      EXPECT_NEAR(bottom, floor_line - unit, 1.5);
+      EXPECT_NEAR(h.lowest_row_of(kThingA), floor_line, 1.5);
+      // Over the picture: the thing's colour shows only below the attachment.
+      for (int x = 0; x < p.width; ++x) EXPECT_NE(h.at(x, top + 2), kThingA) << x;
+    }
+  }
+}
+
 TEST(Sprites, DistanceLimitsAndTheNearPlane) {
   struct Case {
     const char* what;

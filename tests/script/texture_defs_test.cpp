@@ -194,7 +194,7 @@ TEST_F(TextureDefs, SetObjectTextureStartsTheAnimation) {
   *model->variables[var::TIME_FAC] = 2 * U;
   set_object_texture(*model, *thing, tex("anim"));
   EXPECT_EQ(thing->texture, tex("anim"));
-  EXPECT_EQ(thing->cycle, 1);
+  EXPECT_EQ(thing->cycle, U);
   EXPECT_EQ(thing->side_base, 0);
   EXPECT_EQ(thing->loop_factor, 2 * U);
   EXPECT_EQ(thing->countdown, 2 * U * 3);
@@ -205,12 +205,12 @@ TEST_F(TextureDefs, SetObjectTextureStartsTheAnimation) {
   EXPECT_EQ(thing->size_x, (32 * 1048576 - 1024) / (8 * U));
   EXPECT_EQ(thing->size_y, (48 * 1024 - 1) * 1024 / (32 * U));
   // The same texture again keeps a running cycle; another one restarts it.
-  thing->cycle = 2;
+  thing->cycle = 2 * U;
   set_object_texture(*model, *thing, tex("anim"));
-  EXPECT_EQ(thing->cycle, 2);
+  EXPECT_EQ(thing->cycle, 2 * U);
   thing->flags |= kObjPlay;
   set_object_texture(*model, *thing, tex("once"));
-  EXPECT_EQ(thing->cycle, 1);
+  EXPECT_EQ(thing->cycle, U);
   EXPECT_FALSE(thing->flags & kObjPlay);  // ONESHOT
   EXPECT_FALSE(thing->mirror);
   // A wall's SIZE_X is its scaled length; a looping sound is stopped on a new texture.
@@ -261,11 +261,11 @@ TEST_F(TextureDefs, FlatSettersAndSkyMarks) {
                     "TEXTURE hum_loop { BMAPS b2; FLAGS SLOOP; }"));
   set_floor_texture(*model, *hall, tex("anim"));
   EXPECT_EQ(hall->floor_tex, tex("anim"));
-  EXPECT_EQ(hall->floor.cycle, 1);
+  EXPECT_EQ(hall->floor.cycle, U);
   EXPECT_EQ(hall->floor.countdown, 7 * U);
   EXPECT_EQ(hall->floor.image, bmap("b3"));
   EXPECT_TRUE(hall->flags & kRegPlayF);
-  hall->floor.cycle = 2;
+  hall->floor.cycle = 2 * U;
   set_floor_texture(*model, *hall, tex("anim"));
   EXPECT_EQ(hall->floor.image, bmap("b4"));  // the entry of its cycle
   set_ceiling_texture(*model, *hall, tex("sky"));

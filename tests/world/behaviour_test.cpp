@@ -214,5 +214,68 @@ TEST_F(Behaviours, ArrivalAtAPointRunsIfArrivedOnTheNextUpdate) {
   EXPECT_EQ(hooks.events, (std::vector<std::string>{"there_now my"}));
 }
 
+// A CAREFULLY actor goes through the movement routine: it stops short of the room's west wall (its
+// radius plus 51/1024 from the line) and is told what was taken away, where a plain actor walks on
+// through the wall. A MOVE actor that hits the wall sets RESULT and runs IF_HIT.
+TEST_F(Behaviours, CarefullyActorsStopAtWallsAndStandOnTheFloor) {
+  set(var::ACTOR_WIDTH, U);
+  set(var::ACTOR_IMPACT_VX, 0);
+  struct Case {
+    const char* what;
+    std::uint32_t flags;
+    std::uint8_t kind;
+    Fixed x, y;    // where it ends after a step of 9.5 units west from (10, 10)
+    Fixed impact;  // ACTOR_IMPACT_VX
+    bool hit;      // IF_HIT ran
+  } cases[] = {
+      {"plain follower", 0, 1, U / 2, 10 * U, 0, false},
+      {"careful follower", script::kObjCarefully, 1, U + 51, 10 * U, U / 2 + 51, false},
+      // The fixed angle of west is a hair short of pi: 9/1024 north as well.
+      {"careful MOVE", script::kObjCarefully, kTargetMove, U + 51, 10 * U + 9, U / 2 + 51, true},
+  };
+  Region* room = region(0);
+  actor->if_hit = action("bump");
+  for (const Case& c : cases) {
+    hooks.events.clear();
+    actor->flags = script::kObjThing | script::kObjActor | script::kObjLiber | c.flags;
+    actor->target_kind = static_cast<script::TargetKind>(c.kind);
+    actor->region1 = room;
+    actor->vertex1->x = 10 * U;
+    actor->vertex1->y = 10 * U;
+    actor->vertex1->z = 0;
+    actor->height = 0;
+    actor->size_x = actor->size_y = 2 * U;  // a radius of one unit
+    actor->length_or_angle = kPi;           // MOVE walks west
+    actor->speed = 9 * U + U / 2;
+    actor->result = 0;
+    player(-10, 10);
+    move_actor(w, *actor, hooks);
+    EXPECT_EQ(actor->vertex1->x, c.x) << c.what;
+    EXPECT_EQ(actor->vertex1->y, c.y) << c.what;
+    if (c.flags & script::kObjCarefully) {
+      EXPECT_EQ(s.variables.get(var::ACTOR_IMPACT_VX), c.impact) << c.what;
+      EXPECT_EQ(actor->region1, room) << c.what;
+    }
+    EXPECT_EQ(actor->result, c.hit ? U : 0) << c.what;
+    EXPECT_EQ(hooks.events.size(), c.hit ? 1u : 0u) << c.what;
+  }
+  // Heights after a careful step: a GROUND actor sunk below the floor is lifted onto it; any other
+  // actor stands on the floor it reached.
+  actor->target_kind = script::TargetKind::follow;
+  actor->flags = script::kObjThing | script::kObjActor | script::kObjLiber | script::kObjCarefully | script::kObjGround;
+  actor->vertex1->x = 10 * U;
+  actor->height = -U;
+  player(12, 10);
+  move_actor(w, *actor, hooks);
+  EXPECT_EQ(actor->height, 0);
+  EXPECT_EQ(s.variables.get(var::ACTOR_IMPACT_VZ), U);
+  EXPECT_EQ(s.variables.get(var::ACTOR_CEIL_HGT), 10 * U);
+  actor->flags &= ~script::kObjGround;
+  actor->vertex1->z = 3 * U;
+  move_actor(w, *actor, hooks);
+  EXPECT_EQ(actor->vertex1->z, 0);
+  EXPECT_EQ(s.variables.get(var::ACTOR_FLOOR_HGT), 0);
+}
+
 }  // namespace
 }  // namespace orbek::world

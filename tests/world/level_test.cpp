@@ -355,7 +355,8 @@ TEST(DemoGame, LoadsWithItsStackedPlatform) {
   f.pictures.size = 144;
   ASSERT_EQ(load_game(f.w, "DEMO.WDL", "", "DEMO.WRS", 0), 2)
       << "errors " << f.log.count() << " first at line " << f.log.slot(1).line << ": " << f.log.slot(1).text;
-  ASSERT_EQ(f.s.world.region_count, 7);  // six map regions and the one only the script names
+  // Ten map regions, the workshop's five, and the one only the script names.
+  ASSERT_EQ(f.s.world.region_count, 16);
   Region* platform = f.s.lookup_as<Region>("platform", script::Kind::region);
   Region* under = f.s.lookup_as<Region>("under_platform", script::Kind::region);
   ASSERT_NE(platform, nullptr);
@@ -366,12 +367,20 @@ TEST(DemoGame, LoadsWithItsStackedPlatform) {
   EXPECT_EQ(under->top, platform);
   EXPECT_EQ(under->floor_hgt, -1024);
   EXPECT_EQ(under->ceil_hgt, 2048);
-  EXPECT_EQ(f.walls(), 21);  // with the screen standing in the hall
+  // With the screen standing in the hall, the door, the vault and the gallery, and the workshop's.
+  EXPECT_EQ(f.walls(), 41 + 22);
   EXPECT_EQ(region_at(f.w, 16 * 1024, 6 * 1024)->name, "hall");
   EXPECT_EQ(region_at(f.w, 16 * 1024, 48 * 1024), platform);
   EXPECT_EQ(region_at(f.w, 4 * 1024, 60 * 1024)->name, "court");
   EXPECT_EQ(region_at(f.w, 4 * 1024, 32 * 1024 + 512)->name, "window");
   EXPECT_EQ(region_at(f.w, 40 * 1024, 16 * 1024)->name, "stage");
+  EXPECT_EQ(region_at(f.w, 57 * 1024, 16 * 1024)->name, "door");
+  EXPECT_EQ(region_at(f.w, 62 * 1024, 16 * 1024)->name, "vault");
+  EXPECT_EQ(region_at(f.w, 71 * 1024, 16 * 1024)->name, "lift");
+  EXPECT_EQ(region_at(f.w, 80 * 1024, 16 * 1024)->name, "gallery");
+  EXPECT_EQ(region_at(f.w, 45 * 1024, 32 * 1024)->name, "workshop");
+  EXPECT_EQ(region_at(f.w, 45 * 1024, 43 * 1024)->name, "slab");
+  EXPECT_EQ(region_at(f.w, 40 * 1024, 58 * 1024)->name, "hoist");
   EXPECT_EQ(f.s.world.player_region->name, "hall");
 }
 

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "game_art.h"
 #include "pcx_writer.h"
 #include "things.h"
 
@@ -173,7 +175,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  for (const NamedPicture& f : thing_pictures()) {
+  std::vector<NamedPicture> pictures = thing_pictures();
+  for (NamedPicture& g : game_pictures()) pictures.push_back(std::move(g));
+  for (const NamedPicture& f : pictures) {
     if (!write_pcx(dir + "/" + f.name, f.picture, palette)) {
       std::fprintf(stderr, "orbek-demo-assets: cannot write %s/%s\n", dir.c_str(), f.name.c_str());
       return 1;
