@@ -67,6 +67,7 @@ ACTION breathe {
 }
 EACH_TICK walk_keys, walking, breathe, game_tick;
 INCLUDE <sound.wdl>;
+INCLUDE <hum.wdl>;
 INCLUDE <status.wdl>;
 INCLUDE <intro.wdl>;
 

@@ -44,9 +44,9 @@ class ActionHostPort final : public actions::ActionHost {
 
   // Sounds play on the tick their instruction runs.
   void play_sound(script::Sound* sound, Fixed volume, Fixed balance) override { audio_.play_sound(sound, volume, balance); }
-  // Heard from the middle until positional sound follows the view.
-  void play_sound_at(script::Sound* sound, Fixed volume, script::MapObject*) override {
-    audio_.play_sound(sound, volume, 0);
+  // Heard from where the object stands, as the player sees it.
+  void play_sound_at(script::Sound* sound, Fixed volume, script::MapObject* source) override {
+    if (source && sound) audio_.play_object_sound(*source, sound, volume);
   }
   void play_sound_file(std::string_view file, Fixed volume, Fixed balance) override {
     audio_.play_sound_file(file, volume, balance);

@@ -90,7 +90,7 @@ struct Engine {
   ResourceLayerPort resource_port{resources, flic_player};
   AudioDevicePort audio_port{core, resources};
   ScriptRuntimePort script_port{core, resources, input, actions, audio_port};
-  WorldSimulationPort world_port{core, script_port};
+  WorldSimulationPort world_port{core, script_port, audio_port};
   SoftwareRenderPort render_port{video, script_port, world_port};
   // The full-screen animations; the resource port hands them the frame loop's steps.
   FlicScreenPort flic_screen{core, video, script_port.model()};

@@ -22,7 +22,8 @@ core::RegionRef region_ref(const script::Region* region) {
 void WorldSimulationPort::reset() {
   // The world's own state is made anew over the engine's one object model, which stays.
   world_ = std::make_unique<world::WorldState>(script_.model(), script_.read_setup());
-  hooks_ = std::make_unique<world::WorldScriptHooks>(*world_);
+  hooks_ = std::make_unique<WorldSoundHooks>(*world_, audio_);
+  audio_.attach_world(&script_.model());
   script_.actions().set_world(world_.get());
   player_ = world::PlayerMotion{};
   script_.model().hooks = hooks_.get();
@@ -85,7 +86,7 @@ void WorldSimulationPort::move_player() {
   options.fix_vz_percent = o.fvz_strength;
   options.corner_fix = o.fwall;
   options.trace = o.mtrace;
-  world::player_tick(*world_, player_, options);
+  world::player_tick(*world_, player_, options, &player_sounds_);
 }
 
 core::RegionRef WorldSimulationPort::region_at(Fixed x, Fixed y) { return region_ref(world::region_at(*world_, x, y)); }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/action_runner.h"
+#include "app/audio_port.h"
 #include "app/video_port.h"
 #include "core/services.h"
 #include "render/layers.h"
@@ -31,7 +32,10 @@ class BehaviourEvents final : public world::BehaviourHooks {
 
 class WorldSimulationPort final : public core::WorldPort {
  public:
-  WorldSimulationPort(core::CoreState& core, ScriptRuntimePort& script) : core_(core), script_(script) { reset(); }
+  WorldSimulationPort(core::CoreState& core, ScriptRuntimePort& script, AudioDevicePort& audio)
+      : core_(core), script_(script), audio_(audio) {
+    reset();
+  }
   world::WorldState& state() { return *world_; }
 
   void reset() override;
@@ -51,7 +55,9 @@ class WorldSimulationPort final : public core::WorldPort {
   ScriptRuntimePort& script_;
   std::unique_ptr<world::WorldState> world_;
   world::PlayerMotion player_;
+  AudioDevicePort& audio_;
   std::unique_ptr<world::WorldScriptHooks> hooks_;
+  PlayerSounds player_sounds_{audio_};
   world::BehaviourState behaviour_;
   BehaviourEvents events_{script_};
   std::vector<const script::MapObject*> walls_;  // the here-check's wall numbering, taken after the build

@@ -96,6 +96,8 @@ struct Options {
   int music_request = kMusicRequest;
   int sound_request = kSoundRequest;
   bool no_cd = false;
+  int sound_percent = 100;  // -SVOL: the effects' volume in percent
+  int music_percent = 100;  // -MVOL: the music's and the CD tracks' volume in percent
   bool ignore_joystick = false;  // -NJ
   bool ignore_mouse = false;     // -NM
   bool timer = true;             // -OT switches it off
@@ -279,6 +281,8 @@ inline constexpr OptionRow kOptionTable[] = {
     option_rows::set("-OM", &Options::music_request, kMusicRequestOff),
     option_rows::set("-OS", &Options::sound_request, kSoundRequestOff),
     option_rows::on("-OCD", &Options::no_cd),
+    option_rows::number("-SVOL", ValueForm::attached_eq, &Options::sound_percent, 0, 400),
+    option_rows::number("-MVOL", ValueForm::attached_eq, &Options::music_percent, 0, 400),
     option_rows::on("-NJ", &Options::ignore_joystick),
     option_rows::on("-NM", &Options::ignore_mouse),
     option_rows::special("-OT", Match::exact, ValueForm::none, Special::no_timer),

@@ -327,6 +327,14 @@ struct Texture : Object {
   std::uint32_t delay(int cycle) const { return frames[static_cast<std::size_t>(cycle)].word & kFrameDelayMask; }
 };
 
+// The texture's sound plays on this cycle (from 1): the cycle's sound-trigger bit, or for FLIC and
+// MODEL textures, whose one frame stands for every cycle, the SCYCLE field.
+inline bool cycle_has_sound(const Texture& t, int cycle) {
+  if (t.flags & (kTexFlic | kTexModel)) return cycle == t.scycle;
+  const std::size_t entry = static_cast<std::size_t>(cycle - 1);
+  return cycle >= 1 && entry < t.frames.size() && (t.frames[entry].word & kFrameSound) != 0;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // PALETTE
 
@@ -411,6 +419,10 @@ class WorldHooks {
   virtual bool sound_active() { return true; }             // a SOUND property is ignored without a sound device
   virtual int flic_frame_count(const Flic& flic) { return flic_frames(flic); }  // frames of an opened FLIC
   virtual void blur_tables_on() {}                         // a PALETTE with BLUR switches the renderer's blur tables on
+  // Sounds the behaviours start (audio): an object's positional texture sound, when its cycle changed or
+  // its SLOOP sound keeps playing; a floor's or ceiling's sound (a SLOOP one keeps playing).
+  virtual void object_sound(MapObject&) {}
+  virtual void plane_sound(Region&, bool /*ceiling*/) {}
 };
 
 }  // namespace orbek::script

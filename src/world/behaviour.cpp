@@ -131,13 +131,31 @@ bool animate_plane(WorldState& w, Region& r, bool ceiling, BehaviourHooks& hooks
   Texture* t = ceiling ? r.ceil_tex : r.floor_tex;
   if (!t || t->cycles <= 1) return false;
   script::PlaneState& ps = ceiling ? r.ceil : r.floor;
+  const Fixed before = std::clamp(ps.cycle, kFixedOne, t->cycles * kFixedOne);
   const bool wrapped = animate(w,
                                Animation{ps.cycle, ps.countdown, ps.loop_factor, ps.animation_finished, r.flags,
                                          ceiling ? script::kRegPlayC : script::kRegPlayF, true},
                                *t, hooks);
   const std::size_t entry = static_cast<std::size_t>(std::max(fixed_int(ps.cycle), 1) - 1);
   if (entry < t->frames.size()) ps.image = t->frames[entry].bmap;
+  // Only a ceiling above the player sounds on its cycle; a floor's sound is the player's steps.
+  if (ceiling && ps.cycle != before && &r == w.script.world.player_region && !(t->flags & script::kTexSloop) &&
+      script::cycle_has_sound(*t, fixed_int(ps.cycle)) && w.script.hooks)
+    w.script.hooks->plane_sound(r, true);
   return wrapped;
+}
+
+// The floor's and ceiling's looping sounds stay behind when the player leaves their region.
+void stop_plane_loops(WorldState& w, Region& r) {
+  if (!w.script.hooks) return;
+  for (const bool ceiling : {false, true}) {
+    const Texture* t = ceiling ? r.ceil_tex : r.floor_tex;
+    script::PlaneState& plane = ceiling ? r.ceil : r.floor;
+    if (t && (t->flags & script::kTexSloop) && plane.looping_sound) {
+      w.script.hooks->stop_plane_sound(r, ceiling);
+      plane.looping_sound = false;
+    }
+  }
 }
 
 void regions_tick(WorldState& w, BehaviourState& state, BehaviourHooks& hooks, Fixed move_mode) {
@@ -145,9 +163,13 @@ void regions_tick(WorldState& w, BehaviourState& state, BehaviourHooks& hooks, F
   if (move_mode > 0 && lists.player_region != state.player_region) {
     Region* old = state.player_region;
     state.player_region = lists.player_region;
+    if (old) stop_plane_loops(w, *old);
     if (old) run(hooks, nullptr, old, old->if_leave);
     if (Region* now = lists.player_region) run(hooks, nullptr, now, now->if_enter);
   }
+  if (Region* now = state.player_region; now && now->ceil_tex && (now->ceil_tex->flags & script::kTexSloop) &&
+                                         now->ceil_tex->sound && w.script.hooks)
+    w.script.hooks->plane_sound(*now, true);
   for (Region* r = lists.regions; r; r = r->next) {
     if (r->arisen) {
       r->arisen = false;
@@ -195,11 +217,15 @@ void object_animation(WorldState& w, MapObject& o, BehaviourHooks& hooks) {
   const bool shown = (o.flags & (script::kObjVisible | script::kObjFar | script::kObjLiber)) != 0;
   if (!shown && !o.each_cycle && !(t->flags & (script::kTexSloop | script::kTexHasSound))) return;
   bool wrapped = false;
+  const Fixed before = std::clamp(o.cycle, kFixedOne, std::max(t->cycles, 1) * kFixedOne);
   if (t->cycles > 1)
     wrapped = animate(w,
                       Animation{o.cycle, o.countdown, o.loop_factor, o.animation_finished, o.flags, script::kObjPlay,
                                 false},
                       *t, hooks);
+  // The texture's sound: on the cycle that carries it, or, looping, every tick to follow the player.
+  if (w.script.hooks && (((t->flags & script::kTexHasSound) && o.cycle != before) || (t->flags & script::kTexSloop)))
+    w.script.hooks->object_sound(o);
   const std::uint32_t fixed_image = script::kTexFlic | script::kTexText | script::kTexModel | script::kTexSky;
   if ((o.flags & script::kObjVisible) && !(t->flags & fixed_image)) hooks.choose_image(o);
   if (wrapped) run(hooks, &o, nullptr, o.each_cycle);
@@ -229,6 +255,8 @@ void objects_tick(WorldState& w, BehaviourState& state, BehaviourHooks& hooks) {
     if (is_thing(*o)) o->distance = clamp_fixed(dist);
     const bool berkeley_away = (o->flags & script::kObjBerkeley) && !(o->flags & script::kObjVisible) && dist >= o->dist;
     if ((o->flags & script::kObjInvisible) || berkeley_away) {
+      if (o->looping_sound && w.script.hooks) w.script.hooks->stop_object_sound(*o);
+      o->looping_sound = false;
       o = following;
       continue;
     }

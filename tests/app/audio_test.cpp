@@ -210,5 +210,87 @@ TEST_F(AudioProgram, ASoundFilePlayedByNameThatCannotLoadIsSkippedAndNamedOnce) 
   EXPECT_EQ(h.onset(), tick_start(4)) << "the game went on and played the sound that loads";
 }
 
+// The effects' volume option scales every effect: the half-volume beep of kTwoBeeps is at a quarter of
+// full scale at 50 percent, at full scale at 200, and nothing is heard at 0.
+TEST_F(AudioProgram, TheSoundVolumeOptionScalesTheEffects) {
+  sound_script(kTwoBeeps);
+  struct Case {
+    const char* option;
+    int peak;
+  };
+  for (const Case& c : {Case{"-SVOL50", 4096}, Case{"-SVOL=200", 16384}, Case{"-SVOL0", 0}}) {
+    const ProgramRun r = run(c.option, 40);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Heard h = hear(game, "heard.wav");
+    ASSERT_TRUE(h.ok) << c.option;
+    EXPECT_NEAR(h.peak(tick_start(19), tick_start(19) + 4410), c.peak, 2) << c.option;
+  }
+}
+
+// The music's volume option scales the CD track's gain, and at 0 the song is not heard at all.
+TEST_F(AudioProgram, TheMusicVolumeOptionScalesCdTracksAndSilencesTheSong) {
+  sound_script("ACTION cd { PLAY_CD 2, 1; }\nIF_START cd;\n");
+  const ProgramRun full = run("-OGGCD", 60);
+  ASSERT_EQ(full.exit_code, 0) << full.err;
+  const double loud = hear(game, "heard.wav").rms(0.2, 1.5);
+  const ProgramRun half = run("-OGGCD -MVOL50", 60);
+  ASSERT_EQ(half.exit_code, 0) << half.err;
+  const double soft = hear(game, "heard.wav").rms(0.2, 1.5);
+  ASSERT_GT(loud, 500);
+  EXPECT_NEAR(soft / loud, 0.5, 0.01);
+
+  if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2")) GTEST_SKIP() << "no SoundFont";
+  // The demo's own tune, which plays from its first frame.
+  game.write("sound.wdl",
+             "MUSIC tune, <TUNE.MID>;\n"
+             "ACTION music { SET MUSIC_VOL, 1.0; PLAY_SONG tune, 1.0; }\n"
+             "IF_START music;\n");
+  const ProgramRun song = run("", 60);
+  ASSERT_EQ(song.exit_code, 0) << song.err;
+  const Heard heard = hear(game, "heard.wav");
+  EXPECT_LT(heard.onset(), heard.frames()) << "the tune is heard without the option";
+  const ProgramRun silent = run("-MVOL0", 60);
+  ASSERT_EQ(silent.exit_code, 0) << silent.err;
+  const Heard none = hear(game, "heard.wav");
+  ASSERT_TRUE(none.ok);
+  EXPECT_EQ(none.onset(), none.frames());
+}
+
+// The mean of one channel's samples over ticks [from, to).
+double level(const Heard& h, int from, int to, bool left) {
+  double sum = 0;
+  for (std::size_t f = tick_start(from); f < tick_start(to); ++f) sum += left ? h.left(f) : h.right(f);
+  return sum / static_cast<double>(tick_start(to) - tick_start(from));
+}
+
+// A humming thing twelve units west of the player, who faces north: it is heard on the left only, at
+// its volume faded by the distance over its SDIST and, unseen, by a quarter. At tick 40 the player
+// steps eight units east, away from it, and the hum fades with the distance.
+TEST_F(AudioProgram, AThingToThePlayersLeftIsHeardOnTheLeftAndFadesWithDistance) {
+  game.write("HUM.WAV", beep_wav());
+  game.write("sound.wdl",
+             "BMAP hum_map, <LAMP.PCX>;\n"
+             "SOUND hum, <HUM.WAV>;\n"
+             "TEXTURE hum_tex { BMAPS hum_map; SOUND hum; SVOL 1.0; SDIST 40; FLAGS SLOOP; }\n"
+             "THING hummer { TEXTURE hum_tex; FLAGS FAR; }\n"
+             "SKILL beat { }\n"
+             "ACTION step_away { ADD beat, 1; IF (beat == 40) { SET PLAYER_X, 24; } }\n"
+             "EACH_TICK step_away;\n");
+  game.append("DEMO.WMP", "THING hummer, 4, 6, 0, hall;\n");
+  const ProgramRun r = run("", 80);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const Heard h = hear(game, "heard.wav");
+  ASSERT_TRUE(h.ok) << r.err;
+  ASSERT_GE(h.frames(), tick_start(80));
+  // The beep is half of full scale; a volume of 1024 plays it as it is.
+  auto heard_at = [](int volume) { return 16384.0 * volume / 1024; };
+  const int near_volume = 1024 * (40 - 12) / 40 * 3 / 4;
+  const int far_volume = 1024 * (40 - 20) / 40 * 3 / 4;
+  EXPECT_NEAR(level(h, 5, 38, true), heard_at(near_volume), 2);
+  EXPECT_NEAR(level(h, 5, 38, false), 0, 0.01) << "a source on the left is not heard on the right";
+  EXPECT_NEAR(level(h, 42, 78, true), heard_at(far_volume), 2);
+  EXPECT_NEAR(level(h, 42, 78, false), 0, 0.01);
+}
+
 }  // namespace
 }  // namespace orbek::testing

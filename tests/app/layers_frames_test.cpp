@@ -43,9 +43,9 @@ const Golden kGolden[] = {
     {"panel-800", "S800x600", 800, 600, 300, 556, 400, false,
      "1e49310adc76b96c411e5b10e95915bd92ed46b2abff489441cfe61abd8593f5"},
     {"map-640", "S640x480", 640, 480, 220, 436, 320, true,
-     "b94f70e208fc86f1c0e8ab76e4246482daa3933a3430dfdf255d93e37d229ed9"},
+     "032c628eec875836a1b4c7c68af515f8d3fd9c27f43c1bfe0de4485ceda6dc58"},
     {"map-800", "S800x600", 800, 600, 300, 556, 400, true,
-     "fe04a52a28f8e1fc29bdb1c5b968710fc94b984d7c36cd1023506e014883089f"},
+     "ca40fd950323a87758cff5d77e90104f6ba398b9dc1d78e7edf88c15a827fa94"},
 };
 
 TEST(LayersFrames, TheDemoLayersAtEachSizeMatchTheStoredFrames) {

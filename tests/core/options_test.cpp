@@ -124,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{{"-NODE1"}, &Options::node, 1}, NumberCase{{"-NETPORT", "70000"}, &Options::net_port, 2300},
         NumberCase{{"-NETPORT4000"}, &Options::net_port, 4000}, NumberCase{{"-NETPORT0"}, &Options::net_port, 2300},
         NumberCase{{"-HERECHECK"}, &Options::herecheck, 32}, NumberCase{{"-HERECHECK=5"}, &Options::herecheck, 5},
-        NumberCase{{"-HERECHECK:0"}, &Options::herecheck, 1}, NumberCase{{"-FRAMES=-3"}, &Options::frames, 0}));
+        NumberCase{{"-HERECHECK:0"}, &Options::herecheck, 1}, NumberCase{{"-FRAMES=-3"}, &Options::frames, 0},
+        NumberCase{{"-SVOL50"}, &Options::sound_percent, 50}, NumberCase{{"-svol=999"}, &Options::sound_percent, 400},
+        NumberCase{{"-MVOL:0"}, &Options::music_percent, 0}, NumberCase{{"-MVOL250"}, &Options::music_percent, 250}));
 
 TEST(Options, SwitchesAndTheirOpposites) {
   const Options o = parse({"-WND", "-GL", "-NVSYNC", "-DETERMINISTIC", "-NINTERP", "-NOPATCH", "-NIWDL", "-V308",

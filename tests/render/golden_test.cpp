@@ -32,7 +32,7 @@ struct Golden {
 // and ceilings alone drew before sprites existed.
 const Golden kGolden[] = {
     {"start", 320, 200, 16, 6, 90, 3.5, 0, 0, "2ce3cd96d5c45bf754963865bddfbb2082629cffc3a48c8bec6e92042146b16e"},
-    {"stage", 320, 200, 6, 16, 0, 3.5, 0, 0, "c811cbd7b5148fec3a33b29551f104743ee8ac58dc1eed50a94806bc5cf0a39c"},
+    {"stage", 320, 200, 6, 16, 0, 3.5, 0, 0, "58f0ffbdd51044a4037778e25a08be829a9dfe3c679003b4c42192f78ab6925f"},
     {"grille", 320, 200, 8, 26, 80, 3.5, 0, 0, "e986ebc33fa3954fceecbc3ab1e5cac93663f6be638b6415167ac4fe2a37f34b"},
     {"court", 320, 200, 28, 60, 225, 3.5, 0, 0, "f9bb3e19d04df9c39dc58fac648060dc34817f1c9c820cdc4d26d848fa923877"},
     {"under", 320, 200, 12, 46, 20, 1.5, 0, 1, "e5b9f192b278f33c2ad8e019126248cf7ac61b469bc8eea122728357c672a5e7"},

@@ -48,7 +48,7 @@ TEST_F(WorldDefs, WallPropertiesReachEveryWallOfTheName) {
     EXPECT_EQ(w->attach, get<Texture>("t2", Kind::texture));
     EXPECT_EQ(w->map_color, 0);
     EXPECT_EQ(w->height, 1536);
-    EXPECT_EQ(w->cycle, 1);
+    EXPECT_EQ(w->cycle, U);  // CYCLE is a fixed value: cycle 1 is 1.0
     // SIZE_X is the scaled length (16.0 x length).
     EXPECT_EQ(w->size_x, fixed_mul_round(16 * U, w->length_or_angle));
   }
@@ -133,7 +133,7 @@ TEST_F(WorldDefs, ObjectsPlacedLaterTakeTheTemplate) {
   EXPECT_EQ(later->skills[2], 3 * U);
   EXPECT_TRUE(later->flags & kObjFragile);
   EXPECT_EQ(later->texture, get<Texture>("t2", Kind::texture));
-  EXPECT_EQ(later->cycle, 1);
+  EXPECT_EQ(later->cycle, U);
   MapObject* other = new_map_object(*model, Kind::thing, "crate", kObjThing);
   EXPECT_EQ(apply_template(*model, *other), Result::nothing);
 }
@@ -233,7 +233,7 @@ TEST_F(WorldDefs, RegionDefinitionReachesEveryRegionOfTheName) {
     // The flag word, the playing bits of both planes and the sky mark of the ceiling.
     EXPECT_EQ(r->flags, kRegSave | kRegBase | kRegSaveAll | kRegSticky | kRegFloorAscend | kRegCeilAscend | 0x10000u |
                             kRegPlayF | kRegPlayC | kRegCeilSky);
-    EXPECT_EQ(r->floor.cycle, 1);
+    EXPECT_EQ(r->floor.cycle, U);
     EXPECT_EQ(r->floor.image, get<Bmap>("b2", Kind::bmap));
     EXPECT_EQ(r->ceil.image, get<Bmap>("wide", Kind::bmap));
     // CLIP_DIST: the top-level setting when the block began.

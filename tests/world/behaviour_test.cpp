@@ -201,6 +201,64 @@ TEST_F(Behaviours, LeavingARegionRunsItsLeaveThenTheNewRegionsEnter) {
   EXPECT_EQ(hooks.events.size(), 3u);
 }
 
+// The sounds the behaviours ask the audio for, in order: "object <cycle>", "ceiling", "stop object",
+// "stop floor" / "stop ceiling".
+struct SoundCalls : script::WorldHooks {
+  std::vector<std::string> calls;
+  void object_sound(MapObject& o) override { calls.push_back("object " + std::to_string(fixed_int(o.cycle))); }
+  void plane_sound(Region&, bool ceiling) override { calls.push_back(ceiling ? "ceiling" : "floor"); }
+  void stop_object_sound(MapObject&) override { calls.push_back("stop object"); }
+  void stop_plane_sound(Region&, bool ceiling) override { calls.push_back(ceiling ? "stop ceiling" : "stop floor"); }
+};
+
+TEST_F(Behaviours, TextureSoundsComeOnTheirCycleOrEveryTickWhenLoopingAndStopWhenHidden) {
+  SoundCalls sounds;
+  s.hooks = &sounds;
+  script::Sound hum;
+  script::Texture t;
+  t.cycles = 2;
+  t.frames.resize(2);
+  for (auto& f : t.frames) f.word = 1;  // DELAY 1: one tick a cycle
+  t.flags = script::kTexAnimated | script::kTexHasSound;
+  t.sound = &hum;
+  thing->texture = &t;
+  thing->cycle = U;
+  thing->countdown = U;
+  thing->loop_factor = U;
+  thing->flags |= script::kObjPlay | script::kObjVisible;
+  tick(4);
+  // Asked on every change of cycle (whether the cycle carries the sound is the audio's to tell).
+  EXPECT_EQ(sounds.calls, (std::vector<std::string>{"object 2", "object 1", "object 2"}));
+
+  sounds.calls.clear();
+  t.flags = script::kTexSloop;
+  t.cycles = 1;
+  thing->cycle = U;
+  tick(2);
+  EXPECT_EQ(sounds.calls, (std::vector<std::string>{"object 1", "object 1"})) << "a loop follows the player every tick";
+  sounds.calls.clear();
+  thing->looping_sound = true;
+  thing->flags |= script::kObjInvisible;
+  tick();
+  EXPECT_EQ(sounds.calls, (std::vector<std::string>{"stop object"}));
+  EXPECT_FALSE(thing->looping_sound);
+
+  // A looping ceiling sounds while the player stands under it and stops when he leaves.
+  sounds.calls.clear();
+  script::Texture sky;
+  sky.flags = script::kTexSloop;
+  sky.sound = &hum;
+  Region* room = region(0);
+  room->ceil_tex = &sky;
+  s.world.player_region = room;
+  tick();
+  room->ceil.looping_sound = true;
+  s.world.player_region = region(1);
+  tick();
+  s.hooks = nullptr;
+  EXPECT_EQ(sounds.calls, (std::vector<std::string>{"ceiling", "stop ceiling"}));
+}
+
 TEST_F(Behaviours, ArrivalAtAPointRunsIfArrivedOnTheNextUpdate) {
   actor->target_kind = static_cast<script::TargetKind>(kTargetPoint);
   actor->offset_x = 12 * U;

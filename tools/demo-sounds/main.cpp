@@ -1,6 +1,6 @@
 // orbek-demo-sounds: writes the demo game's sounds, all synthesised here: three effects as WAV files
-// (a footstep, a door, a pickup), a short MIDI tune, and the CD track's music as a WAV file that the
-// build encodes to Ogg Vorbis.
+// (a footstep, a door, a pickup), a lamp's hum that loops, a short MIDI tune, and the CD track's music
+// as a WAV file that the build encodes to Ogg Vorbis.
 //
 //   orbek-demo-sounds OUTPUT_FOLDER
 #include <algorithm>
@@ -121,6 +121,20 @@ std::vector<double> pickup() {
   return s;
 }
 
+// A lamp's hum, played in a loop: a mains buzz of 100 Hz with its odd harmonics and a slow beat. Every
+// part repeats a whole number of times in the second, so the loop has no seam.
+std::vector<double> hum() {
+  const int n = kRate;
+  std::vector<double> s(n);
+  for (int i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double buzz = std::sin(2 * kPi * 100 * t) + 0.4 * std::sin(2 * kPi * 300 * t) +
+                        0.2 * std::sin(2 * kPi * 500 * t) + 0.08 * std::sin(2 * kPi * 700 * t);
+    s[i] = 0.25 * buzz * (0.85 + 0.15 * std::sin(2 * kPi * 2 * t));
+  }
+  return s;
+}
+
 // The CD track: eight seconds of slow stereo chords at 44.1 kHz.
 std::vector<double> cd_track() {
   constexpr int rate = 44100;
@@ -232,6 +246,7 @@ int main(int argc, char** argv) {
   bool ok = write_file(out + "STEP.WAV", wav(footstep(), 1, kRate));
   ok = write_file(out + "DOOR.WAV", wav(door(), 1, kRate)) && ok;
   ok = write_file(out + "PICKUP.WAV", wav(pickup(), 1, kRate)) && ok;
+  ok = write_file(out + "HUM.WAV", wav(hum(), 1, kRate)) && ok;
   ok = write_file(out + "TUNE.MID", tune()) && ok;
   ok = write_file(out + "track2.wav", wav(cd_track(), 2, 44100)) && ok;
   return ok ? 0 : 1;
