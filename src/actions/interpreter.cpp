@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "actions/scheduler.h"
+#include "actions/select_builtins.h"
 #include "core/console.h"
 #include "script/layers.h"
 #include "script/members.h"
@@ -650,16 +651,16 @@ RunEnd Interpreter::execute(script::Action* action, Program* program) {
       case Opcode::select: {
         auto* view = read_as<script::Dataview>(place_a(), Kind::dataview);
         script::Object* s = read_object(place_b());
-        if (view && s && s->kind == Kind::string)
-          host_.select(r.aux, view, static_cast<int>(r.target), text_of(s));
+        (void)select_entries(view, static_cast<SelectRoutine>(r.aux), static_cast<int>(r.target),
+                             s && s->kind == Kind::string ? static_cast<script::String*>(s) : nullptr);
         break;
       }
       case Opcode::place_sel: {
         auto* view = read_as<script::Dataview>(place_a(), Kind::dataview);
         script::Object* o = read_object(place_b());
-        const Fixed result =
-            view && o ? host_.place_selected(view, o, read_fixed(place_c()) / kFixedOne) * kFixedOne : -kFixedOne;
-        set_variable(script::var::RESULT, result);
+        const int entry = place_at_selected(view, o, read_fixed(place_c()) / kFixedOne);
+        if (entry > 0) host_.place_object(static_cast<script::MapObject&>(*o));
+        set_variable(script::var::RESULT, entry > 0 ? entry * kFixedOne : -kFixedOne);
         break;
       }
       case Opcode::shift:
@@ -689,7 +690,7 @@ RunEnd Interpreter::execute(script::Action* action, Program* program) {
         leave_request(r, read_object(place_a()), read_object(place_b()), read_fixed(place_b()));
         break;
       case Opcode::screenshot:
-        host_.screenshot(text_of(read_object(place_a())), read_fixed(place_b()));
+        (void)screenshot_name(*this, text_of(read_object(place_a())), read_fixed(place_b()));
         break;
       case Opcode::find_way:
         set_variable(script::var::RESULT, host_.find_way(read_as<script::Way>(place_a(), Kind::way),

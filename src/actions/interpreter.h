@@ -82,15 +82,16 @@ class ActionHost {
   virtual void target_behaviour(script::TargetWord word, script::MapObject& object) {}
   virtual Fixed find_way(script::Way* way, script::MapObject* goal) { return 0; }
   virtual void shift_region(script::Region* region, Fixed dx, Fixed dy) {}
-  virtual void select(std::uint32_t routine, script::Dataview* view, int field, std::string_view text) {}
-  virtual int place_selected(script::Dataview* view, script::Object* object, int n) { return -1; }
   virtual void to_map(Fixed& x, Fixed& y) {}
   virtual void freeze(const void* bmap, Fixed factor) {}
-  virtual void screenshot(std::string_view name, Fixed number) {}
   // SAVE, SAVE_INFO and LOAD_INFO are carried out at once.
   virtual void carry_out_now(const PendingRequest& request) {}
   // The text input mode of the input layer (INKEY).
   virtual void text_input_mode(bool on) {}
+
+  // --- selection, texts and palettes (select_builtins) ---
+  // FADE_PAL: the palette fade toward `palette` by `level` (below 1.0 a blend, from 1.0 on a switch).
+  virtual void fade_palette(script::Palette& palette, Fixed level) {}
 
   // --- the instructions that act on the world (world_builtins.cpp) ---------------------------------
   // The running world; none before one is built, and the world's instructions then do nothing.

@@ -74,9 +74,9 @@ void Scheduler::queue(script::Action* action, const Instruction* wait, Instructi
   e.there = there;
 }
 
-void Scheduler::start_action(script::Action* action) {
+void Scheduler::start_action(script::Action* action, script::Object* my, script::Object* there) {
   Program* program = interpreter_.program_of(action);
-  queue(action, program ? program->resume : nullptr, program ? program->resume : nullptr, 0, nullptr, nullptr, program);
+  queue(action, program ? program->resume : nullptr, program ? program->resume : nullptr, 0, my, there, program);
 }
 
 void Scheduler::begin_text_input(script::Action* action, const Instruction& inkey, script::String* string) {

@@ -49,8 +49,9 @@ class Scheduler {
   // Refused without an ACTION.
   void queue(script::Action* action, const Instruction* wait, Instruction* resume, std::int64_t counter,
              script::Object* my, script::Object* there, Program* program = nullptr);
-  // Queued at its resume record for the next tick, without context (panel buttons, click areas).
-  void start_action(script::Action* action);
+  // Queued at its resume record for the next tick (panel buttons, click areas), with MY and THERE when
+  // given (a touched object's IF_TOUCH and IF_RELEASE).
+  void start_action(script::Action* action, script::Object* my = nullptr, script::Object* there = nullptr);
   // Runs the ACTION at once: with an object, MY becomes the object and THERE its REGION; with only a
   // region, THERE becomes the region. Context and the in-tick mark come back afterwards.
   void dispatch_event(script::MapObject* object, script::Region* region, script::Action* action);

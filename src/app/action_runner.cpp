@@ -1,5 +1,6 @@
 #include "app/action_runner.h"
 
+#include "actions/select_builtins.h"
 #include "actions/sound_builtins.h"
 #include "actions/world_builtins.h"
 
@@ -116,6 +117,7 @@ void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& p
   interpreter_ = std::make_unique<actions::Interpreter>(actions::action_world(script), programs, core_.errors, math_,
                                                         host_, options);
   actions::install_sound_builtins(interpreter_->builtins());
+  actions::install_select_builtins(interpreter_->builtins());
   scheduler_ = std::make_unique<actions::Scheduler>(*interpreter_, triggers_);
   actions::install_builtins(*interpreter_);
   actions::install_world_builtins(interpreter_->builtins());
@@ -125,8 +127,8 @@ void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& p
   install_flic_builtins(interpreter_->builtins());
 }
 
-void ActionRunner::start_action(script::Action* action) {
-  if (scheduler_ && action) scheduler_->start_action(action);
+void ActionRunner::start_action(script::Action* action, script::MapObject* my) {
+  if (scheduler_ && action) scheduler_->start_action(action, my, my ? my->region1 : nullptr);
 }
 
 void ActionRunner::stop() {

@@ -27,6 +27,12 @@ class InputTriggers final : public actions::TriggerInput {
 };
 
 class SavedGamesPort;
+// Where FADE_PAL reaches the renderer's palettes.
+class PaletteFader {
+ public:
+  virtual ~PaletteFader() = default;
+  virtual void fade_palette(const script::Palette& palette, Fixed level) = 0;
+};
 
 class ActionHostPort final : public actions::ActionHost {
  public:
@@ -62,6 +68,11 @@ class ActionHostPort final : public actions::ActionHost {
   void stop_flic() override;
   void set_flic_player(resources::FlicPlayer* player) { flic_ = player; }
 
+  void fade_palette(script::Palette& palette, Fixed level) override {
+    if (fader_) fader_->fade_palette(palette, level);
+  }
+  void set_palette_fader(PaletteFader* fader) { fader_ = fader; }
+
   // The instructions that act on the world: the running world (made anew with each level) and the
   // view drawn last, whose hit test aims the player's SHOOT.
   world::WorldState* world = nullptr;
@@ -79,6 +90,7 @@ class ActionHostPort final : public actions::ActionHost {
   core::ErrorLog& errors_;
   resources::FlicPlayer* flic_ = nullptr;  // the engine's; none in tests
   SavedGamesPort* saves_ = nullptr;         // the engine's; none in tests
+  PaletteFader* fader_ = nullptr;          // the renderer's; none in tests
 };
 
 class ActionRunner {
@@ -96,13 +108,15 @@ class ActionRunner {
   actions::Interpreter* interpreter() { return interpreter_.get(); }
   actions::Scheduler* scheduler() { return scheduler_.get(); }
   actions::MathState& math() { return math_; }
+  void set_palette_fader(PaletteFader* fader) { host_.set_palette_fader(fader); }
   void set_world(world::WorldState* world) { host_.world = world; }
   void set_view(render::ViewState* view) { host_.view = view; }
   void run_if_start();
   void run_scheduler();
   void run_if_load();
-  // A panel button's or menu text's action, queued for the next tick.
-  void start_action(script::Action* action);
+  // A panel button's or menu text's action, queued for the next tick; a touched object's runs with
+  // MY the object and THERE its REGION.
+  void start_action(script::Action* action, script::MapObject* my = nullptr);
   // An object's or a region's event (IF_NEAR, IF_ENTER, EACH_CYCLE ...), run at once.
   void dispatch_event(script::MapObject* object, script::Region* region, script::Action* action);
   int random_draw() { return actions::random_draw(math_); }

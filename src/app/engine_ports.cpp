@@ -111,6 +111,7 @@ void ScriptRuntimePort::seed_random(std::uint32_t seed) { actions_.seed_random(s
 Engine::Engine() {
   script_port.actions().set_flic_player(&flic_player);
   script_port.actions().set_saves(&saves_port);
+  script_port.actions().set_palette_fader(&render_port);
 }
 
 core::EngineServices Engine::services() {

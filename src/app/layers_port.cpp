@@ -78,9 +78,12 @@ void SoftwareRenderPort::draw_panels() {
     touched = t.texture;
     object = t.object;
   }
-  if (touched != layers_.touched_texture) {
-    if (layers_.touched_texture) actions.start(layers_.touched_texture->if_release);
-    if (touched) actions.start(touched->if_touch);
+  // A change of what is touched releases the old one and touches the new one, each action with MY
+  // the object touched (none for a floor or ceiling).
+  if (touched != layers_.touched_texture || object != layers_.touched_object) {
+    if (layers_.touched_texture)
+      script_.actions().start_action(layers_.touched_texture->if_release, layers_.touched_object);
+    if (touched) script_.actions().start_action(touched->if_touch, object);
   }
   layers_.touched_texture = touched;
   layers_.touched_object = object;

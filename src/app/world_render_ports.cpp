@@ -131,6 +131,18 @@ bool SoftwareRenderPort::open_game_screen() {
   return true;
 }
 
+namespace {
+
+// The map's shade counts come from the script's wall and border colours.
+render::LightTableInputs light_table_inputs(const script::ObjectModel& s) {
+  render::LightTableInputs inputs;
+  inputs.color_walls = fixed_int(s.variables.get(script::var::COLOR_WALLS, 244 * kFixedOne));
+  inputs.color_border = fixed_int(s.variables.get(script::var::COLOR_BORDER, 17 * kFixedOne));
+  return inputs;
+}
+
+}  // namespace
+
 const render::PaletteDef& SoftwareRenderPort::palette_def(const script::Palette& palette) {
   render::PaletteDef& def = palette_defs_[&palette];
   def = render::palette_def(palette);
@@ -146,11 +158,15 @@ bool SoftwareRenderPort::activate_first_palette() {
   }
   // The most recently declared PALETTE, at full strength with its light and blend tables.
   const auto& newest = static_cast<const script::Palette&>(*palettes.back());
-  render::LightTableInputs inputs;
-  inputs.color_walls = fixed_int(s.variables.get(script::var::COLOR_WALLS, 244 * kFixedOne));
-  inputs.color_border = fixed_int(s.variables.get(script::var::COLOR_BORDER, 17 * kFixedOne));
+  const render::LightTableInputs inputs = light_table_inputs(s);
   render::activate_palette(palettes_, palette_def(newest), 3072, video_.device(), inputs);
   return true;
+}
+
+void SoftwareRenderPort::fade_palette(const script::Palette& palette, Fixed level) {
+  const script::ObjectModel& s = script_.model();
+  const render::LightTableInputs inputs = light_table_inputs(s);
+  render::activate_palette(palettes_, palette_def(palette), level, video_.device(), inputs);
 }
 
 void SoftwareRenderPort::compose_views() {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "app/action_runner.h"
 #include "app/audio_port.h"
 #include "app/video_port.h"
 #include "core/services.h"
@@ -64,7 +65,7 @@ class WorldSimulationPort final : public core::WorldPort {
   std::vector<const script::MapObject*> walls_;  // the here-check's wall numbering, taken after the build
 };
 
-class SoftwareRenderPort final : public core::RenderPort {
+class SoftwareRenderPort final : public core::RenderPort, public PaletteFader {
  public:
   SoftwareRenderPort(SdlVideoPort& video, ScriptRuntimePort& script, WorldSimulationPort& world);
 
@@ -74,6 +75,8 @@ class SoftwareRenderPort final : public core::RenderPort {
   // The screen layers (layers_port.cpp): the panels and the mouse, then the layers and the map.
   void draw_panels() override;
   void draw_layers() override;
+  // FADE_PAL: the palette fade of the running script, over the current palette.
+  void fade_palette(const script::Palette& palette, Fixed level) override;
 
  private:
   // The renderer's form of a PALETTE, kept for the run: the palette state knows palettes by address.

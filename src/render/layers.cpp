@@ -272,14 +272,23 @@ void draw_menu_text(PanelDraw& d, script::MenuTextElement& e, bool full) {
   }
 }
 
+// The picture a PICTURE element shows: a text texture's drawn text, else the frame of its cycle and
+// side (the frame table holds every cycle of side 1, then those of side 2 ...).
+const Picture* picture_frame(const script::Texture& t, int side, int cycle) {
+  if (t.flags & script::kTexText) return t.text_picture.pixels.empty() ? nullptr : &t.text_picture;
+  const std::size_t at = static_cast<std::size_t>((side - 1) * std::max(t.cycles, 1) + (cycle - 1));
+  return at < t.frames.size() ? picture_of(t.frames[at].bmap) : nullptr;
+}
+
 void draw_picture(PanelDraw& d, script::PictureElement& e, bool full) {
   if (!e.texture || e.texture->frames.empty()) return;
   animate_picture(e, *d.in.vars);
   const script::Texture& t = *e.texture;
   const int side = std::clamp(fixed_int(value_of(e.variable)), 1, side_count(t));
-  const std::size_t at = static_cast<std::size_t>((e.cycle - 1) * side_count(t) + (side - 1));
-  if (!due(e.redraw, static_cast<Fixed>(at), full)) return;
-  const Picture* pic = at < t.frames.size() ? picture_of(t.frames[at].bmap) : nullptr;
+  const Picture* pic = picture_frame(t, side, e.cycle);
+  // A new frame, or a text texture drawn again (INFLATE), is drawn in the next two frames.
+  const auto look = static_cast<Fixed>(reinterpret_cast<std::uintptr_t>(pic) ^ (side << 12) ^ e.cycle);
+  if (!due(e.redraw, look, full)) return;
   if (pic) d.picture(e.x, e.y, *pic, true);
 }
 
@@ -348,15 +357,64 @@ void draw_overlay(const LayerInputs& in, const script::OverlayRecord& o) {
   blit(plane, x, y, pic, 0, 0, pic.width, pic.height, false, frame_rect(plane));
 }
 
+namespace {
+
+// Appends one string of a text as lines of their own.
+void append_lines(std::string& out, bool& first, std::string_view text) {
+  if (!first) out += '\n';
+  out += text;
+  first = false;
+}
+
+}  // namespace
+
+std::string text_lines(const script::TextRecord& t, int* cursor) {
+  std::string out;
+  bool first = true;
+  if (cursor) *cursor = -1;
+  if (t.dataview) {
+    // The bound column (INDEX) of every selected entry: a list of the database's names.
+    const script::Dataview& d = *t.dataview;
+    const int column = fixed_int(t.index) - 1;
+    if (!d.database || column < 0 || column >= static_cast<int>(d.database->columns.size())) return out;
+    const auto& rows = d.database->rows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (!d.selected(i) || static_cast<std::size_t>(column) >= rows[i].objects.size()) continue;
+      const script::Object* o = rows[i].objects[static_cast<std::size_t>(column)];
+      if (o && o->kind == script::Kind::string) append_lines(out, first, static_cast<const script::String*>(o)->text);
+    }
+    return out;
+  }
+  // The slots in order; an empty slot takes no line. The cursor belongs to the shown string.
+  bool cursor_placed = false;
+  for (const script::String* s : t.strings) {
+    if (!s) continue;
+    if (!first) out += '\n';
+    first = false;
+    if (cursor && !cursor_placed && s == t.shown && t.cursor >= 0) {
+      *cursor = static_cast<int>(out.size()) + t.cursor;
+      cursor_placed = true;
+    }
+    out += s->text;
+  }
+  // A shown string outside the slots (a text input's, or one set while INDEX was elsewhere).
+  if (t.strings.empty() && t.shown) {
+    out = t.shown->text;
+    if (cursor) *cursor = t.cursor;
+  }
+  return out;
+}
+
 void draw_text(const LayerInputs& in, const script::TextRecord& t) {
-  if (!t.font || !t.shown) return;
+  if (!t.font) return;
   StringStyle style;
+  const std::string text = text_lines(t, &style.cursor);
+  if (text.empty() && style.cursor < 0) return;
   style.flags = t.flags;
   style.skip_rows = std::max(fixed_int(t.offset_y), 0);
   style.max_rows = t.size_y == std::numeric_limits<Fixed>::max() ? INT_MAX : std::max(fixed_int(t.size_y), 0);
-  style.cursor = t.cursor;
   style.cursor_on = (value(*in.vars, var::TOTAL_TIME) & 0x2000) == 0;
-  draw_string(*in.plane, *t.font, t.shown->text, fixed_int(t.pos_x), fixed_int(t.pos_y), style, frame_rect(*in.plane));
+  draw_string(*in.plane, *t.font, text, fixed_int(t.pos_x), fixed_int(t.pos_y), style, frame_rect(*in.plane));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -120,5 +120,9 @@ void draw_layers(LayerState& state, const LayerInputs& in);
 void draw_panel(LayerState& state, const LayerInputs& in, script::PanelRecord& panel);
 void draw_overlay(const LayerInputs& in, const script::OverlayRecord& overlay);
 void draw_text(const LayerInputs& in, const script::TextRecord& text);
+// What a TEXT shows, as one string of lines: its slots in order, each from a new line (an empty slot
+// takes none), or, bound to a DATAVIEW, the STRINGs of the column INDEX of the view's selected
+// entries. `cursor`, when given, receives the shown string's cursor position in it (-1 none).
+std::string text_lines(const script::TextRecord& text, int* cursor = nullptr);
 
 }  // namespace orbek::render

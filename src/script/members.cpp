@@ -64,7 +64,14 @@ std::uint32_t* rec_flags(Object& o) {
   return &static_cast<T&>(o).record.flags;
 }
 Object* text_string(Object& o) { return static_cast<Text&>(o).record.shown; }
-void set_text_string(Object& o, Object* v) { static_cast<Text&>(o).record.shown = static_cast<String*>(v); }
+// The slot INDEX and the shown string take the new STRING; an INDEX outside the slots changes nothing.
+void set_text_string(Object& o, Object* v) {
+  TextRecord& t = static_cast<Text&>(o).record;
+  const int i = fixed_int(t.index);
+  if (i < 1 || i > static_cast<int>(t.strings.size())) return;
+  t.strings[static_cast<std::size_t>(i - 1)] = static_cast<String*>(v);
+  t.shown = static_cast<String*>(v);
+}
 Object* text_font(Object& o) { return static_cast<Text&>(o).record.font; }
 void set_text_font(Object& o, Object* v) { static_cast<Text&>(o).record.font = static_cast<Font*>(v); }
 Object* panel_klick(Object& o) { return static_cast<Panel&>(o).record.if_klick; }

@@ -219,6 +219,10 @@ struct Dataview : Object {
   Object* genius = nullptr;
   Database* database = nullptr;
   std::vector<std::uint8_t> record;
+  // One selection mark per entry of the database: 0 selected, 1 not. Entries without a mark yet (a
+  // fresh view, rows added later) count as selected.
+  std::vector<std::uint8_t> marks;
+  bool selected(std::size_t entry) const { return entry >= marks.size() || marks[entry] == 0; }
 };
 
 // ---------------------------------------------------------------------------------------------------

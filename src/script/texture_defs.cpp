@@ -235,36 +235,6 @@ Result texture_property(ScriptReader& s) {
   return Result::nothing;
 }
 
-// The TITLE text drawn with the FONT: one row of glyph cells per line of text, as wide as the longest
-// line.
-bool draw_text_picture(const Font& font, std::string_view text, Picture& out) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i)
-    if (i == text.size() || text[i] == '\n') {
-      lines.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  std::size_t longest = 0;
-  for (std::string_view l : lines) longest = std::max(longest, l.size());
-  out = Picture{};
-  out.width = static_cast<int>(longest) * font.cell_width;
-  out.height = static_cast<int>(lines.size()) * font.cell_height;
-  out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 0);
-  for (std::size_t row = 0; row < lines.size(); ++row)
-    for (std::size_t col = 0; col < lines[row].size(); ++col) {
-      const Picture& g = font.glyphs[static_cast<unsigned char>(lines[row][col])];
-      for (int gx = 0; gx < std::min(g.width, font.cell_width); ++gx)
-        for (int gy = 0; gy < std::min(g.height, font.cell_height); ++gy) {
-          const int x = static_cast<int>(col) * font.cell_width + gx;
-          const int y = static_cast<int>(row) * font.cell_height + gy;  // from the top
-          out.pixels[static_cast<std::size_t>(x) * static_cast<std::size_t>(out.height) +
-                     static_cast<std::size_t>(out.height - 1 - y)] = g.at(gx, gy);
-        }
-    }
-  return true;
-}
-
 Result texture_end(ScriptReader& s) {
   Texture& t = open_texture(s);
   s.definition.delays_given = false;
@@ -311,6 +281,36 @@ Result texture_end(ScriptReader& s) {
 }
 
 }  // namespace
+
+// The TITLE text drawn with the FONT: one row of glyph cells per line of text, as wide as the longest
+// line.
+bool draw_text_picture(const Font& font, std::string_view text, Picture& out) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i)
+    if (i == text.size() || text[i] == '\n') {
+      lines.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  std::size_t longest = 0;
+  for (std::string_view l : lines) longest = std::max(longest, l.size());
+  out = Picture{};
+  out.width = static_cast<int>(longest) * font.cell_width;
+  out.height = static_cast<int>(lines.size()) * font.cell_height;
+  out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 0);
+  for (std::size_t row = 0; row < lines.size(); ++row)
+    for (std::size_t col = 0; col < lines[row].size(); ++col) {
+      const Picture& g = font.glyphs[static_cast<unsigned char>(lines[row][col])];
+      for (int gx = 0; gx < std::min(g.width, font.cell_width); ++gx)
+        for (int gy = 0; gy < std::min(g.height, font.cell_height); ++gy) {
+          const int x = static_cast<int>(col) * font.cell_width + gx;
+          const int y = static_cast<int>(row) * font.cell_height + gy;  // from the top
+          out.pixels[static_cast<std::size_t>(x) * static_cast<std::size_t>(out.height) +
+                     static_cast<std::size_t>(out.height - 1 - y)] = g.at(gx, gy);
+        }
+    }
+  return true;
+}
 
 Result block_texture(ScriptReader& s, std::string_view keyword) {
   if (!equal_no_case(keyword, "TEXTURE")) return Result::nothing;

@@ -141,6 +141,7 @@ MapObject* new_map_object(ObjectModel& s, Kind kind, std::string_view name, std:
   }
   o->number = ++s.world.object_count;
   o->flags = flags;
+  if (!name.empty()) o->definition = first ? first : o;
   o->next = s.world.objects;
   s.world.objects = o;
   index_object(s, *o);
@@ -174,6 +175,7 @@ Region* new_region(ObjectModel& s, std::string_view name) {
     r->same_name_next = first->same_name_next ? first->same_name_next : first;
     first->same_name_next = r;
   }
+  if (!name.empty()) r->definition = first ? first : r;
   r->number = s.world.region_count++;
   r->clip_dist = s.settings.clip_dist;
   r->next = s.world.regions;

@@ -56,5 +56,8 @@ void set_map_offsets(MapObject& wall, Fixed x, Fixed y);
 void set_object_texture(ObjectModel& s, MapObject& object, Texture* texture);
 void set_floor_texture(ObjectModel& s, Region& region, Texture* texture);
 void set_ceiling_texture(ObjectModel& s, Region& region, Texture* texture);
+// A text texture's picture: `text` drawn with `font`, one row of glyph cells per line, as wide as the
+// longest line. At the end of its TEXTURE block, and again by INFLATE.
+bool draw_text_picture(const Font& font, std::string_view text, Picture& out);
 
 }  // namespace orbek::script

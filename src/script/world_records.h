@@ -87,6 +87,9 @@ struct MapObject : Object {
   Region* region2 = nullptr;   // WALL: LEFT
   Overlay* overlay = nullptr;  // THING, ACTOR: OVERLAY
   bool placed = false;         // placed by the map (a definition alone is not)
+  // The first object of its name: objects made from one definition share it. Names are dropped after
+  // start-up, so NEXT_MY and its kin compare this instead. None for an unnamed object.
+  const MapObject* definition = nullptr;
 
   Fixed distance = kDefaultDistance;  // DISTANCE, read-only
   Fixed size_x = kDefaultObjectSize;  // SIZE_X, read-only
@@ -190,6 +193,7 @@ struct Region : Object {
   Region* next = nullptr;            // region list, newest first
   Region* same_name_next = nullptr;  // ring (map) / next older of the same name (world build)
   bool placed = false;               // placed by the map: keeps the map's heights
+  const Region* definition = nullptr;  // the first region of its name (NEXT_THERE); none unnamed
 
   // Stacks, set by the world build.
   Region* top = nullptr;    // TOP

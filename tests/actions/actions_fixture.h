@@ -45,10 +45,12 @@ class RecordingHost : public ActionHost {
   }
   void carry_out_now(const PendingRequest& r) override { saved.push_back(r.name); }
   void text_input_mode(bool on) override { typing = on; }
+  void fade_palette(script::Palette& p, Fixed level) override { fades.emplace_back(&p, level); }
   int last_setter = 0;
   script::Texture* last_texture = nullptr;
   std::vector<std::string> saved;
   bool typing = false;
+  std::vector<std::pair<script::Palette*, Fixed>> fades;
 };
 
 constexpr const char* kSkills =

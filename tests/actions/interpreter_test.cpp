@@ -329,6 +329,17 @@ TEST_F(ActionsInWorld, EventsRunWithTheirObjectAsMy) {
   EXPECT_EQ(barrel1->skills[0], 0);
 }
 
+// A touched object's IF_TOUCH is queued for the next tick and runs with the object as MY.
+TEST_F(ActionsInWorld, StartedActionsRunOnTheNextTickWithTheirObject) {
+  load("ACTION T { SET MY.SKILL1, 7; SET THERE.SKILL2, 8; }");
+  scheduler->start_action(get<script::Action>("T", Kind::action), crate, room);
+  EXPECT_EQ(crate->skills[0], 0);
+  ticks(1);
+  EXPECT_EQ(crate->skills[0], 7 * U);
+  EXPECT_EQ(room->skills[1], 8 * U);
+  EXPECT_EQ(barrel1->skills[0], 0);
+}
+
 TEST_F(ActionsInWorld, SetAllReachesEveryObjectOfTheDefinition) {
   load("ACTION T { SET_ALL barrel.SKILL1, 5; SET_ALL barrel.INVISIBLE, 1; }");
   (void)run();

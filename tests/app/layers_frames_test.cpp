@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,58 @@ TEST(LayersFrames, TheDemoLayersAtEachSizeMatchTheStoredFrames) {
     }
     EXPECT_EQ(hash, g.sha256) << g.name;
   }
+}
+
+// The pixels of the rows [top, bottom) that differ between two frames of the same size.
+int differing(const Frame& a, const Frame& b, int top, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (std::memcmp(a.at(x, y), b.at(x, y), 3) != 0) ++n;
+  return n;
+}
+
+Frame shot_of(const orbek::testing::DemoCopy& game, const std::string& name) {
+  const std::string shot = (game.folder() / (name + ".png")).string();
+  const orbek::testing::ProgramRun run = game.run("DEMO.WDL --headless --frames=3 --screenshot='" + shot + "'");
+  EXPECT_EQ(run.exit_code, 0) << name << run.err;
+  return read_png(shot);
+}
+
+// A TEXT of three slots over the demo: each slot is drawn on a line of its own.
+TEST(LayersFrames, ATextDrawsEverySlotOnItsOwnLine) {
+  const orbek::testing::DemoCopy game("slots");
+  const Frame before = shot_of(game, "before");
+  game.append("status.wdl",
+              "\nSTRING slot_one, \"First line\"; STRING slot_two, \"Second line\"; STRING slot_three, \"Third\";\n"
+              "TEXT three_slots { FONT message_font; POS_X 16; POS_Y 40; LAYER 4; STRINGS 3;\n"
+              "  STRING slot_one, slot_two, slot_three; FLAGS CONDENSED, VISIBLE; }\n");
+  const Frame after = shot_of(game, "after");
+  ASSERT_EQ(before.width, 640);
+  ASSERT_EQ(after.width, 640);
+  // The font's cells are 9 rows high; the list starts at row 40.
+  for (int line = 0; line < 3; ++line) EXPECT_GT(differing(before, after, 40 + 9 * line, 49 + 9 * line), 20) << line;
+  EXPECT_EQ(differing(before, after, 40 + 27, 100), 0);
+}
+
+// FADE_PAL toward a black palette by one half shows every colour at half its strength, and the game's
+// palette stays the current one.
+TEST(LayersFrames, FadePalBlendsTheShownColours) {
+  const orbek::testing::DemoCopy game("fade");
+  const Frame plain = shot_of(game, "plain");
+  // Declared before the game's own, so the game's stays the one its level starts with.
+  game.write("DEMO.WDL", "PALETTE night { RANGE 16, 32; }\n" + game.read("DEMO.WDL") +
+                             "\nACTION dim { FADE_PAL night, 0.5; }\nIF_START dim;\n");
+  const Frame faded = shot_of(game, "faded");
+  ASSERT_EQ(plain.rgb.size(), faded.rgb.size());
+  ASSERT_FALSE(plain.rgb.empty());
+  long long before = 0, after = 0;
+  for (std::size_t i = 0; i < plain.rgb.size(); ++i) {
+    before += plain.rgb[i];
+    after += faded.rgb[i];
+    ASSERT_LE(faded.rgb[i], plain.rgb[i] / 2 + 4) << i;
+  }
+  EXPECT_GT(after * 100, before * 45);
 }
 
 }  // namespace

@@ -120,6 +120,49 @@ TEST(DrawString, SkippedAndLimitedRowsCutTheText) {
   EXPECT_EQ(s.at(0, 4), 0);
 }
 
+// A TEXT draws every slot from a new line, skipping empty ones, and a TEXT bound to a DATAVIEW draws
+// the column INDEX of the selected entries; OFFSET_Y and SIZE_Y cut the whole list.
+TEST(Text, DrawsEverySlotOrTheBoundColumnOfTheSelectedEntries) {
+  auto font = square_font({'a', 'b', 'c', 'd', 'x'});
+  script::String a, bc, d, x1, x2;
+  a.text = "a";
+  bc.text = "b\nc";
+  d.text = "d";
+  script::TextRecord t;
+  t.font = font.get();
+  t.strings = {&a, nullptr, &bc, &d};
+  t.shown = &a;
+  EXPECT_EQ(text_lines(t), "a\nb\nc\nd");
+
+  Screen s;
+  t.offset_y = to_fixed(4);
+  t.size_y = to_fixed(8);
+  draw_text(s.in, t);
+  EXPECT_EQ(s.at(0, 0), 'b');  // "a" scrolled out; two lines of 4 rows show
+  EXPECT_EQ(s.at(0, 4), 'c');
+  EXPECT_EQ(s.at(0, 8), 0);
+
+  // Bound: entries 1 and 3 are selected; column 2 holds their names.
+  script::Database db;
+  db.columns.resize(2);
+  db.rows.resize(3);
+  x1.text = "x";
+  x2.text = "d";
+  db.rows[0].objects = {nullptr, &x1};
+  db.rows[1].objects = {nullptr, &a};
+  db.rows[2].objects = {nullptr, &x2};
+  script::Dataview view;
+  view.database = &db;
+  view.marks = {0, 1, 0};
+  script::TextRecord bound;
+  bound.font = font.get();
+  bound.dataview = &view;
+  bound.index = to_fixed(2);
+  EXPECT_EQ(text_lines(bound), "x\nd");
+  bound.index = to_fixed(1);
+  EXPECT_EQ(text_lines(bound), "");  // the first column holds no STRINGs
+}
+
 // A panel 16 x 8 of colour 9 with a zero pixel column at x 0, and one DIGITS element.
 struct DigitsPanel {
   std::unique_ptr<script::Font> font = square_font({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', ' '});
@@ -162,6 +205,44 @@ TEST(Panel, AChangedDigitsValueIsDrawnInTheNextTwoFrames) {
   p.panel.flags |= script::kPanelRefresh;  // REFRESH draws everything every frame
   EXPECT_EQ(frame(), '8');
   EXPECT_EQ(frame(), '8');
+}
+
+// A PICTURE shows the side its variable chooses and steps through that side's cycles by their delays;
+// a text texture shows its drawn text.
+TEST(Panel, PicturesShowTheirSideAndAnimateItsCycles) {
+  Screen s;
+  std::vector<std::unique_ptr<script::Bmap>> frames;
+  script::Texture t;
+  t.sides = 2;
+  t.cycles = 2;
+  for (int i = 0; i < 4; ++i) {  // every cycle of side 1, then those of side 2: colours 1 .. 4
+    frames.push_back(bmap(solid(2, 2, static_cast<std::uint8_t>(i + 1))));
+    t.frames.push_back({frames.back().get(), 2});  // 2 frames a cycle
+  }
+  script::Skill side;
+  side.value = to_fixed(2);
+  script::PanelRecord panel;
+  panel.flags = script::kLayerVisible | script::kPanelRefresh;
+  script::PictureElement e;
+  e.texture = &t;
+  e.variable = &side.value;
+  panel.pictures.push_back(e);
+  std::vector<int> shown;
+  for (int frame = 0; frame < 6; ++frame) {
+    s.clear();
+    draw_panel(s.state, s.in, panel);
+    shown.push_back(s.at(0, 0));
+  }
+  EXPECT_EQ(shown, (std::vector<int>{4, 4, 3, 3, 4, 4}));
+
+  script::Texture text;
+  text.flags = script::kTexText;
+  text.frames.resize(1);
+  text.text_picture = solid(3, 3, 9);
+  panel.pictures[0].texture = &text;
+  s.clear();
+  draw_panel(s.state, s.in, panel);
+  EXPECT_EQ(s.at(2, 2), 9);
 }
 
 TEST(Panel, ColourZeroOfThePanelPictureIsDrawnUnlessTransparent) {
