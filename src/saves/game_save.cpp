@@ -756,10 +756,31 @@ void strings_chunk(Io& io) {
 
 // --- 13. DATAVIEW selections -------------------------------------------------------------------------
 
-// No selection marks are kept per DATABASE entry yet: the chunk holds a count of 0.
+// Every DATAVIEW in declaration order, with one mark per entry of its DATABASE (0 selected, 1 not).
+// A view whose marks were never set writes them all selected. A save of a game with other views or
+// other databases belongs to another game and is refused.
 void dataviews_chunk(Io& io) {
-  const std::int32_t n = io.count(0, 4);
-  if (n != 0) io.fail("DATAVIEW selections this engine does not keep");
+  std::vector<script::Dataview*> views;
+  for (const auto& o : io.model.list(Kind::dataview)) views.push_back(static_cast<script::Dataview*>(o.get()));
+  const std::int32_t n = io.count(static_cast<std::int32_t>(views.size()), 4);
+  if (io.ok() && n != static_cast<std::int32_t>(views.size())) {
+    io.fail("DATAVIEWs of another game");
+    return;
+  }
+  for (script::Dataview* v : views) {
+    if (!io.ok()) return;
+    const std::size_t rows = v->database ? v->database->rows.size() : 0;
+    const std::int32_t entries = io.count(static_cast<std::int32_t>(rows), 1);
+    if (io.ok() && entries != static_cast<std::int32_t>(rows)) {
+      io.fail("the selections of DATAVIEW " + v->name + " for another DATABASE");
+      return;
+    }
+    std::vector<std::uint8_t> marks(rows, 0);
+    if (io.writing())
+      for (std::size_t e = 0; e < rows; ++e) marks[e] = v->selected(e) ? 0 : 1;
+    io.blob(marks, rows);
+    if (io.applying()) v->marks = std::move(marks);
+  }
 }
 
 // --- the images --------------------------------------------------------------------------------------

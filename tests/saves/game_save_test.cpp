@@ -216,3 +216,32 @@ TEST_F(Saves, ASaveOfAnotherScriptIsRefused) {
 
 }  // namespace
 }  // namespace orbek::saves
+
+namespace orbek::saves {
+namespace {
+
+// A DATAVIEW's selection marks travel with the game; a save whose views have other databases is
+// another game's.
+TEST_F(Saves, DataviewSelectionsComeBackWithTheGame) {
+  files.add("shop.txt", "apple,1,2\nbanana,3,4\ncherry,5,6\n");
+  const std::string shop =
+      std::string(kGame) + "DATABASE shop { DATAFILE <shop.txt>; STRING name; POS_X; POS_Y; } DATAVIEW picks { DATABASE shop; }";
+  start(shop);
+  auto* picks = get<script::Dataview>("picks", Kind::dataview);
+  ASSERT_EQ(picks->database->rows.size(), 3u);
+  picks->marks = {1, 0, 1};
+  const auto image = game();
+  picks->marks.clear();  // everything selected again
+  ASSERT_EQ(read_game_image(*ctx, image).code, SaveCode::loaded);
+  EXPECT_EQ(picks->marks, (std::vector<std::uint8_t>{1, 0, 1}));
+  EXPECT_EQ(game(), image);
+
+  files.add("shop.txt", "apple,1,2\nbanana,3,4\n");
+  start(shop);
+  const ReadOutcome r = read_game_image(*ctx, image);
+  EXPECT_EQ(r.code, SaveCode::bad_end);
+  EXPECT_NE(r.why.find("for another DATABASE"), std::string::npos) << r.why;
+}
+
+}  // namespace
+}  // namespace orbek::saves
