@@ -20,6 +20,29 @@ inline Fixed clamp32(Wide v) {
   return static_cast<Fixed>(v);
 }
 
+// The floor or ceiling of a level with a slope offset, as the slope flags turn it.
+inline Wide plane(Fixed height, Fixed offset, std::uint32_t flags, std::uint32_t ascend, std::uint32_t descend) {
+  if (flags & ascend) return Wide{height} + offset;
+  if (flags & descend) return Wide{height} - offset;
+  return height;
+}
+
+// The level of a stack behind a wall that a height reaches: down from the region behind the wall
+// while the next lower level's ceiling (taken at the wall's middle height where it slopes) is not
+// below that height.
+inline script::Region* level_reached(script::Region* behind, Fixed mid_z, Wide height) {
+  const std::uint32_t ceil_slopes = script::kRegCeilAscend | script::kRegCeilDescend;
+  script::Region* level = behind;
+  for (int guard = 0; level && level->below && guard < script::kRegionSlots; ++guard) {
+    const script::Region* lower = level->below;
+    const Wide c = plane(lower->ceil_hgt, (lower->flags & ceil_slopes) ? mid_z : 0, lower->flags,
+                         script::kRegCeilAscend, script::kRegCeilDescend);
+    if (c < height) break;
+    level = level->below;
+  }
+  return level;
+}
+
 // The vertex with that number: through the world's index of the vertices the reader made, else by
 // walking the list.
 Vertex* vertex_by_number(const WorldState& w, std::int64_t number);

@@ -14,6 +14,8 @@
 namespace orbek::world {
 
 using detail::Wide;
+using detail::level_reached;
+using detail::plane;
 
 MoveTrace::~MoveTrace() {
   if (file_) std::fclose(file_);
@@ -46,12 +48,6 @@ std::int64_t fixed_squared(Wide x, Wide y) { return static_cast<std::int64_t>(sq
 
 Wide magnitude(Fixed v) { return v < 0 ? -Wide{v} : Wide{v}; }
 
-// The floor or ceiling of a level with a slope offset, as the slope flags turn it.
-Wide plane(Fixed height, Fixed offset, std::uint32_t flags, std::uint32_t ascend, std::uint32_t descend) {
-  if (flags & ascend) return Wide{height} + offset;
-  if (flags & descend) return Wide{height} - offset;
-  return height;
-}
 
 // Whether segment s-t meets segment a-b: the parametric test with both parameters in 0..1, ends
 // included; parallel segments never cross.
@@ -320,16 +316,8 @@ class RegionWalk {
     }
 
     // The level behind the wall that the mover's height reaches, with its opening.
-    Region* level = far;
     const Fixed mid_z = static_cast<Fixed>((std::int64_t{a.z} + b.z) / 2);
-    const std::uint32_t ceil_slopes = script::kRegCeilAscend | script::kRegCeilDescend;
-    for (int guard = 0; level && level->below && guard < script::kRegionSlots; ++guard) {
-      const Region* lower = level->below;
-      const Wide c = plane(lower->ceil_hgt, (lower->flags & ceil_slopes) ? mid_z : 0, lower->flags,
-                           script::kRegCeilAscend, script::kRegCeilDescend);
-      if (c < m_.z) break;
-      level = level->below;
-    }
+    Region* level = level_reached(far, mid_z, m_.z);
     bool open = false;
     const bool master = m_.is_master();
     if (o.flags & (script::kObjInvisible | script::kObjPassable)) {

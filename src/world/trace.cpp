@@ -10,6 +10,8 @@
 namespace orbek::world {
 
 using detail::Wide;
+using detail::level_reached;
+using detail::plane;
 
 namespace {
 
@@ -31,12 +33,6 @@ bool crossing(Point s, Point t, Point a, Point b, Wide& num, Wide& den) {
     num_u = -num_u;
   }
   return num >= 0 && num <= den && num_u >= 0 && num_u <= den;
-}
-
-Wide plane(Fixed height, Fixed offset, std::uint32_t flags, std::uint32_t ascend, std::uint32_t descend) {
-  if (flags & ascend) return Wide{height} + offset;
-  if (flags & descend) return Wide{height} - offset;
-  return height;
 }
 
 class LineWalk {
@@ -119,16 +115,8 @@ class LineWalk {
     if (near != top) return false;  // a wall of another level of the stack
 
     // The level behind the wall at the line's height, and whether the line passes into it.
-    Region* level = far;
     const Fixed mid_z = static_cast<Fixed>((std::int64_t{a.z} + b.z) / 2);
-    const std::uint32_t ceil_slopes = script::kRegCeilAscend | script::kRegCeilDescend;
-    for (int guard = 0; level && level->below && guard < script::kRegionSlots; ++guard) {
-      const Region* lower = level->below;
-      const Wide c = plane(lower->ceil_hgt, (lower->flags & ceil_slopes) ? mid_z : 0, lower->flags,
-                           script::kRegCeilAscend, script::kRegCeilDescend);
-      if (c < ray_.z) break;
-      level = level->below;
-    }
+    Region* level = level_reached(far, mid_z, ray_.z);
     bool open = false;
     if (o.flags & (script::kObjInvisible | script::kObjPassable)) {
       open = master() || !(o.flags & script::kObjImpassable);
