@@ -241,22 +241,7 @@ bool project_model(ViewState& state, MapObject& o, double depth, std::int64_t di
   g.model_left = rect.left;
   g.model_top = rect.top;
   g.model_bottom = rect.bottom;
-  const bool ground = (o.flags & script::kObjGround) != 0;
-  g.region_clip = (ground && !(t.flags & script::kTexNoClip)) || (t.flags & script::kTexClip);
-  if (g.region_clip) {
-    Fixed floor = 0, ceil = 0;
-    region_planes(*m.world, o, floor, ceil);
-    g.clip_floor = floor / 1024.0 - m.eye;
-    g.clip_ceil = ceil / 1024.0 - m.eye;
-  }
-  int row = 0;
-  const PaletteState* pal = m.palette;
-  if (pal && pal->light_enabled) {
-    row = state.light().value(depth, o.region1->ambient + t.ambient) >> 10;
-    row = std::min(row, 15);
-    row = std::max(row, std::max(-(t.radiance >> 6), -16));
-  }
-  g.light_row = row;
+  clip_and_light_sprite(state, g, o, t, depth);
   prepare_sprite(state, g);
   g.bucket_next = m.buckets[static_cast<std::size_t>(g.last)];
   m.buckets[static_cast<std::size_t>(g.last)] = &g;

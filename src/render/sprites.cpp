@@ -266,22 +266,7 @@ bool push_sprite(ViewState& state, MapObject& o, SegmentKind kind, const SpriteS
   g.top = sh.top;
   g.texels_per_unit = t.scale_y / 1024.0;
   g.shadow = kind == SegmentKind::attachment && (t.flags & script::kTexShadow);
-  const bool ground = (o.flags & script::kObjGround) != 0;
-  g.region_clip = (ground && !(t.flags & script::kTexNoClip)) || (t.flags & script::kTexClip);
-  if (g.region_clip) {
-    Fixed floor = 0, ceil = 0;
-    region_planes(*m.world, o, floor, ceil);
-    g.clip_floor = floor / 1024.0 - m.eye;
-    g.clip_ceil = ceil / 1024.0 - m.eye;
-  }
-  int row = 0;
-  const PaletteState* pal = m.palette;
-  if (pal && pal->light_enabled) {
-    row = state.light().value(depth, o.region1->ambient + t.ambient) >> 10;
-    row = std::min(row, 15);
-    row = std::max(row, std::max(-(t.radiance >> 6), -16));
-  }
-  g.light_row = row;
+  clip_and_light_sprite(state, g, o, t, depth);
   prepare_sprite(state, g);
   g.bucket_next = m.buckets[static_cast<std::size_t>(last)];
   m.buckets[static_cast<std::size_t>(last)] = &g;
@@ -430,6 +415,26 @@ void sprite_rows(const Segment& s, double horizon, int r1, int rows, std::int64_
 
 // What is the same in every column of a sprite: a sprite's depth, and so its scale and rows, do not
 // change across its width, so the column walk only clamps them to its open window.
+void clip_and_light_sprite(ViewState& state, Segment& g, const MapObject& o, const Texture& t, double depth) {
+  ViewState::Impl& m = state.impl();
+  const bool ground = (o.flags & script::kObjGround) != 0;
+  g.region_clip = (ground && !(t.flags & script::kTexNoClip)) || (t.flags & script::kTexClip);
+  if (g.region_clip) {
+    Fixed floor = 0, ceil = 0;
+    region_planes(*m.world, o, floor, ceil);
+    g.clip_floor = floor / 1024.0 - m.eye;
+    g.clip_ceil = ceil / 1024.0 - m.eye;
+  }
+  int row = 0;
+  const PaletteState* pal = m.palette;
+  if (pal && pal->light_enabled) {
+    row = state.light().value(depth, o.region1->ambient + t.ambient) >> 10;
+    row = std::min(row, 15);
+    row = std::max(row, std::max(-(t.radiance >> 6), -16));
+  }
+  g.light_row = row;
+}
+
 void prepare_sprite(ViewState& state, Segment& s) {
   const ViewParams& p = state.params();
   if (s.model_left >= 0) {

@@ -274,6 +274,10 @@ void project_sprites(ViewState& state);
 // The order of the active list: true when sprite `s` lies in front of segment `x` (a wall or another
 // sprite) wherever both are seen.
 bool sprite_in_front(const ViewState::Impl& m, const Segment& s, const Segment& x);
+// A sprite segment's cut to its region's floor and ceiling (GROUND things, CLIP textures) and its light
+// row at that depth.
+void clip_and_light_sprite(ViewState& state, Segment& g, const script::MapObject& o, const script::Texture& t,
+                           double depth);
 // The values of a sprite segment that every column shares; made when it is projected.
 void prepare_sprite(ViewState& state, Segment& s);
 // The sprite's piece of column `c` inside the open window [wt, wb) of the walk through `level`.
