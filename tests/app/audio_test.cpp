@@ -294,3 +294,39 @@ TEST_F(AudioProgram, AThingToThePlayersLeftIsHeardOnTheLeftAndFadesWithDistance)
 
 }  // namespace
 }  // namespace orbek::testing
+
+namespace orbek::testing {
+namespace {
+
+// Footsteps: a floor texture's sound plays when the player starts walking and at every walk period
+// after; standing still is silent. The hall's floor is given a texture with the beep as its sound by
+// SET of FLOOR_TEX at the start, and the player stands for 20 ticks, then walks north.
+TEST_F(AudioProgram, AFloorTexturesSoundIsHeardAsFootsteps) {
+  game.write("BEEP.WAV", beep_wav());
+  game.write("sound.wdl",
+             "SOUND beep, <BEEP.WAV>;\n"
+             "TEXTURE stepping_tiles { BMAPS tiles_map; SOUND beep; SVOL 1.0; }\n"
+             "ACTION lay_tiles { SET hall.FLOOR_TEX, stepping_tiles; }\n"
+             "IF_START lay_tiles;\n"
+             "SKILL beat { }\n"
+             "ACTION stand_then_walk {\n"
+             "  ADD beat, 1;\n"
+             "  SET aside, 0; SET turning, 0; SET want_jump, 0; SET want_crouch, 0;\n"
+             "  IF (beat <= 20) { SET ahead, 0; } ELSE { SET ahead, 1; }\n"
+             "}\n"
+             "EACH_TICK stand_then_walk, walking;\n");
+  const ProgramRun r = run("", 80);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const Heard h = hear(game, "heard.wav");
+  ASSERT_TRUE(h.ok) << r.err;
+  ASSERT_GE(h.frames(), tick_start(80));
+  const std::size_t first = h.onset();
+  EXPECT_GE(first, tick_start(20)) << "a step was heard while the player stood";
+  EXPECT_LE(first, tick_start(23)) << "no step when the player started walking";
+  // More steps follow, one walk period apart.
+  const std::size_t second = h.onset(first + 4410);
+  EXPECT_LT(second, tick_start(80)) << "only one step in sixty ticks of walking";
+}
+
+}  // namespace
+}  // namespace orbek::testing
