@@ -58,6 +58,9 @@ class Compiler {
  public:
   Compiler(script::ObjectModel& s, const script::Action& action, Program& out, const CompileOptions& options)
       : s_(s), action_(action), out_(out), options_(options) {}
+  ~Compiler() { s_.log.forget_position(text_.c_str()); }
+  Compiler(const Compiler&) = delete;
+  Compiler& operator=(const Compiler&) = delete;
 
   Result run();
 

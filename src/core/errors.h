@@ -71,6 +71,11 @@ class ErrorLog {
 
   // Context that the script reader and the interpreter publish.
   void set_script_position(const ScriptPosition& position) { position_ = position; }
+  // A reader that published its own statement text takes the position back when it is done with the
+  // text, so that later reports never point into a text that is gone.
+  void forget_position(const char* statement) {
+    if (position_.statement == statement) position_ = ScriptPosition{};
+  }
   const ScriptPosition& script_position() const { return position_; }
   void set_running_action(const ActionProbe* action) { action_ = action; }
   const ActionProbe* running_action() const { return action_; }

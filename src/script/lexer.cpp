@@ -155,7 +155,7 @@ void Lexer::restore(const Cursor& c) {
 }
 
 Lexer::~Lexer() {
-  if (log_.script_position().statement == copy_) log_.set_script_position(core::ScriptPosition{});
+  log_.forget_position(copy_);
 }
 
 void Lexer::save_statement(Statement& out) const {

@@ -83,6 +83,9 @@ class MapReader {
   // The reader lives for this one map: its lexer reads the text form over the model's defines.
   MapReader(WorldState& w, std::string_view name)
       : w_(w), reader_(w.script, w.setup), s_(reader_), lists_(w.script.world), log_(w.script.log), name_(name), errors_at_start_(log_.count()) {}
+  ~MapReader() { log_.forget_position(compact_statement_); }
+  MapReader(const MapReader&) = delete;
+  MapReader& operator=(const MapReader&) = delete;
 
   Result read_text(char* buffer, std::size_t size);
   Result read_compact(std::span<const std::uint8_t> bytes);

@@ -144,6 +144,15 @@ TEST_F(Compile, StatementForms) {
   }
 }
 
+// Once an action is compiled, a report from elsewhere (a refused save, a world check) no longer
+// points into the compiler's statement text, which is gone with it.
+TEST_F(Compile, ReportsAfterCompilingNameNoStatement) {
+  compile("SET a, 2; SET b, a;");
+  EXPECT_EQ(log.script_position().statement, nullptr);
+  log.report();
+  EXPECT_EQ(log.slot(log.report_count()).where, core::ErrorReport::Where::outside);
+}
+
 TEST_F(Compile, OperandCells) {
   compile("SET a, 5; SET FLAG1, 1; CALL other; WAIT 2.5; INFLATE tex, 0; SET MY, HIT; SET EACH_TICK.3, other;");
   // INFLATE names a texture that does not exist: that statement stays as a no-operation.
