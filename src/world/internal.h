@@ -43,6 +43,24 @@ inline script::Region* level_reached(script::Region* behind, Fixed mid_z, Wide h
   return level;
 }
 
+// Where the segment s-t meets the segment a-b, as the fraction num/den along s-t; false when it does not
+// (ends included, parallel lines never meet).
+inline bool crossing(Point s, Point t, Point a, Point b, Wide& num, Wide& den) {
+  const Wide dx = Wide{t.x} - s.x, dy = Wide{t.y} - s.y;
+  const Wide ex = Wide{b.x} - a.x, ey = Wide{b.y} - a.y;
+  den = dx * ey - dy * ex;
+  if (den == 0) return false;
+  const Wide ax = Wide{a.x} - s.x, ay = Wide{a.y} - s.y;
+  num = ax * ey - ay * ex;
+  Wide num_u = ax * dy - ay * dx;
+  if (den < 0) {
+    den = -den;
+    num = -num;
+    num_u = -num_u;
+  }
+  return num >= 0 && num <= den && num_u >= 0 && num_u <= den;
+}
+
 // The vertex with that number: through the world's index of the vertices the reader made, else by
 // walking the list.
 Vertex* vertex_by_number(const WorldState& w, std::int64_t number);

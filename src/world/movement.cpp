@@ -16,6 +16,7 @@ namespace orbek::world {
 using detail::Wide;
 using detail::level_reached;
 using detail::plane;
+using detail::crossing;
 
 MoveTrace::~MoveTrace() {
   if (file_) std::fclose(file_);
@@ -49,22 +50,10 @@ std::int64_t fixed_squared(Wide x, Wide y) { return static_cast<std::int64_t>(sq
 Wide magnitude(Fixed v) { return v < 0 ? -Wide{v} : Wide{v}; }
 
 
-// Whether segment s-t meets segment a-b: the parametric test with both parameters in 0..1, ends
-// included; parallel segments never cross.
+// Whether segment s-t meets segment a-b, ends included; parallel segments never cross.
 bool parametric_cross(Point s, Point t, Point a, Point b) {
-  const Wide dx = Wide{t.x} - s.x, dy = Wide{t.y} - s.y;
-  const Wide ex = Wide{b.x} - a.x, ey = Wide{b.y} - a.y;
-  Wide denom = dx * ey - dy * ex;
-  if (denom == 0) return false;
-  const Wide ax = Wide{a.x} - s.x, ay = Wide{a.y} - s.y;
-  Wide num_t = ax * ey - ay * ex;  // along s-t
-  Wide num_u = ax * dy - ay * dx;  // along a-b
-  if (denom < 0) {
-    denom = -denom;
-    num_t = -num_t;
-    num_u = -num_u;
-  }
-  return num_t >= 0 && num_t <= denom && num_u >= 0 && num_u <= denom;
+  Wide num = 0, den = 0;
+  return crossing(s, t, a, b, num, den);
 }
 
 // The working state of one collision test.

@@ -12,28 +12,11 @@ namespace orbek::world {
 using detail::Wide;
 using detail::level_reached;
 using detail::plane;
+using detail::crossing;
 
 namespace {
 
 Wide magnitude(Wide v) { return v < 0 ? -v : v; }
-
-// Where the segment s-t meets the wall a-b, as the fraction num/den along s-t; false when it does not
-// (ends included, parallel lines never meet).
-bool crossing(Point s, Point t, Point a, Point b, Wide& num, Wide& den) {
-  const Wide dx = Wide{t.x} - s.x, dy = Wide{t.y} - s.y;
-  const Wide ex = Wide{b.x} - a.x, ey = Wide{b.y} - a.y;
-  den = dx * ey - dy * ex;
-  if (den == 0) return false;
-  const Wide ax = Wide{a.x} - s.x, ay = Wide{a.y} - s.y;
-  num = ax * ey - ay * ex;
-  Wide num_u = ax * dy - ay * dx;
-  if (den < 0) {
-    den = -den;
-    num = -num;
-    num_u = -num_u;
-  }
-  return num >= 0 && num <= den && num_u >= 0 && num_u <= den;
-}
 
 class LineWalk {
  public:
