@@ -41,8 +41,8 @@ void BM_ConvertPlane(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertPlane)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-// The two loops of the conversion measured side by side at 800x600 (argument 0: the plain table
-// loop, 1: the AVX2 gather), on the same random plane.
+// The loops of the conversion measured side by side at 800x600 (argument 0: the plain table loop, 1:
+// the AVX2 gather, 2: the AVX-512 VBMI byte permutes), on the same random plane.
 void BM_ConversionLoops(benchmark::State& state) {
   const int width = 800, height = 600;
   const std::vector<std::uint8_t> plane = random_bytes(static_cast<std::size_t>(width) * height, 1);
@@ -50,15 +50,18 @@ void BM_ConversionLoops(benchmark::State& state) {
   for (int i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>(i % 64);
   const ColourTable table = build_colour_table(palette);
   std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
-  const auto loop = state.range(0) == 0 ? &convert_plane_table : &convert_plane_gather;
+  const auto loop = state.range(0) == 0   ? &convert_plane_table
+                    : state.range(0) == 1 ? &convert_plane_gather
+                                          : &convert_plane_wide;
   for (auto _ : state) {
     loop(plane.data(), width, width, height, table, out.data(), width);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetLabel(state.range(0) == 0 ? "800x600 table loop" : "800x600 AVX2 gather");
+  const char* names[] = {"800x600 table loop", "800x600 AVX2 gather", "800x600 AVX-512 VBMI permutes"};
+  state.SetLabel(names[state.range(0)]);
 }
-BENCHMARK(BM_ConversionLoops)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConversionLoops)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // Every column of the frame drawn full height from a 64 x 128 texture, as a wall filling the view.
 template <int Kind>
