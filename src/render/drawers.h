@@ -18,7 +18,7 @@ struct ColumnSpan {
   std::uint32_t mask = 0;                // texture row mask (column_mask)
   const std::uint8_t* table = nullptr;   // lit: the light row; colour map: a 256 x 256 table
   const std::uint8_t* blend = nullptr;   // DIAPHANOUS: the palette's blend table
-  int row = 0;                           // GHOST: screen row of the bottom pixel
+  int row = 0;                           // screen row of the bottom pixel (GHOST, and the view's cuts)
   int column = 0;                        // GHOST: screen column
   std::uint8_t colour = 1;               // fill: the colour
 };
