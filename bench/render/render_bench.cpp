@@ -96,10 +96,11 @@ BENCHMARK(BM_Columns<1>)->Name("BM_ColumnsTransparentLit")->DenseRange(0, 2)->Un
 BENCHMARK(BM_Columns<2>)->Name("BM_ColumnsDiaphanousLit")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // Every row of a 640 x 480 frame drawn as a lit floor run with a perspective-like step per row.
-// Argument 1: 0 the lit row drawer the renderer takes, 1 the same loop with AVX2 gathers.
+// Argument 1: 0 the lit row drawer the renderer takes, 1 the plain loop with AVX2 gathers, 2 the plain
+// loop.
 void BM_Rows(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
-  const bool gather = state.range(1) != 0;
+  const int variant = static_cast<int>(state.range(1));
   const int width = 640;
   const int height = 480;
   std::vector<std::uint8_t> frame(static_cast<std::size_t>(width) * height);
@@ -117,13 +118,14 @@ void BM_Rows(benchmark::State& state) {
       span.du = (1u << d.fraction_bits) / static_cast<std::uint32_t>(1 + y % 7) + 999;
       span.dv = 4321u * static_cast<std::uint32_t>(y % 5);
       span.table = light.data();
-      (gather ? d.lit_gather : d.lit)(span);
+      (variant == 0 ? d.lit : variant == 1 ? d.lit_gather : d.lit_plain)(span);
     }
     benchmark::ClobberMemory();
   }
-  state.SetLabel("640x480, flat " + std::to_string(size) + (gather ? " gather" : " chosen"));
+  const char* names[] = {" chosen", " gather", " plain"};
+  state.SetLabel("640x480, flat " + std::to_string(size) + names[variant]);
   state.SetItemsProcessed(state.iterations() * width * height);
 }
-BENCHMARK(BM_Rows)->ArgsProduct({{64, 128, 256}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Rows)->ArgsProduct({{64, 128, 256}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
