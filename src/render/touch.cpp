@@ -74,7 +74,7 @@ void begin_touch_record(ViewState& state) {
   t.next = t.pieces.data();
   t.end = t.next + t.pieces.size();
   t.texel_count = 0;
-  t.mark = 0;
+  t.mark = t.next;
   t.valid = m.world && p.width > 0 && p.height > 0 && static_cast<std::size_t>(p.width) <= t.column_first.size();
   if (!t.valid) {
     t.stop();
@@ -108,11 +108,10 @@ TouchResult touch_at(ViewState& view, int x, int y, Fixed touch_range) {
   if (t.half_resolution) col &= ~1;
   const int row = std::clamp(y - t.top, 0, t.height - 1);
   const double range = touch_range / 1024.0;
-  const std::uint32_t first = t.column_first[static_cast<std::size_t>(col)];
-  const std::uint32_t last = t.column_last[static_cast<std::size_t>(col)];
+  const TouchPiece* last = t.column_last[static_cast<std::size_t>(col)];
   // Front to back: the first piece under the mouse that may be touched is.
-  for (std::uint32_t i = first; i < last; ++i) {
-    const TouchPiece& p = t.pieces[i];
+  for (const TouchPiece* piece = t.column_first[static_cast<std::size_t>(col)]; piece != last; ++piece) {
+    const TouchPiece& p = *piece;
     if (row < p.top || row >= p.bottom) continue;
     if (p.kind == TouchKind::floor || p.kind == TouchKind::ceiling) return plane_touch(t, p, row);
     script::MapObject& o = *p.of.object;

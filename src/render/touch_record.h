@@ -50,9 +50,9 @@ struct TouchRecord {
   std::vector<TouchPiece> pieces;
   std::vector<TouchTexels> texels;
   std::uint32_t texel_count = 0;
-  std::uint32_t mark = 0;                   // where the column being swept began
-  std::vector<std::uint32_t> column_first;  // per view column: its pieces are [first, last)
-  std::vector<std::uint32_t> column_last;
+  const TouchPiece* mark = nullptr;              // where the column being swept began
+  std::vector<const TouchPiece*> column_first;  // per view column: its pieces are [first, last)
+  std::vector<const TouchPiece*> column_last;
 
   // The view the record was made in.
   int left = 0, top = 0, width = 0, height = 0;
@@ -72,9 +72,8 @@ struct TouchRecord {
     recording = false;
     end = next;
   }
-  std::uint32_t count() const { return next ? static_cast<std::uint32_t>(next - pieces.data()) : 0; }
+  // A piece of rows [r0, r1), never empty (the sweep records only pieces that cover rows).
   TouchPiece* take(int r0, int r1) {
-    if (r1 <= r0) return nullptr;
     if (next == end) {
       ran_out |= recording;
       return nullptr;
@@ -89,12 +88,12 @@ struct TouchRecord {
 // The column just swept owns the pieces recorded since the previous one.
 inline void record_touch_column(TouchRecord& t, int c) {
   if (!t.recording) return;
-  const std::uint32_t n = t.count();
   t.column_first[static_cast<std::size_t>(c)] = t.mark;
-  t.column_last[static_cast<std::size_t>(c)] = n;
-  t.mark = n;
+  t.column_last[static_cast<std::size_t>(c)] = t.next;
+  t.mark = t.next;
 }
 
+// The callers below pass only pieces that cover rows.
 inline void record_touch_wall(TouchRecord& t, script::MapObject& wall, double depth, int r0, int r1) {
   TouchPiece* p = t.take(r0, r1);
   if (!p) return;

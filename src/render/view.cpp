@@ -109,8 +109,8 @@ Result allocate_view_buffers(ViewState& state, int width, int height, int budget
     m.touch.pieces.assign(w * 8, TouchPiece{});
     m.touch.texels.assign(w * 2, TouchTexels{});
     m.touch.next = m.touch.end = nullptr;
-    m.touch.column_first.assign(w, 0);
-    m.touch.column_last.assign(w, 0);
+    m.touch.column_first.assign(w, nullptr);
+    m.touch.column_last.assign(w, nullptr);
     m.touch.valid = false;
   } catch (const std::bad_alloc&) {
     core::console_print("\r\nRodiroz: not enough memory for the view buffers (%dx%d)", width, height);
