@@ -67,6 +67,18 @@ TEST(Touch, ImmaterialAndDistantWallsAreNotTouched) {
   EXPECT_EQ(r.touch(160, 100).object, nullptr);
 }
 
+// The pieces point into the world they were recorded from: a wall that moved since leaves them
+// standing, a world made anew (other records) does not, until the next view.
+TEST(Touch, AWorldMadeAnewSinceTheViewIsNotTouched) {
+  Room r;
+  r.h.render(&r.kit.world, ViewHarness::camera(r.inside, 10, 10, 0));
+  ++r.kit.world.geometry_version;  // a wall moved
+  EXPECT_EQ(touch_at(r.h.view, 160, 100, 100 * kFixedOne).object, r.east);
+  ++r.kit.script.world.object_count;  // a map object was made
+  EXPECT_EQ(touch_at(r.h.view, 160, 100, 100 * kFixedOne).texture, nullptr);
+  EXPECT_EQ(r.touch(160, 100).object, r.east);  // drawn again
+}
+
 // A hall (x 0..8, ceiling 5) opens at x = 8 into a lower room (x 8..20, ceiling 3). A thing stands in
 // the room at x = 14, 4 units wide and high, its picture transparent on its left half; the opening's
 // upper piece hangs in front of its top. The camera stands at (2, 10) looking east, the eye 3.5 up.
