@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "models.h"
+#include "script/mdl.h"
 #include "worlds.h"
 
 namespace orbek::render {
@@ -97,6 +99,9 @@ struct Scene {
   script::MapObject* portal = nullptr;
   script::MapObject* east = nullptr;
   script::MapObject* thing = nullptr;
+  // A crystal, 1.5 units wide and 2.5 high: a double pyramid, narrow at its tips.
+  script::Model crystal;
+  script::Texture crystal_tex;
   ViewHarness h{320, 200};
 
   static Bitmap half_transparent(std::uint8_t colour) {
@@ -120,6 +125,13 @@ struct Scene {
     kit.wall(f, d, room, rock, other);
     thing = kit.thing(14, 10, room, thing_tex);
     kit.link();
+    (void)script::read_mdl(assets::write_mdl(assets::make_crystal(73, 74)), crystal.mdl);
+    crystal.width = crystal.mdl.width;
+    crystal.height = crystal.mdl.height;
+    crystal_tex.flags = script::kTexModel;
+    crystal_tex.model = &crystal;
+    crystal_tex.scale_x = crystal_tex.scale_y = 16 * 1024;
+    crystal_tex.frames.resize(1);
   }
   void render() { h.render(&kit.world, ViewHarness::camera(hall, 2, 10, 0)); }
   // The view pixel showing the point `lateral` units left of the view's middle line and `height` units
@@ -145,6 +157,7 @@ struct HitCase {
 };
 
 void no_change(Scene&) {}
+void crystal(Scene& s) { s.thing->texture = &s.crystal_tex; }
 
 const HitCase kHitCases[] = {
     {"the thing's opaque half", no_change, -1, 1.5, 12, 100, Hit::thing},
@@ -157,6 +170,8 @@ const HitCase kHitCases[] = {
     {"the thing within TOUCH_RANGE", no_change, -1, 1.5, 12, 13, Hit::thing},
     {"the thing and the wall behind it beyond TOUCH_RANGE", no_change, -1, 1.5, 12, 10, Hit::nothing},
     {"the floor far beyond TOUCH_RANGE", no_change, 5, 0, 16, 5, Hit::room_floor},
+    {"a model where its triangles are", crystal, 0, 1.25, 12, 100, Hit::thing},
+    {"a model's picture beside its narrow tip shows the wall behind", crystal, 0.7, 2.2, 12, 100, Hit::east},
 };
 
 TEST(Touch, TheFirstPieceThatMayBeTouchedInTheMouseColumnIsHit) {
@@ -173,7 +188,7 @@ TEST(Touch, TheFirstPieceThatMayBeTouchedInTheMouseColumnIsHit) {
       case Hit::nothing: depth = 0; break;
       case Hit::portal: object = s.portal, texture = s.portal_tex; break;
       case Hit::east: object = s.east, texture = s.east_tex, depth = 18; break;
-      case Hit::thing: object = s.thing, texture = s.thing_tex; break;
+      case Hit::thing: object = s.thing, texture = s.thing->texture; break;
       case Hit::room_floor: texture = s.room_floor; break;
     }
     EXPECT_EQ(t.object, object) << c.what;
