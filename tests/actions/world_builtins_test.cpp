@@ -360,6 +360,22 @@ TEST_F(EntryActions, EntriesStandInTheWorldFromTheStartWhereTheirRowsSay) {
   EXPECT_EQ(var(var::PLAYER_X), 2 * U);
 }
 
+// A script fragment is read as script when its row is read; it places nothing, so BUILD has nothing of
+// it to move.
+TEST_F(EntryActions, AScriptFragmentIsReadWithItsRow) {
+  files.add("piece.wdl", "SKILL from_piece { VAL 3; }");
+  files.add("rows.txt", "piece.wdl,1,1,piece\n");
+  load("DATABASE db { DATAFILE rows.txt; BUILDING; POS_X; POS_Y; STRING label; } DATAVIEW dv { DATABASE db; }"
+       "ACTION T { BUILD dv; }");
+  EXPECT_EQ(skill("from_piece"), 3 * U);
+  const int objects = model->world.object_count;
+  set(var::RESULT, 0);
+  run();
+  EXPECT_EQ(var(var::RESULT), U);
+  EXPECT_EQ(model->world.object_count, objects);
+  EXPECT_EQ(log.count(), 0);
+}
+
 // BUILD puts the selected entries at their place from the view's origin object; an object in the
 // region the entry stood in goes into the region at its new place. The player's region is found again.
 TEST_F(EntryActions, BuildMovesTheSelectedEntriesToTheirPlaceFromTheOrigin) {
