@@ -89,6 +89,16 @@ void move_region(BuiltPieces& p, const Region* old_region, Region* new_region) {
   }
 }
 
+// The region the entry's pieces name outside themselves (the first one in list order): where an entry
+// read outside every region stood.
+Region* outer_region(const BuiltPieces& p) {
+  const auto own = [&p](const Region* r) { return std::find(p.regions.begin(), p.regions.end(), r) != p.regions.end(); };
+  for (const MapObject* o : p.objects)
+    for (Region* r : {o->region1, o->region2})
+      if (r && !own(r)) return detail::stack_top(r);
+  return nullptr;
+}
+
 // The entry's vertices from its table, at the place (x, y); walls measure their length again.
 void set_vertices(BuiltPieces& p, Fixed x, Fixed y) {
   for (std::size_t i = 0; i < p.vertices.size() && i < p.home.size(); ++i) {
@@ -112,6 +122,7 @@ void build_entry(WorldState& w, DatabaseRow& row, Point origin) {
   take_out(lists, p);
   // Both regions are looked up without the entry's own walls: the region around it, not inside it.
   Region* old_region = p.region ? p.region : region_at(w, p.x, p.y);
+  if (!old_region) old_region = outer_region(p);
   Region* new_region = region_at(w, x, y);
   // Off the map the entry keeps the region it had: no object of the world is left without one.
   if (!new_region) new_region = old_region;

@@ -418,6 +418,23 @@ TEST_F(EntryActions, BuildMovesTheSelectedEntriesToTheirPlaceFromTheOrigin) {
   }
 }
 
+// An entry read outside every region stood in the region its pieces name: built into the box, the gem
+// leaves the room it names for the box.
+TEST_F(EntryActions, AnEntryReadOutsideTheMapLeavesTheRegionItsPiecesName) {
+  files.add("gem.wmp", kGem);
+  files.add("rows.txt", "gem.wmp,6,-1,gem\n");
+  load(std::string(kEntries) + "ACTION T { BUILD dvo; }");
+  script::MapObject* gem = object("gem");
+  ASSERT_NE(gem, nullptr);
+  EXPECT_EQ(gem->region1, named_region("room"));
+  run();
+  EXPECT_EQ(gem->vertex1->x, 10 * U);
+  EXPECT_EQ(gem->vertex1->y, 9 * U);
+  EXPECT_EQ(gem->region1, named_region("box"));
+  EXPECT_EQ(on_list(named_region("box")->walls_right, false, "gem"), 1);
+  EXPECT_EQ(on_list(named_region("room")->walls_right, false, "gem"), 0);
+}
+
 // UNBUILD takes the selected entries out of the world lists; BUILD puts them back. Their records stay:
 // what still points at them points at a live object.
 TEST_F(EntryActions, UnbuildTakesTheEntriesOutAndBuildPutsThemBack) {
