@@ -79,3 +79,6 @@ INCLUDE <game.wdl>;
 
 # The workshop's sliding slab and hoist, moved by SHIFT and LIFT.
 INCLUDE <doors.wdl>;
+
+# Crate stacks read from a DATABASE, taken out and built again with B.
+INCLUDE <build.wdl>;

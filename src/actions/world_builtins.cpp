@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "actions/scheduler.h"
-#include "core/console.h"
+#include "world/entries.h"
 #include "world/region_moves.h"
 #include "world/trace.h"
 
@@ -315,24 +315,19 @@ Result region_move(Interpreter& in, const Instruction& rec) {
 
 // --- BUILD and UNBUILD ------------------------------------------------------------------------------
 
-// A DATAVIEW's selected entries built into the running world, or taken out of it. The world cannot
-// yet read an entry's piece of map into a running level and link it, so both refuse with -1; a view
-// that has entries to build says so as a script error.
-Result build_entries(Interpreter& in, const Instruction& rec, const char* instruction) {
+// A DATAVIEW's selected entries built into the running world at their place from the view's origin
+// object, or taken out of it. RESULT 1, or -1 for a missing view or one without entries.
+template <int (*Entries)(world::WorldState&, script::Dataview*)>
+Result entries(Interpreter& in, const Instruction& rec) {
   script::Object* o = in.operand_object(rec, 0);
   auto* view = o && o->kind == Kind::dataview ? static_cast<script::Dataview*>(o) : nullptr;
   in.set_variable(Id::RESULT, -kFixedOne);
-  if (!view || !view->database || view->database->rows.empty()) return Result::nothing;
   world::WorldState* w = world_of(in);
-  if (!w) return Result::nothing;
-  core::console_print("\nWDL: %s %s: database entries cannot be built into a running world", instruction,
-                      view->name.empty() ? "(unnamed)" : view->name.c_str());
-  w->script.log.report();
-  return Result::failed;
+  if (!w || !view || !view->database || view->database->rows.empty()) return Result::nothing;
+  const int result = Entries(*w, view);
+  in.set_variable(Id::RESULT, result * kFixedOne);
+  return result > 0 ? Result::done : Result::nothing;
 }
-
-Result build(Interpreter& in, const Instruction& rec) { return build_entries(in, rec, "BUILD"); }
-Result unbuild(Interpreter& in, const Instruction& rec) { return build_entries(in, rec, "UNBUILD"); }
 
 }  // namespace
 
@@ -379,8 +374,8 @@ void install_world_builtins(BuiltinTable& builtins) {
   builtins[row_index("LIFT")] = region_move<world::lift_region>;
   builtins[row_index("TILT")] = region_move<world::tilt_region>;
   builtins[row_index("ROTATE")] = region_move<world::rotate_region>;
-  builtins[row_index("BUILD")] = build;
-  builtins[row_index("UNBUILD")] = unbuild;
+  builtins[row_index("BUILD")] = entries<world::build_entries>;
+  builtins[row_index("UNBUILD")] = entries<world::unbuild_entries>;
 }
 
 }  // namespace orbek::actions

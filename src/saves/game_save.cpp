@@ -329,7 +329,8 @@ void vertex(Io& io, script::Vertex* v) {
 void objects_chunk(Io& io) {
   std::vector<script::MapObject*> objects;
   if (io.writing())
-    for (script::MapObject* o = io.model.world.objects; o; o = o->next) objects.push_back(o);
+    for (script::MapObject* o = io.model.world.objects; o; o = o->next)
+      if (!o->from_database) objects.push_back(o);  // a DATABASE's reading makes them again
   const std::int32_t n = io.count(static_cast<std::int32_t>(objects.size()), 3 * 4);
   for (std::int32_t i = 0; i < n && io.ok(); ++i) {
     auto* o = static_cast<script::MapObject*>(io.target(io.writing() ? objects[static_cast<std::size_t>(i)] : nullptr, Kind::any));

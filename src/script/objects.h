@@ -197,12 +197,32 @@ struct DatabaseColumn {
   std::string name;  // STRING, BMAP, FLIC and SOUND columns
 };
 
+struct MapObject;
+struct Region;
+struct Vertex;
+
+// What a row's BUILDING map fragment put into the world: the pieces BUILD moves and UNBUILD takes out.
+// The records stay with the model until the world is released, so whatever still points at a piece
+// taken out of the world (a synonym, a waiting action's MY) never points at freed memory.
+struct BuiltPieces {
+  std::vector<MapObject*> objects;  // in object-list order (newest first)
+  std::vector<Region*> regions;     // newest first
+  std::vector<Vertex*> vertices;
+  // Each vertex's place relative to where the entry stands (x, y) and its height: the table BUILD
+  // sets the vertices from.
+  std::vector<std::array<Fixed, 3>> home;
+  Region* region = nullptr;  // the region the entry stood in when it was last built; none: not looked up yet
+  Fixed x = 0, y = 0;        // where the entry stood when it was last built
+  bool linked = false;       // its objects and regions are in the world's lists
+};
+
 struct DatabaseRow {
   int line = 0;
   int generation = 0;
   std::string building;  // the row's WDL/WMP fragment, built by BUILD
   Fixed pos_x = 0, pos_y = 0;
   std::vector<Object*> objects;  // per column, the object the row made (or null)
+  BuiltPieces built;
 };
 
 struct Database : Object {

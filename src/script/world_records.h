@@ -90,6 +90,8 @@ struct MapObject : Object {
   // The first object of its name: objects made from one definition share it. Names are dropped after
   // start-up, so NEXT_MY and its kin compare this instead. None for an unnamed object.
   const MapObject* definition = nullptr;
+  // Made by a DATABASE entry's BUILDING fragment: BUILD moves it, and saved games leave it out.
+  bool from_database = false;
 
   Fixed distance = kDefaultDistance;  // DISTANCE, read-only
   Fixed size_x = kDefaultObjectSize;  // SIZE_X, read-only

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/result.h"
+#include "world/entries.h"
 #include "world/internal.h"
 
 namespace orbek::world {
@@ -51,7 +52,15 @@ Fixed side_offset(Fixed a, std::uint32_t flags, std::uint32_t ascend, std::uint3
 }  // namespace
 
 WorldState::WorldState(script::ObjectModel& model, script::ReadSetup& read_setup, LevelHooks* level_hooks)
-    : script(model), setup(read_setup), hooks(level_hooks ? level_hooks : &null_hooks_) {}
+    : script(model), setup(read_setup), hooks(level_hooks ? level_hooks : &null_hooks_) {
+  // The newest world builds the DATABASE rows read from now on; a hook of the setup's own stays.
+  if (!setup.build_row || setup.build_row.target<DatabaseRowBuilder>()) setup.build_row = DatabaseRowBuilder{this};
+}
+
+WorldState::~WorldState() {
+  const DatabaseRowBuilder* builder = setup.build_row.target<DatabaseRowBuilder>();
+  if (builder && builder->world == this) setup.build_row = nullptr;
+}
 
 Fixed fixed_length(std::int64_t dx, std::int64_t dy) {
   // The squares are formed in doubles: exact for any map a game has, and no overflow for the rest.
@@ -137,11 +146,11 @@ Names same_name_groups(const RegionIndex& index, const RegionCopies& copies) {
 
 // Empties every region's wall lists and stack links and chains each group in list order through
 // `same_name_next`, so that the links hold the groups from now on.
-void relink_same_name_chains(WorldState& w, const RegionIndex& index, Names& groups) {
+void relink_same_name_chains(WorldState& w, const RegionIndex& index, Names& groups, bool loading) {
   std::vector<Region*> newer_of_group(index.regions.size(), nullptr);
   for (std::size_t i = index.regions.size(); i-- > 0;) {
     Region* r = index.regions[i];
-    w.hooks->progress_pulse();
+    if (loading) w.hooks->progress_pulse();
     const auto g = static_cast<std::size_t>(groups.find(static_cast<int>(i)));
     r->walls_right = nullptr;
     r->walls_left = nullptr;
@@ -254,19 +263,29 @@ void link_objects(WorldState& w, const SameName& same_name) {
   vars.set(var::MAP_MAXY, bounds.max_y);
 }
 
-}  // namespace
-
-Result build_world(WorldState& w) {
-  if (w.map_failed) return Result::failed;
-  if (!w.map_read) return Result::nothing;
+// Steps 1 to 6 of the build: stacks, wall and thing lists, actors and bounds from the lists as they
+// are now. `loading` gives the loading screen its pulses.
+void link_lists(WorldState& w, bool loading) {
   RegionIndex index;
   index.collect(w.script.world);
   const RegionCopies copies = copy_shared_lower_regions(w.script, index);
   index.collect(w.script.world);
   Names groups = same_name_groups(index, copies);
-  relink_same_name_chains(w, index, groups);
+  relink_same_name_chains(w, index, groups, loading);
   stack_regions(index);
   link_objects(w, SameName{index, groups});
+}
+
+}  // namespace
+
+void link_world_lists(WorldState& w) {
+  if (w.map_read) link_lists(w, false);
+}
+
+Result build_world(WorldState& w) {
+  if (w.map_failed) return Result::failed;
+  if (!w.map_read) return Result::nothing;
+  link_lists(w, true);
   // Heights, slopes and light.
   for (MapObject* o = w.script.world.objects; o; o = o->next) place_object(w, *o, false);
   ++w.geometry_version;

@@ -121,6 +121,7 @@ inline constexpr int kActorTableMax = 1023;
 
 struct WorldState {
   WorldState(script::ObjectModel& model, script::ReadSetup& read_setup, LevelHooks* level_hooks = nullptr);
+  ~WorldState();
   WorldState(const WorldState&) = delete;
   WorldState& operator=(const WorldState&) = delete;
 
@@ -201,6 +202,9 @@ Result verify_world(WorldState& w);
 // Links the world read by the map reader: region stacks, wall and thing lists, actors, bounds,
 // heights, slopes and side light. Done; nothing when no map was read; failed after a failed read.
 Result build_world(WorldState& w);
+// The world lists made again from the object and region lists as they are now (the build's linking
+// without placing every object): after objects or regions joined or left a running world.
+void link_world_lists(WorldState& w);
 // Heights of one map object; the build calls it with `moving` false, movement code with true.
 void place_object(WorldState& w, MapObject& object, bool moving);
 // A wall's side light from its texture's AMBIENT and ALBEDO and the light direction.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actions/actions.h"
 #include "actions/world_builtins.h"
 #include "actions_fixture.h"
 #include "script/defs_fixture.h"
+#include "world/region_moves.h"
 #include "world/world.h"
 
 namespace orbek::actions {
@@ -293,21 +295,198 @@ TEST_F(WorldActions, ScriptsLiftShiftAndPlaceTheWorld) {
 namespace orbek::actions {
 namespace {
 
-TEST_F(WorldActions, BuildRefusesUntilEntriesCanBeBuiltIntoARunningWorld) {
-  files.add("rows.txt", "1,2,first\n3,4,second\n");
-  load("DATABASE db { DATAFILE rows.txt; POS_X; POS_Y; STRING label; } DATAVIEW dv { DATABASE db; }"
-       "ACTION T { BUILD dv; } ACTION T2 { UNBUILD dv; }");
-  const int errors = log.count();
+// A DATABASE of two entries with map fragments: a pillar 1 x 1 with a region of its own, standing in
+// the room, and a gem lying in the room. `dv` shows them where their rows say, `dvo` from the bomb.
+constexpr const char* kPillar =
+    "REGION pillar, 0, 5;\n"
+    "VERTEX 0,0; VERTEX 0,1; VERTEX 1,1; VERTEX 1,0;\n"
+    "WALL p, 0, 1, 0, room; WALL p, 1, 2, 0, room; WALL p, 2, 3, 0, room; WALL p, 3, 0, 0, room;\n"
+    "PLAYER_START 9, 9, 0, 0;\n";
+constexpr const char* kGem = "THING gem, 0, 0, 0, room;\n";
+constexpr const char* kEntries =
+    "WALL p { TEXTURE tex; } THING gem { TEXTURE tex; }"
+    "DATABASE db { DATAFILE rows.txt; BUILDING; POS_X; POS_Y; STRING label; }"
+    "DATAVIEW dv { DATABASE db; } DATAVIEW dvo { GENIUS bomb; DATABASE db; }"
+    "STRING pillar_text, \"pillar\";";
+
+class EntryActions : public WorldActions {
+ protected:
+  void load_entries(const std::string& actions) {
+    files.add("pillar.wmp", kPillar);
+    files.add("gem.wmp", kGem);
+    files.add("rows.txt", "pillar.wmp,3,3,pillar\ngem.wmp,6,1,gem\n");
+    load(std::string(kEntries) + actions);
+  }
+  script::Region* named_region(const char* name) { return model->lookup_as<script::Region>(name, script::Kind::region); }
+  script::Region* at(double x, double y) {
+    return world::region_at(*world, static_cast<Fixed>(x * U), static_cast<Fixed>(y * U));
+  }
+  // The pillar's lowest corner, and whether all four walls stand on the pillar's and the room's lists.
+  std::pair<Fixed, Fixed> pillar_corner() {
+    Fixed x = INT32_MAX, y = INT32_MAX;
+    for (script::MapObject* p : walls("p")) {
+      x = std::min({x, p->vertex1->x, p->vertex2->x});
+      y = std::min({y, p->vertex1->y, p->vertex2->y});
+    }
+    return {x, y};
+  }
+  // The entries' pieces on a region's list (a definition the map did not place has the name too).
+  static int on_list(script::MapObject* head, bool left, const char* name) {
+    int n = 0;
+    for (script::MapObject* o = head; o; o = left ? o->next_left : o->next_right)
+      n += o->name == name && o->from_database;
+    return n;
+  }
+};
+
+TEST_F(EntryActions, EntriesStandInTheWorldFromTheStartWhereTheirRowsSay) {
+  load_entries("");
+  script::Region* pillar = named_region("pillar");
+  script::Region* room = named_region("room");
+  ASSERT_NE(pillar, nullptr);
+  EXPECT_EQ(walls("p").size(), 4u);
+  EXPECT_EQ(pillar_corner(), std::make_pair(3 * U, 3 * U));
+  EXPECT_EQ(at(3.5, 3.5), pillar);
+  EXPECT_EQ(at(2.5, 3.5), room);
+  EXPECT_EQ(on_list(room->walls_left, true, "p"), 4);
+  EXPECT_EQ(on_list(pillar->walls_right, false, "p"), 4);
+  script::MapObject* gem = object("gem");
+  ASSERT_NE(gem, nullptr);
+  EXPECT_EQ(gem->vertex1->x, 6 * U);
+  EXPECT_EQ(gem->vertex1->y, 1 * U);
+  EXPECT_TRUE(gem->from_database);
+  EXPECT_FALSE(object("bomb")->from_database);
+  // A fragment's PLAYER_START does not move the player.
+  EXPECT_EQ(var(var::PLAYER_X), 2 * U);
+}
+
+// A script fragment is read as script when its row is read; it places nothing, so BUILD has nothing of
+// it to move.
+TEST_F(EntryActions, AScriptFragmentIsReadWithItsRow) {
+  files.add("piece.wdl", "SKILL from_piece { VAL 3; }");
+  files.add("rows.txt", "piece.wdl,1,1,piece\n");
+  load("DATABASE db { DATAFILE rows.txt; BUILDING; POS_X; POS_Y; STRING label; } DATAVIEW dv { DATABASE db; }"
+       "ACTION T { BUILD dv; }");
+  EXPECT_EQ(skill("from_piece"), 3 * U);
+  const int objects = model->world.object_count;
   set(var::RESULT, 0);
   run();
-  EXPECT_EQ(var(var::RESULT), -U);
-  EXPECT_EQ(log.count(), errors + 1);
-  // A view whose database has no entries has nothing to take out: no error.
-  get<script::Dataview>("dv", script::Kind::dataview)->database->rows.clear();
+  EXPECT_EQ(var(var::RESULT), U);
+  EXPECT_EQ(model->world.object_count, objects);
+  EXPECT_EQ(log.count(), 0);
+}
+
+// BUILD puts the selected entries at their place from the view's origin object; an object in the
+// region the entry stood in goes into the region at its new place. The player's region is found again.
+TEST_F(EntryActions, BuildMovesTheSelectedEntriesToTheirPlaceFromTheOrigin) {
+  struct Case {
+    const char* name;
+    const char* action;
+    std::pair<Fixed, Fixed> pillar;  // its lowest corner
+    Fixed gem_x, gem_y;
+    const char* gem_region;
+    const char* player_region;  // the player stands at (7.5, 13.5)
+  };
+  const Case cases[] = {
+      {"rows' places", "BUILD dv;", {3 * U, 3 * U}, 6 * U, 1 * U, "room", "room"},
+      {"from the origin", "BUILD dvo;", {7 * U, 13 * U}, 10 * U, 11 * U, "box", "pillar"},
+      {"selected only", "SELECT dvo, label, pillar_text; BUILD dvo;", {7 * U, 13 * U}, 6 * U, 1 * U, "room", "pillar"},
+      // The origin moved to the first entry's place (3, 3) and the entries built again: the gem
+      // leaves the box it was built into.
+      {"after the origin moved", "BUILD dvo; PLACE_SEL dv, bomb, 1; BUILD dvo;", {6 * U, 6 * U}, 9 * U, 4 * U,
+       "room", "room"},
+  };
+  for (const Case& c : cases) {
+    load_entries(std::string("ACTION T { ") + c.action + " }");
+    set(var::PLAYER_X, 7 * U + U / 2);
+    set(var::PLAYER_Y, 13 * U + U / 2);
+    set(var::RESULT, 0);
+    run();
+    EXPECT_EQ(var(var::RESULT), U) << c.name;
+    EXPECT_EQ(pillar_corner(), c.pillar) << c.name;
+    script::Region* pillar = named_region("pillar");
+    EXPECT_EQ(at((c.pillar.first + U / 2) / 1024.0, (c.pillar.second + U / 2) / 1024.0), pillar) << c.name;
+    EXPECT_EQ(on_list(named_region("room")->walls_left, true, "p"), 4) << c.name;
+    script::MapObject* gem = object("gem");
+    EXPECT_EQ(gem->vertex1->x, c.gem_x) << c.name;
+    EXPECT_EQ(gem->vertex1->y, c.gem_y) << c.name;
+    script::Region* gem_region = named_region(c.gem_region);
+    EXPECT_EQ(gem->region1, gem_region) << c.name;
+    EXPECT_EQ(on_list(gem_region->walls_right, false, "gem"), 1) << c.name;
+    EXPECT_EQ(model->world.player_region, named_region(c.player_region)) << c.name;
+    EXPECT_EQ(log.count(), 0) << c.name;
+  }
+}
+
+// An entry read outside every region stood in the region its pieces name: built into the box, the gem
+// leaves the room it names for the box.
+TEST_F(EntryActions, AnEntryReadOutsideTheMapLeavesTheRegionItsPiecesName) {
+  files.add("gem.wmp", kGem);
+  files.add("rows.txt", "gem.wmp,6,-1,gem\n");
+  load(std::string(kEntries) + "ACTION T { BUILD dvo; }");
+  script::MapObject* gem = object("gem");
+  ASSERT_NE(gem, nullptr);
+  EXPECT_EQ(gem->region1, named_region("room"));
+  run();
+  EXPECT_EQ(gem->vertex1->x, 10 * U);
+  EXPECT_EQ(gem->vertex1->y, 9 * U);
+  EXPECT_EQ(gem->region1, named_region("box"));
+  EXPECT_EQ(on_list(named_region("box")->walls_right, false, "gem"), 1);
+  EXPECT_EQ(on_list(named_region("room")->walls_right, false, "gem"), 0);
+}
+
+// UNBUILD takes the selected entries out of the world lists; BUILD puts them back. Their records stay:
+// what still points at them points at a live object.
+TEST_F(EntryActions, UnbuildTakesTheEntriesOutAndBuildPutsThemBack) {
+  load_entries("ACTION T { SELECT dv, label, pillar_text; UNBUILD dv; } ACTION T2 { BUILD dvo; }");
+  script::Region* pillar = named_region("pillar");
+  script::Region* room = named_region("room");
+  set(var::PLAYER_X, 3 * U + U / 2);
+  set(var::PLAYER_Y, 3 * U + U / 2);
+  world::locate_player(*world);
+  ASSERT_EQ(model->world.player_region, pillar);
+  const auto listed = [&](const char* name) {
+    int n = 0;
+    for (script::MapObject* o = model->world.objects; o; o = o->next) n += o->name == name && o->from_database;
+    return n;
+  };
+  const auto region_listed = [&] {
+    for (script::Region* r = model->world.regions; r; r = r->next)
+      if (r == pillar) return true;
+    return false;
+  };
   set(var::RESULT, 0);
+  run();
+  EXPECT_EQ(var(var::RESULT), U);
+  EXPECT_EQ(listed("p"), 0);
+  EXPECT_EQ(listed("gem"), 1);  // not selected
+  EXPECT_FALSE(region_listed());
+  EXPECT_EQ(on_list(room->walls_left, true, "p"), 0);
+  EXPECT_EQ(at(3.5, 3.5), room);
+  EXPECT_EQ(model->world.player_region, room);
   run("T2");
-  EXPECT_EQ(var(var::RESULT), -U);
-  EXPECT_EQ(log.count(), errors + 1);
+  EXPECT_EQ(var(var::RESULT), U);
+  EXPECT_EQ(listed("p"), 4);
+  EXPECT_TRUE(region_listed());
+  EXPECT_EQ(pillar_corner(), std::make_pair(7 * U, 13 * U));
+  EXPECT_EQ(at(7.5, 13.5), pillar);
+  EXPECT_EQ(at(3.5, 3.5), room);
+  EXPECT_EQ(on_list(room->walls_left, true, "p"), 4);
+}
+
+// A view whose DATABASE has no entries: -1 for both, and no error.
+TEST_F(EntryActions, BuildAndUnbuildOfAViewWithoutEntriesGiveMinusOne) {
+  for (const char* action : {"BUILD dv;", "UNBUILD dv;"}) {
+    files.add("none.txt", "\n");
+    files.add("pillar.wmp", kPillar);
+    load(std::string("WALL p { TEXTURE tex; } DATABASE db { DATAFILE none.txt; BUILDING; POS_X; POS_Y; }"
+                     "DATAVIEW dv { DATABASE db; } ACTION T { ") +
+         action + " }");
+    set(var::RESULT, 0);
+    run();
+    EXPECT_EQ(var(var::RESULT), -U) << action;
+    EXPECT_EQ(log.count(), 0) << action;
+  }
 }
 
 }  // namespace

@@ -43,9 +43,9 @@ const Golden kGolden[] = {
     {"panel-800", "S800x600", 800, 600, 300, 556, 400, false,
      "8339094a1de5aa072f293b683cb35ea972ffc899e6e99ce203362681fdc9fbc5"},
     {"map-640", "S640x480", 640, 480, 220, 436, 320, true,
-     "f610e653bd0f0310bedf5d5c0f0ed31ed095660ad961af0b1f257add440defa9"},
+     "ddda2d0137994ea401e34b38c1bcca73028cf04b1d9e28464925ecf7025d37c1"},
     {"map-800", "S800x600", 800, 600, 300, 556, 400, true,
-     "49d5e2093142e2233b5a20e0b222e081c2a2df0db3941ccf3978e2196393ad7d"},
+     "1b844c8fb4b6758512e78044fa51282b15747c02f8ddd30ece0c9d76d8ff6b95"},
 };
 
 TEST(LayersFrames, TheDemoLayersAtEachSizeMatchTheStoredFrames) {

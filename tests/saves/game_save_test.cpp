@@ -222,6 +222,23 @@ namespace {
 
 // A DATAVIEW's selection marks travel with the game; a save whose views have other databases is
 // another game's.
+// The objects a DATABASE entry made are made again when the DATABASE is read: a save leaves them out,
+// and a load leaves them as they are.
+TEST_F(Saves, ObjectsMadeByADatabaseEntryAreLeftOut) {
+  wall->flags |= script::kObjSave;  // placed by the world build
+  const auto with_walker = game();
+  walker->from_database = true;
+  const auto image = game();
+  EXPECT_LT(image.size(), with_walker.size());
+  walker->vertex1->x = 9 * U;
+  walker->skills[2] = 5 * U;
+  wall->skills[2] = 6 * U;
+  ASSERT_EQ(read_game_image(*ctx, image).code, SaveCode::loaded);
+  EXPECT_EQ(walker->vertex1->x, 9 * U);
+  EXPECT_EQ(walker->skills[2], 5 * U);
+  EXPECT_EQ(wall->skills[2], 0);  // the wall is the game's own: it comes back
+}
+
 TEST_F(Saves, DataviewSelectionsComeBackWithTheGame) {
   files.add("shop.txt", "apple,1,2\nbanana,3,4\ncherry,5,6\n");
   const std::string shop =
