@@ -439,16 +439,17 @@ bool move_carefully(WorldState& w, MapObject& a, Fixed dx, Fixed dy, Fixed h, st
   if (r.flags & script::kRegCeilAscend) v += off;
   if (r.flags & script::kRegCeilDescend) v -= off;
   a.floor_hgt = clamp_fixed(u);
+  // A GROUND actor's HEIGHT is absolute; any other stands on the floor with HEIGHT above it, and only
+  // games made for 3.68Z keep that one between floor and ceiling too.
+  const bool ground = (a.flags & script::kObjGround) != 0;
+  if (!ground) a.vertex1->z = clamp_fixed(u);
   std::int64_t correction = 0;
-  if (a.flags & script::kObjGround) {
-    // HEIGHT is absolute: kept above the floor and below the ceiling.
-    const std::int64_t b = std::int64_t{a.height} + h;
+  if (ground || w.actors_kept_between) {
+    const std::int64_t b = (ground ? 0 : u) + std::int64_t{a.height} + h;
     if (b < u)
       correction = u - b;
     else if (v < b + a.size_y)
       correction = v - a.size_y - b;
-  } else {
-    a.vertex1->z = clamp_fixed(u);
   }
   a.height = clamp_fixed(std::int64_t{a.height} + h + correction);
   vars.set(var::ACTOR_IMPACT_VZ, clamp_fixed(correction));

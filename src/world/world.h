@@ -145,6 +145,10 @@ struct WorldState {
   std::vector<Vertex*> vertex_index;  // the map's vertices by number, as the reader made them
   Region* previous_region = nullptr;  // the player's region history
 
+  // "-V368Z": actors that are not GROUND are kept between floor and ceiling too when they move with
+  // collision.
+  bool actors_kept_between = false;
+
   // The light direction of LIGHT_ANGLE, computed once per run.
   bool light_ready = false;
   Fixed light_cos = 0, light_sin = 0;

@@ -315,6 +315,56 @@ TEST(Sprites, ModelIsDrawnAsAMeshAndTheHeldOneOverTheView) {
   EXPECT_GT(held.size(), upper.size());  // nearer than the one standing at depth 10
 }
 
+// A WIRE model is drawn as its triangles' edges and a CLUSTER model as their corners, both in the
+// object's own colour and over the same extent as the filled mesh; neither shows its skin.
+TEST(Sprites, WireAndClusterModelsDrawEdgesAndCornersInTheObjectsColour) {
+  constexpr std::uint8_t kUpper = 73, kLower = 74, kOwn = 90;
+  script::Model model;
+  ASSERT_TRUE(succeeded(script::read_mdl(assets::write_mdl(assets::make_crystal(kUpper, kLower)), model.mdl)));
+  model.width = model.mdl.width;
+  model.height = model.mdl.height;
+  struct Drawn {
+    int skin = 0, own = 0;
+    std::set<int> columns;
+  };
+  auto draw = [&](std::uint32_t style) {
+    script::Texture tex;
+    tex.flags = script::kTexModel | style;
+    tex.model = &model;
+    tex.scale_x = tex.scale_y = 16 * 1024;
+    tex.frames.resize(1);
+    Room r;
+    r.close();
+    script::MapObject* t = r.kit.thing(20, 20, r.inside, &tex);
+    t->map_color = kOwn;
+    r.kit.link();
+    Harness h;
+    h.render(&r.kit.world, ViewHarness::camera(r.inside, 14, 20, 0));
+    Drawn d;
+    d.skin = h.count(kUpper) + h.count(kLower);
+    d.own = h.count(kOwn);
+    d.columns = h.columns_of(style ? kOwn : kUpper);
+    if (!style) {
+      const std::set<int> lower = h.columns_of(kLower);
+      d.columns.insert(lower.begin(), lower.end());
+    }
+    return d;
+  };
+  const Drawn filled = draw(0), wire = draw(script::kTexWire), cluster = draw(script::kTexCluster);
+  ASSERT_GT(filled.skin, 0);
+  EXPECT_EQ(filled.own, 0);
+  EXPECT_EQ(wire.skin, 0);
+  EXPECT_EQ(cluster.skin, 0);
+  EXPECT_GT(wire.own, 0);
+  EXPECT_LT(wire.own, filled.skin);  // outlines, not areas
+  EXPECT_GT(cluster.own, 0);
+  EXPECT_LT(cluster.own, wire.own);
+  EXPECT_LE(cluster.own, 3 * static_cast<int>(model.mdl.triangles.size()));
+  // The edges reach the mesh's outline: the same leftmost and rightmost columns within a pixel.
+  EXPECT_NEAR(*wire.columns.begin(), *filled.columns.begin(), 1);
+  EXPECT_NEAR(*wire.columns.rbegin(), *filled.columns.rbegin(), 1);
+}
+
 // Sprites cut to their pictures' columns and hiding what lies behind them draw the same frame, byte
 // for byte, as sprites drawn whole over everything: crates in rows before a wall, thin lamps with
 // transparent margins and a gap in their columns, a GHOST among them, a see-through wall behind.

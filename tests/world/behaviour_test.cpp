@@ -2,6 +2,7 @@
 // events started on the right tick.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,92 @@ TEST_F(Behaviours, CarefullyActorsStopAtWallsAndStandOnTheFloor) {
   move_actor(w, *actor, hooks);
   EXPECT_EQ(actor->vertex1->z, 0);
   EXPECT_EQ(s.variables.get(var::ACTOR_FLOOR_HGT), 0);
+}
+
+// Only with "-V368Z" is an actor that is not GROUND kept between floor and ceiling after a careful
+// step: its HEIGHT counts from the floor it stands on. A GROUND actor is kept there either way.
+TEST_F(Behaviours, V368ZKeepsStandingActorsBetweenFloorAndCeiling) {
+  set(var::ACTOR_WIDTH, U);
+  struct Case {
+    const char* what;
+    bool ground, v368z;
+    Fixed height;       // before the step; the room's floor is 0, its ceiling 10, the actor 2 high
+    Fixed after, vz;    // HEIGHT after and ACTOR_IMPACT_VZ
+  } cases[] = {
+      {"standing, too high", false, false, 9 * U + U / 2, 9 * U + U / 2, 0},
+      {"standing, too high, 3.68Z", false, true, 9 * U + U / 2, 8 * U, -(U + U / 2)},
+      {"standing, sunk, 3.68Z", false, true, -U, 0, U},
+      {"standing, fits, 3.68Z", false, true, 3 * U, 3 * U, 0},
+      {"ground, too high", true, false, 9 * U + U / 2, 8 * U, -(U + U / 2)},
+  };
+  for (const Case& c : cases) {
+    w.actors_kept_between = c.v368z;
+    actor->flags = script::kObjThing | script::kObjActor | script::kObjLiber | script::kObjCarefully |
+                   (c.ground ? script::kObjGround : 0u);
+    actor->target_kind = script::TargetKind::follow;
+    actor->region1 = region(0);
+    actor->vertex1->x = 10 * U;
+    actor->vertex1->y = 10 * U;
+    actor->vertex1->z = 0;
+    actor->vspeed = 0;
+    actor->speed = U;
+    actor->size_x = actor->size_y = 2 * U;
+    actor->height = c.height;
+    player(12, 10);
+    move_actor(w, *actor, hooks);
+    EXPECT_EQ(actor->height, c.after) << c.what;
+    EXPECT_EQ(s.variables.get(var::ACTOR_IMPACT_VZ), c.vz) << c.what;
+    if (!c.ground) {
+      EXPECT_EQ(actor->vertex1->z, 0) << c.what;
+    }
+  }
+}
+
+// An actor kept at a bearing from the player (target kind 8) that runs into a wall pushes the player
+// by what the wall took away, and turns him by how far the actor stands off its bearing.
+TEST_F(Behaviours, ActorKeptAtABearingPushesAndTurnsThePlayerWhenItHits) {
+  set(var::ACTOR_WIDTH, U);
+  set(var::IMPACT_VX, U / 4);
+  set(var::IMPACT_VY, 0);
+  set(var::IMPACT_VROT, 77);
+  actor->flags = script::kObjThing | script::kObjActor | script::kObjLiber | script::kObjCarefully;
+  actor->target_kind = static_cast<script::TargetKind>(kTargetAround);
+  actor->region1 = region(0);
+  actor->size_x = actor->size_y = 2 * U;
+  actor->speed = 10 * U;
+  // The player at (20, 20) faces west; the actor is kept 40 units away, a sixteenth of a turn to the
+  // right of his view: the point lies outside the room's west wall, so the actor is stopped there.
+  player(20, 20);
+  set(var::PLAYER_ANGLE, kPi);
+  actor->offset_x = -kPi / 8;
+  actor->offset_y = 40 * U;
+
+  // Still in the open: nothing is pushed or turned.
+  actor->vertex1->x = 20 * U;
+  actor->vertex1->y = 28 * U;
+  actor->speed = U;
+  move_actor(w, *actor, hooks);
+  EXPECT_EQ(s.variables.get(var::IMPACT_VX), U / 4);
+  EXPECT_EQ(s.variables.get(var::IMPACT_VROT), 77);
+
+  // A short step that ends within the actor's radius of the wall: it slides along it.
+  actor->vertex1->x = 2 * U + U / 5;
+  actor->vertex1->y = 28 * U;
+  actor->speed = 2 * U;
+  move_actor(w, *actor, hooks);
+  const Fixed taken_x = s.variables.get(var::ACTOR_IMPACT_VX);
+  EXPECT_GT(taken_x, 0);  // the wall took part of a step west away
+  EXPECT_EQ(s.variables.get(var::IMPACT_VX), U / 4 + taken_x);
+  EXPECT_EQ(s.variables.get(var::IMPACT_VY), s.variables.get(var::ACTOR_IMPACT_VY));
+  EXPECT_LT(actor->vertex1->x, 2 * U);
+  // The actor's bearing from the player, against the bearing it is kept at (7/8 of a half turn):
+  // held back by the wall, it stands a little farther to the player's right than kept.
+  const double bearing = std::atan2(actor->vertex1->y / 1024.0 - 20, actor->vertex1->x / 1024.0 - 20);
+  const double off = bearing - 7 * 3.14159265358979 / 8;
+  const Fixed vrot = s.variables.get(var::IMPACT_VROT);
+  EXPECT_NEAR(vrot, off * 1024, 2);
+  EXPECT_LT(vrot, 0);
+  EXPECT_GE(vrot, -3216);
 }
 
 }  // namespace
