@@ -59,12 +59,14 @@ PLAYER_START 6, 36, 270, 0;
 
 // The first level's script. HOP_MAP: on tick 3 the banner is shown and MAP asks for the second map.
 // HOP_LEVEL: on tick 3 LEVEL asks for the second level's script. LOADER: the run starts by loading
-// "lvl_1.SAV". BAD_MAP: MAP asks for a map that is not there.
+// "lvl_1.SAV". BAD_MAP and BAD_LEVEL: MAP asks for a map, LEVEL for a script that is not there. On
+// tick 4 "one0.TXT" gets RESULT.
 constexpr const char* kLevelOne = R"(MAPFILE ONE.WMP;
 INCLUDE <ROOMS.WDL>;
 STRING one_file, "one";
 STRING two_map, "TWO.WMP";
 STRING no_map, "NONE.WMP";
+STRING no_level, "NONE.WDL";
 STRING two_level, "LEVTWO.WDL";
 STRING after_bad, "refused";
 ACTION count {
@@ -77,8 +79,11 @@ ACTION count {
   ENDIF;
   IFDEF BAD_MAP;
   IF (hops == 3) { MAP no_map; }
-  IF (hops == 4) { SET APPEND_MODE, 0; PRINTFILE one_file, 0; PRINT_STRING after_bad; PRINT_STRING sep; PRINT_VALUE RESULT; PRINT_STRING nl; }
   ENDIF;
+  IFDEF BAD_LEVEL;
+  IF (hops == 3) { LEVEL no_level; }
+  ENDIF;
+  IF (hops == 4) { SET APPEND_MODE, 0; PRINTFILE one_file, 0; PRINT_STRING after_bad; PRINT_STRING sep; PRINT_VALUE RESULT; PRINT_STRING nl; }
 }
 ACTION begin { SET EACH_TICK.1, count; }
 ACTION load_it { LOAD "lvl_", 1; }
@@ -171,13 +176,15 @@ TEST_F(TwoLevels, LevelStartsTheSecondScriptWithItsMap) {
   EXPECT_TRUE(same(frame("hop"), frame("direct")));
 }
 
-// A map that is not there is refused with RESULT -1 and the first level goes on.
-TEST_F(TwoLevels, AMissingMapIsRefusedAndTheLevelGoesOn) {
-  const ProgramRun bad = run("LEVONE.WDL -d BAD_MAP --frames=8", "bad");
-  ASSERT_EQ(bad.exit_code, 0) << bad.err;
-  EXPECT_EQ(game_.read("one0.TXT"), "refused -1.000\n");
+// A map or a script that is not there is refused with RESULT -1 and the first level goes on.
+TEST_F(TwoLevels, AMissingMapOrScriptIsRefusedAndTheLevelGoesOn) {
   ASSERT_EQ(run("LEVONE.WDL --frames=8", "first").exit_code, 0);
-  EXPECT_TRUE(same(frame("bad"), frame("first")));
+  for (const char* missing : {"BAD_MAP", "BAD_LEVEL"}) {
+    const ProgramRun bad = run(std::string("LEVONE.WDL -d ") + missing + " --frames=8", "bad");
+    ASSERT_EQ(bad.exit_code, 0) << bad.err;
+    EXPECT_EQ(game_.read("one0.TXT"), "refused -1.000\n") << missing;
+    EXPECT_TRUE(same(frame("bad"), frame("first"))) << missing;
+  }
 }
 
 // A game saved in the second level and loaded in a fresh run of the first: the second level with the
