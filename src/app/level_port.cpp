@@ -62,7 +62,6 @@ int LevelChangePort::load_saved_level(const saves::LevelNames& level) {
 }
 
 int LevelChangePort::finish(int outcome, const saves::LevelNames& before) {
-  script_.read_setup().options.keep_local_skills = false;
   snapshot_.clear();
   if (outcome == -3) {
     // Nothing of the game was freed. An archive the request named was opened for the search and
@@ -98,7 +97,6 @@ saves::ReadOutcome LevelChangePort::check_save_apart(const saves::LevelNames& le
   script::WorldHooks no_world_hooks;
   model.hooks = &no_world_hooks;
   script::ReadSetup setup = script_.read_setup();
-  setup.options.keep_local_skills = false;
   // Rows of a DATABASE are not built into this world: what BUILD makes is not in a save.
   setup.build_row = nullptr;
   for (const core::Define& d : core_.options.defines) model.define_command_line(d.name, d.value);
@@ -139,8 +137,6 @@ void LevelChangePort::release_game(script::ObjectModel& model, int flags) {
   audio_.play_song(nullptr, 0, 0);  // the song is a record of the level; a loaded save names its own
   world_.forget_level();
   render_.forget_level();
-  // A change that keeps the LOCAL skills leaves their SKILL blocks without effect.
-  script_.read_setup().options.keep_local_skills = (static_cast<std::uint32_t>(flags) & script::kReleaseLocalSkills) == 0;
   const auto skills = static_cast<std::uint32_t>(flags) &
                       (script::kReleaseLocalSkills | script::kReleaseGlobalSkills | script::kReleasePlayerSkills);
   // The running actions and their compiled programs go with the world group.
