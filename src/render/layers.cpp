@@ -170,15 +170,18 @@ bool due(script::Redraw& r, Fixed now, bool full) {
 
 int side_count(const script::Texture& t) { return std::max(t.sides, 1); }
 
-// A PICTURE's texture animation: the countdown runs down by one frame's worth each frame.
-void animate_picture(script::PictureElement& e, const VariableSlots& vars) {
+// A PICTURE's texture animation: the countdown runs down by one frame's worth each frame. True when
+// the next cycle started.
+bool animate_picture(script::PictureElement& e, const VariableSlots& vars) {
   const script::Texture& t = *e.texture;
   const int cycles = std::max(t.cycles, 1);
-  if (cycles <= 1) return;
+  if (cycles <= 1) return false;
   e.countdown -= kFixedOne;
-  if (e.countdown > 0) return;
+  if (e.countdown > 0) return false;
   e.cycle = e.cycle >= cycles ? 1 : e.cycle + 1;
-  const std::size_t at = static_cast<std::size_t>(e.cycle - 1);
+  // A FLIC or MODEL texture's one frame stands for every cycle, with its one DELAY.
+  const bool one_frame = (t.flags & (script::kTexFlic | script::kTexModel)) != 0;
+  const std::size_t at = one_frame ? 0 : static_cast<std::size_t>(e.cycle - 1);
   const std::uint32_t delay = at < t.frames.size() ? t.delay(static_cast<int>(at)) : 0;
   const Fixed time_fac = value(vars, var::TIME_FAC);
   Fixed countdown = static_cast<Fixed>(static_cast<std::int64_t>(delay) * time_fac);
@@ -191,6 +194,15 @@ void animate_picture(script::PictureElement& e, const VariableSlots& vars) {
     if (share > 0) countdown += static_cast<Fixed>(e.seed % static_cast<std::uint32_t>(share));
   }
   e.countdown = countdown;
+  return true;
+}
+
+// A FLIC texture shows one picture, the FLIC's current frame. The element's cycle moves the FLIC on
+// to frame cycle - 1, as the texture animation does for a wall or thing; where a wall or thing shows
+// the same texture, the FLIC follows whichever is further on, and the picture shows that frame.
+void show_flic_cycle(script::Texture& t, int cycle) {
+  if (cycle == 1 || t.flic->animation.frame < 0) script::restart_flic_texture(t);
+  script::show_flic_texture_frame(t, cycle - 1);
 }
 
 struct PanelDraw {
@@ -282,12 +294,17 @@ const Picture* picture_frame(const script::Texture& t, int side, int cycle) {
 
 void draw_picture(PanelDraw& d, script::PictureElement& e, bool full) {
   if (!e.texture || e.texture->frames.empty()) return;
-  animate_picture(e, *d.in.vars);
-  const script::Texture& t = *e.texture;
+  const bool next_cycle = animate_picture(e, *d.in.vars);
+  script::Texture& t = *e.texture;
+  const bool flic = (t.flags & script::kTexFlic) && t.flic;
+  if (flic && (next_cycle || t.flic->animation.frame < 0)) show_flic_cycle(t, e.cycle);
   const int side = std::clamp(fixed_int(value_of(e.variable)), 1, side_count(t));
-  const Picture* pic = picture_frame(t, side, e.cycle);
-  // A new frame, or a text texture drawn again (INFLATE), is drawn in the next two frames.
-  const auto look = static_cast<Fixed>(reinterpret_cast<std::uintptr_t>(pic) ^ (side << 12) ^ e.cycle);
+  const Picture* pic = flic ? picture_of(t.frames.front().bmap) : picture_frame(t, side, e.cycle);
+  // A new frame, or a text texture drawn again (INFLATE), is drawn in the next two frames; a FLIC's
+  // picture changes in place, so its frame number tells.
+  const int flic_frame = flic ? t.flic->animation.frame + 1 : 0;
+  const auto look =
+      static_cast<Fixed>(reinterpret_cast<std::uintptr_t>(pic) ^ (side << 12) ^ e.cycle ^ (flic_frame << 20));
   if (!due(e.redraw, look, full)) return;
   if (pic) d.picture(e.x, e.y, *pic, true);
 }

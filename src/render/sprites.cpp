@@ -539,6 +539,7 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
     solid = e.solid;
   }
 
+  record_touch_sprite(m.touch, o, s.depth, r1, count, s.image->pixels.data(), col, s.image->height, v16, s.step16);
   Slice* sl = take_slice(m);
   if (!sl) return;
   const PaletteState* pal = m.palette;

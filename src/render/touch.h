@@ -1,7 +1,8 @@
-// What the mouse points at in the world: the ray of the mouse's column and row in the last drawn
-// view, marched from the camera's region through the open walls. A wall piece or a sprite (where its
-// image is not colour 0) covering the mouse row is touched unless it is IMMATERIAL, a SKY wall, or
-// beyond TOUCH_RANGE; a floor or ceiling is touched at any distance, by its texture alone.
+// What the mouse points at in the world: the pieces recorded per column while the player's view was
+// swept, tried front to back in the mouse's column. A wall piece or a sprite (where its image is not
+// colour 0) covering the mouse row is touched unless it is IMMATERIAL, a SKY wall, or beyond
+// TOUCH_RANGE, and the search goes on behind it; a floor or ceiling run is touched at any distance,
+// by its texture alone.
 #pragma once
 
 #include "core/fixed.h"
@@ -15,7 +16,8 @@ struct TouchResult {
   double depth = 0;                          // view depth in units
 };
 
-// The touch under frame pixel (x, y) in the view drawn last; nothing when no view was drawn.
+// The touch under frame pixel (x, y) in the player's view drawn last; nothing when no view was
+// drawn or its world has been made anew since.
 TouchResult touch_at(ViewState& view, int x, int y, Fixed touch_range);
 
 }  // namespace orbek::render

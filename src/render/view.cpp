@@ -106,6 +106,12 @@ Result allocate_view_buffers(ViewState& state, int width, int height, int budget
     m.row_factor.assign(h, 0.0);
     m.sky.assign(w, SkyColumn{});
     m.lightmap_spans.reserve(h);
+    m.touch.pieces.assign(w * 8, TouchPiece{});
+    m.touch.texels.assign(w * 2, TouchTexels{});
+    m.touch.next = m.touch.end = nullptr;
+    m.touch.column_first.assign(w, nullptr);
+    m.touch.column_last.assign(w, nullptr);
+    m.touch.valid = false;
   } catch (const std::bad_alloc&) {
     core::console_print("\r\nRodiroz: not enough memory for the view buffers (%dx%d)", width, height);
     m.allocated = false;
@@ -261,6 +267,7 @@ void draw_one(ViewState& state, const FrameInputs& in) {
     (void)refresh_grid(m, *m.world);
     clear_shown(m, m.world->script.world);
     if (m.camera.region) m.show(m.camera.region);
+    if (m.touch.recording) begin_touch_record(state);
     project_segments(state);
     sweep_columns(state);
   }
@@ -311,6 +318,7 @@ void render_view(ViewState& state, const FrameInputs& in, const Camera& camera) 
     if (value(vars, var::RENDER_MODE) <= 0) return;
     ViewState::Impl& m = state.impl();
     m.frame = e == 0 ? in.plane->data() : in.plane->stereo.get();
+    if (e == 1) m.touch.stop();  // the pointer points into the first eye's picture
     draw_one(state, in);
   }
 }
@@ -341,6 +349,8 @@ void render_frame(ViewState& state, const FrameInputs& in) {
                 static_cast<std::size_t>(plane.pitch) * static_cast<std::size_t>(plane.height));
 
   if (in.world) {
+    TouchRecord& touch = state.impl().touch;
+    touch.stop();
     for (const ExtraView& view : in.views) {
       if (!view.visible || view.size_x <= 0 || view.size_y <= 0 || !view.genius) continue;
       const script::MapObject& g = *view.genius;
@@ -379,7 +389,9 @@ void render_frame(ViewState& state, const FrameInputs& in) {
       vars.set(var::FLOOR_HGT, saved[4]);
       vars.set(var::CEIL_HGT, saved[5]);
     }
+    touch.recording = true;  // the pointer points into the player's view
     render_view(state, in, in.player);
+    touch.stop();
   }
   take_capture(state.capture, plane);
   if (value(vars, var::RENDER_MODE) > 512) vars.set(var::RENDER_MODE, 512);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/drawers.h"
+#include "render/touch_record.h"
 #include "render/view.h"
 
 namespace orbek::render {
@@ -218,6 +219,9 @@ struct ViewState::Impl {
   int covered_count = 0;  // reset for every column of the sweep
   bool cut_hidden = true;  // off: sprites are drawn whole, hiding nothing (tests compare the two)
 
+  // What the pointer's view showed per column, for the hit test (touch.cpp).
+  TouchRecord touch;
+
   // Statistics of the view.
   int visibles = 0, spans = 0, hpixels = 0;
   std::int64_t max_dist = 0;
@@ -249,6 +253,10 @@ void region_planes(const world::WorldState& w, const script::MapObject& o, Fixed
 bool project_model(ViewState& state, script::MapObject& o, double depth, std::int64_t dist);
 // The actor the player holds (TARGET HOLD) with a MODEL texture, drawn over the finished view.
 void draw_held_model(ViewState& state);
+
+// touch.cpp
+// Starts the record of the view about to be swept (its parameters, its world, empty columns).
+void begin_touch_record(ViewState& state);
 
 // walls.cpp
 void project_segments(ViewState& state);

@@ -474,6 +474,7 @@ void Sweep::sweep() {
       walk(c, m_.active, start, 0, p_.height);
     else
       add_background(c, 0, p_.height);
+    record_touch_column(m_.touch, c);
     for (Segment** link = &m_.active; *link;) {
       if ((*link)->first >= c)
         *link = (*link)->active_next;
@@ -668,6 +669,7 @@ FlatPlane* Sweep::plane_for(Region* r, bool ceiling, int c) {
 }
 
 void Sweep::add_flat(Region* r, bool ceiling, int c, int r0, int r1) {
+  record_touch_flat(m_.touch, *r, ceiling, r0, r1);
   const Texture* tex = ceiling ? r->ceil_tex : r->floor_tex;
   if (tex && (tex->flags & script::kTexSky)) {
     const script::PlaneState& ps = ceiling ? r->ceil : r->floor;
@@ -789,6 +791,7 @@ void Sweep::add_wall_piece(const Segment& g, const MapObject& w, const Region& n
   if (!m_.columns || r1 <= r0) return;
   const Texture* tex = w.texture;
   if (tex && (tex->flags & script::kTexSky)) {
+    record_touch_wall(m_.touch, *g.object, g.depth, r0, r1);
     add_sky(tex, w.cycle, w.offset_y, c, r0, r1);
     return;
   }
@@ -809,6 +812,7 @@ void Sweep::add_wall_piece(const Segment& g, const MapObject& w, const Region& n
   } else {
     anchor = -m_.eye;
   }
+  record_touch_wall(m_.touch, *g.object, g.depth, r0, r1);
   // Texture column from the position along the wall.
   const double along = (w.mirror ? 1.0 - g.a : g.a) * g.length;
   const double u = w.offset_x / 1024.0 + along * sx;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,57 @@ TEST(FlicProgram, TheScreenWallShowsItsFlic) {
   const Frame later = shot(game, "--headless --frames=9", "wall-later");
   ASSERT_EQ(later.rgb.size(), frame.rgb.size());
   EXPECT_NE(later.rgb, frame.rgb);
+}
+
+// Whether two RGB pictures are the same picture in different palettes: each colour of one stands for
+// exactly one colour of the other, by the pairs in `ab` and `ba`, to which it adds.
+using ColourPairs = std::map<std::uint32_t, std::uint32_t>;
+bool same_picture(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, ColourPairs& ab,
+                  ColourPairs& ba) {
+  if (a.size() != b.size() || a.empty()) return false;
+  for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
+    const std::uint32_t ca = a[i] << 16 | a[i + 1] << 8 | a[i + 2], cb = b[i] << 16 | b[i + 1] << 8 | b[i + 2];
+    if (ab.emplace(ca, cb).first->second != cb || ba.emplace(cb, ca).first->second != ca) return false;
+  }
+  return true;
+}
+
+// A panel's PICTURE of the screen's FLIC texture, in the top-left corner of the frame, shows the FLIC's
+// frames as ffmpeg decodes them, its cycles stepping it from one to the next. The FLIC's indices are
+// the level's colours and its own palette a grey ramp, so the two decodings are compared through one
+// pairing of their colours, the same for both frames taken: its rings' colours move from frame to
+// frame, which a pairing made for each frame anew would not see.
+TEST(FlicProgram, APanelPictureShowsTheFlicTexturesFrames) {
+  const DemoCopy game("flic-picture");
+  game.append("DEMO.WDL",
+              "\nSKILL screen_side { VAL 1; }\n"
+              "PANEL screen_panel { POS_X 0; POS_Y 0; LAYER 9; PICTURE 0, 0, screen_tex, screen_side; "
+              "FLAGS REFRESH, VISIBLE; }\n");
+  // The picture's 64 x 64 pixels of a frame.
+  const auto corner = [](const Frame& f) {
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < 64; ++y)
+      rgb.insert(rgb.end(), f.rgb.begin() + (y * f.width) * 3, f.rgb.begin() + (y * f.width + 64) * 3);
+    return rgb;
+  };
+  const Frame first = shot(game, "--headless -DETERMINISTIC --frames=2", "picture");
+  const Frame later = shot(game, "--headless -DETERMINISTIC --frames=10", "picture-later");
+  ASSERT_EQ(first.width, 640);
+  ASSERT_EQ(later.width, 640);
+  const std::vector<std::uint8_t> a = corner(first), b = corner(later);
+  EXPECT_NE(a, b);
+  if (!have_ffmpeg()) return;
+  std::vector<std::vector<std::uint8_t>> flic;
+  for (int n = 1; n <= 16; ++n) flic.push_back(ffmpeg_frame(game.folder() / "SCREEN.FLC", n, 64, 64));
+  // The first draw starts the element's second cycle: the FLIC's second frame.
+  ColourPairs ab, ba;
+  ASSERT_TRUE(same_picture(a, flic[1], ab, ba)) << "the corner does not show the FLIC's second frame";
+  int shown = 0;
+  for (int n = 3; n <= 16 && !shown; ++n) {
+    ColourPairs ab2 = ab, ba2 = ba;
+    if (same_picture(b, flic[static_cast<std::size_t>(n - 1)], ab2, ba2)) shown = n;
+  }
+  EXPECT_GT(shown, 2) << "eight frames later the corner shows none of the FLIC's later frames";
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "flic/flic_writer.h"
 #include "render/map_mode.h"
+#include "resources/flic.h"
 #include "script/engine_vars.h"
 #include "script/world_records.h"
 
@@ -243,6 +245,35 @@ TEST(Panel, PicturesShowTheirSideAndAnimateItsCycles) {
   s.clear();
   draw_panel(s.state, s.in, panel);
   EXPECT_EQ(s.at(2, 2), 9);
+}
+
+// A PICTURE whose texture is a FLIC shows the FLIC's picture, its cycles stepping the FLIC through
+// its frames by the texture's one DELAY and starting it again after the last.
+TEST(Panel, AFlicPictureShowsTheFlicsFrameOfItsCycle) {
+  Screen s;
+  tools::FlicWriter writer(tools::FlicFormat::flc, 2, 2, 40);
+  for (std::uint8_t colour : {5, 6, 7}) writer.add_frame(tools::FlicPixels(4, colour), tools::FlicColours{});
+  script::Flic flic;
+  ASSERT_EQ(resources::open_flic_animation(writer.finish(), flic.animation), resources::FlicFault::none);
+  flic.picture.picture = solid(2, 2, 0);
+  script::Texture t;
+  t.flags = script::kTexFlic;
+  t.flic = &flic;
+  t.cycles = 3;
+  t.frames.push_back({&flic.picture, 2});  // 2 frames a cycle
+  script::PanelRecord panel;
+  panel.flags = script::kLayerVisible;
+  script::PictureElement e;
+  e.texture = &t;
+  panel.pictures.push_back(e);
+  std::vector<int> shown;
+  for (int frame = 0; frame < 8; ++frame) {
+    s.clear();
+    draw_panel(s.state, s.in, panel);
+    shown.push_back(s.at(1, 1));
+  }
+  // Cycle 2 first (FLIC frame 1), each cycle two frames long; cycle 1 starts the FLIC again.
+  EXPECT_EQ(shown, (std::vector<int>{6, 6, 7, 7, 5, 5, 6, 6}));
 }
 
 TEST(Panel, ColourZeroOfThePanelPictureIsDrawnUnlessTransparent) {
