@@ -40,7 +40,12 @@ void WorldSimulationPort::forget_level() {
   ++world_->geometry_version;
 }
 
-void WorldSimulationPort::level_built() { walls_ = world::wall_list(*world_); }
+void WorldSimulationPort::level_built() { take_walls(); }
+
+void WorldSimulationPort::take_walls() {
+  walls_ = world::wall_list(*world_);
+  walls_version_ = world_->geometry_version;
+}
 
 void BehaviourEvents::run_event(script::MapObject* object, script::Region* region, script::Action* action) {
   script_.actions().dispatch_event(object, region, action);
@@ -73,7 +78,7 @@ void WorldSimulationPort::link_world() {
 
 Result WorldSimulationPort::build_level() {
   const Result built = world::build_world(*world_);
-  walls_ = world::wall_list(*world_);
+  take_walls();
   return result_code(built) < 0 ? built : Result::done;
 }
 
@@ -110,7 +115,12 @@ core::RegionRef WorldSimulationPort::here_region() {
   return region_ref(here && here->top ? here->top : here);
 }
 
-int WorldSimulationPort::wall_count() { return static_cast<int>(walls_.size()); }
+int WorldSimulationPort::wall_count() {
+  // BUILD and UNBUILD take walls out of the world and put them back: the check counts the walls the
+  // world has now.
+  if (walls_version_ != world_->geometry_version) take_walls();
+  return static_cast<int>(walls_.size());
+}
 
 bool WorldSimulationPort::wall(int index, core::WallInfo& out) {
   if (index < 0 || index >= static_cast<int>(walls_.size())) return false;

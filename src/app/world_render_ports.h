@@ -72,7 +72,9 @@ class WorldSimulationPort final : public core::WorldPort {
   PlayerSounds player_sounds_{audio_};
   world::BehaviourState behaviour_;
   BehaviourEvents events_{script_};
+  void take_walls();
   std::vector<const script::MapObject*> walls_;  // the here-check's wall numbering, taken after the build
+  std::uint32_t walls_version_ = 0;             // the world's geometry when the list was taken
 };
 
 class SoftwareRenderPort final : public core::RenderPort, public PaletteFader {
