@@ -1,5 +1,5 @@
 // Any bytes as a saved game: unpacked as a save file and, whether or not that works, read as a bare
-// image, both as a game save and as an info save, into a small running game. A read that is accepted
+// image, as a game save, an info save and a map-change snapshot, into a small running game. A read that is accepted
 // is written again and must read back.
 #include <cstddef>
 #include <cstdint>
@@ -23,5 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (saves::read_game_image(game.ctx, again).code != saves::SaveCode::loaded) std::abort();
   }
   (void)saves::read_info_image(game.ctx, bytes);
+  // The layout check that a save of another level passes before that level is read, and the
+  // map-change snapshot's reader.
+  (void)saves::check_game_layout(bytes);
+  (void)saves::read_map_snapshot(game.ctx, bytes);
   return 0;
 }

@@ -181,7 +181,7 @@ void ActionRunner::hand_over_request() {
     };
     static constexpr Kind kKinds[] = {
         {actions::kRequestLoad, core::RequestKind::load_game},     {actions::kRequestLevel, core::RequestKind::load_level},
-        {actions::kRequestMap, core::RequestKind::load_level},     {actions::kRequestScan, core::RequestKind::reload_world},
+        {actions::kRequestMap, core::RequestKind::load_map},       {actions::kRequestScan, core::RequestKind::reload_world},
         {actions::kRequestSaveDemo, core::RequestKind::save_demo}, {actions::kRequestPlayDemo, core::RequestKind::play_demo},
     };
     for (const Kind& k : kKinds)
@@ -189,6 +189,9 @@ void ActionRunner::hand_over_request() {
     const std::size_t n = std::min(r.name.size(), sizeof out.name - 1);
     std::memcpy(out.name, r.name.data(), n);
     out.name[n] = '\0';
+    const std::size_t m = std::min(r.second.size(), sizeof out.second - 1);
+    std::memcpy(out.second, r.second.data(), m);
+    out.second[m] = '\0';
     out.number = r.number / kFixedOne;
   }
   r = actions::PendingRequest{};

@@ -112,6 +112,7 @@ Engine::Engine() {
   script_port.actions().set_flic_player(&flic_player);
   script_port.actions().set_saves(&saves_port);
   script_port.actions().set_palette_fader(&render_port);
+  world_port.set_level_hooks(&level_port);
 }
 
 core::EngineServices Engine::services() {

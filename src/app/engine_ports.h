@@ -7,6 +7,7 @@
 #include "app/action_runner.h"
 #include "app/audio_port.h"
 #include "app/flic_port.h"
+#include "app/level_port.h"
 #include "app/saves_port.h"
 #include "app/video_port.h"
 #include "app/world_render_ports.h"
@@ -93,7 +94,8 @@ struct Engine {
   ScriptRuntimePort script_port{core, resources, input, actions, audio_port};
   WorldSimulationPort world_port{core, script_port, audio_port};
   SoftwareRenderPort render_port{video, script_port, world_port};
-  SavedGamesPort saves_port{core, script_port, world_port, actions, audio_port};
+  LevelChangePort level_port{core, script_port, world_port, render_port, video, audio_port, resources, actions};
+  SavedGamesPort saves_port{core, script_port, world_port, render_port, level_port, actions, audio_port};
   // The full-screen animations; the resource port hands them the frame loop's steps.
   FlicScreenPort flic_screen{core, video, script_port.model()};
   resources::FlicPlayer flic_player{resources, flic_screen};

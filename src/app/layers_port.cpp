@@ -61,7 +61,7 @@ void SoftwareRenderPort::draw_panels() {
   if (!device || !screen_open_) return;
   script::ObjectModel& s = script_.model();
   FrameLayers f;
-  fill(f, s, palettes_, device->plane_buffer(), view_.params());
+  fill(f, s, palettes_, device->plane_buffer(), view_->params());
   const bool down = script_.input().state().key_value(platform::kStateMouseLeft) > 0;
   QueuedActions actions(script_.actions());
   render::update_panels(layers_, f.in, {down, mouse_was_down_}, actions);
@@ -73,7 +73,7 @@ void SoftwareRenderPort::draw_panels() {
   script::MapObject* object = nullptr;
   if (s.variables.get(var::MOUSE_MODE) > 0 && !layers_.target.panel) {
     const render::TouchResult t =
-        render::touch_at(view_, fixed_int(s.variables.get(var::MOUSE_X)), fixed_int(s.variables.get(var::MOUSE_Y)),
+        render::touch_at(*view_, fixed_int(s.variables.get(var::MOUSE_X)), fixed_int(s.variables.get(var::MOUSE_Y)),
                          s.variables.get(var::TOUCH_RANGE, 100 * kFixedOne));
     touched = t.texture;
     object = t.object;
@@ -93,7 +93,7 @@ void SoftwareRenderPort::draw_layers() {
   platform::VideoDevice* device = video_.device();
   if (!device || !screen_open_) return;
   FrameLayers f;
-  fill(f, script_.model(), palettes_, device->plane_buffer(), view_.params());
+  fill(f, script_.model(), palettes_, device->plane_buffer(), view_->params());
   render::draw_layers(layers_, f.in);
 }
 

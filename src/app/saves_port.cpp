@@ -1,6 +1,11 @@
 #include "app/saves_port.h"
 
 #include "app/engine_ports.h"
+#include "app/level_port.h"
+
+#include <algorithm>
+
+#include "core/text.h"
 
 namespace orbek::app {
 
@@ -18,6 +23,20 @@ Fixed request_result(int outcome) {
   }
 }
 
+namespace {
+
+// A save keeps each name in 12 characters, compared without case as the family compares file names.
+bool same_level(const saves::LevelNames& saved, const saves::LevelNames& running) {
+  const auto same = [](std::string_view a, std::string_view b) {
+    a = a.substr(0, std::min<std::size_t>(a.size(), saves::kLevelNameBytes - 1));
+    b = b.substr(0, std::min<std::size_t>(b.size(), saves::kLevelNameBytes - 1));
+    return core::equal_no_case(a, b);
+  };
+  return same(saved.script, running.script) && same(saved.map, running.map) && same(saved.archive, running.archive);
+}
+
+}  // namespace
+
 script::Sound* ProgramSaveHooks::music() {
   // The audio layer keeps the song as the SOUND record PLAY_SONG named.
   return static_cast<script::Sound*>(const_cast<void*>(audio_.audio().current_song()));
@@ -26,6 +45,14 @@ script::Sound* ProgramSaveHooks::music() {
 void ProgramSaveHooks::restart_music(script::Sound* music, Fixed volume, bool once) {
   // The song is taken here; the frame loop (or the immediate request) starts it again afterwards.
   audio_.play_song(music, volume, once ? kFixedOne : 0);
+}
+
+// The renderer knows the palettes as the script's records; a save names them by index.
+script::Palette* ProgramSaveHooks::palette_in_force() { return const_cast<script::Palette*>(render_.palette_in_force()); }
+Fixed ProgramSaveHooks::fade_level() { return render_.fade_level(); }
+script::Palette* ProgramSaveHooks::fade_target() { return const_cast<script::Palette*>(render_.fade_target()); }
+void ProgramSaveHooks::apply_palette(script::Palette* in_force, Fixed fade_level, script::Palette* toward) {
+  render_.apply_palette(in_force, fade_level, toward);
 }
 
 void ProgramSaveHooks::engine_words(std::span<std::int32_t, 8> words) {
@@ -58,22 +85,72 @@ saves::SaveContext SavedGamesPort::context() {
   ctx.interpreter = runner.interpreter();
   ctx.math = &runner.math();
   ctx.hooks = &hooks_;
-  ctx.level = {std::string(core_.options.script_name.view()), std::string(core_.options.map_name.view()),
-               std::string(core_.options.archive_name.view())};
+  ctx.level = level_.running_level();
   return ctx;
 }
 
 int SavedGamesPort::carry_out_request(const core::Request& request) {
-  if (request.kind != core::RequestKind::load_game) return 0;
+  switch (request.kind) {
+    case core::RequestKind::load_game: {
+      const int outcome = load_game(request);
+      // A refused load changed nothing: the game goes on, where the frame loop takes the family's -6
+      // for a level that could not be loaded and stops.
+      return outcome == saves::code_of(saves::SaveCode::bad_end) ? saves::code_of(saves::SaveCode::failed) : outcome;
+    }
+    case core::RequestKind::load_level:
+    case core::RequestKind::load_map:
+      return level_.carry_out(request);
+    default:
+      return 0;
+  }
+}
+
+int SavedGamesPort::load_game(const core::Request& request) {
   ActionRunner& runner = script_.actions();
   if (!runner.interpreter()) return 0;
   audio_.audio().stop_all_sounds();
-  saves::SaveContext ctx = context();
-  const int outcome =
-      saves::load_game(ctx, runner.interpreter()->files().rules, request.name, Fixed{request.number} * kFixedOne);
-  // A refused load changed nothing: the game goes on, where the frame loop takes the family's -6 for
-  // a level that could not be loaded and stops.
-  return outcome == saves::code_of(saves::SaveCode::bad_end) ? saves::code_of(saves::SaveCode::failed) : outcome;
+  const actions::FileRules rules = runner.interpreter()->files().rules;
+  const Fixed number = Fixed{request.number} * kFixedOne;
+  const saves::SaveFile file = saves::open_save(rules, request.name, number);
+  if (file.code != saves::SaveCode::loaded) {
+    saves::refuse_save(core_.errors, file.path, file.why);
+    return saves::code_of(file.code);
+  }
+  const saves::ReadOutcome layout = saves::check_game_layout(file.image);
+  if (layout.code != saves::SaveCode::loaded) {
+    saves::refuse_save(core_.errors, file.path, layout.why);
+    return saves::code_of(layout.code);
+  }
+  // A loaded game is under way: the IF_START of the level it was saved in ran long ago.
+  script::Triggers& triggers = script_.model().triggers;
+  saves::SaveContext running = context();
+  if (same_level(layout.level, running.level)) {
+    running.level = layout.level;  // the names as the save cut them
+    const saves::ReadOutcome r = saves::read_game_image(running, file.image);
+    if (r.code != saves::SaveCode::loaded) {
+      saves::refuse_save(core_.errors, file.path, r.why);
+      return saves::code_of(r.code);
+    }
+    triggers.start = nullptr;
+    return saves::code_of(saves::SaveCode::loaded);
+  }
+  // Another level: the whole save is checked against that level before the running one is left.
+  const saves::ReadOutcome fits = level_.check_save_apart(layout.level, file.image);
+  if (fits.code != saves::SaveCode::loaded) {
+    saves::refuse_save(core_.errors, file.path, fits.why);
+    return saves::code_of(fits.code);
+  }
+  const int loaded = level_.load_saved_level(layout.level);
+  if (loaded != saves::code_of(saves::SaveCode::other_level)) return loaded;
+  saves::SaveContext ctx = context();  // the new level's actions and scheduler
+  const saves::ReadOutcome r = saves::read_game_image(ctx, file.image);
+  if (r.code != saves::SaveCode::loaded) {
+    // The level read apart took the save: the same files read again give the same objects.
+    saves::refuse_save(core_.errors, file.path, r.why);
+    return saves::code_of(r.code);
+  }
+  triggers.start = nullptr;
+  return saves::code_of(saves::SaveCode::other_level);
 }
 
 void SavedGamesPort::carry_out_now(const actions::PendingRequest& request) {

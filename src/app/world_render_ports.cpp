@@ -1,5 +1,6 @@
 #include "app/world_render_ports.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/engine_ports.h"
@@ -21,7 +22,7 @@ core::RegionRef region_ref(const script::Region* region) {
 
 void WorldSimulationPort::reset() {
   // The world's own state is made anew over the engine's one object model, which stays.
-  world_ = std::make_unique<world::WorldState>(script_.model(), script_.read_setup());
+  world_ = std::make_unique<world::WorldState>(script_.model(), script_.read_setup(), level_hooks_);
   hooks_ = std::make_unique<WorldSoundHooks>(*world_, audio_);
   audio_.attach_world(&script_.model());
   script_.actions().set_world(world_.get());
@@ -29,6 +30,21 @@ void WorldSimulationPort::reset() {
   script_.model().hooks = hooks_.get();
   walls_.clear();
   behaviour_ = {};
+}
+
+void WorldSimulationPort::forget_level() {
+  player_ = world::PlayerMotion{};
+  behaviour_ = {};
+  walls_.clear();
+  // What others keep by position (the renderer's grid of walls) is made again for the new level.
+  ++world_->geometry_version;
+}
+
+void WorldSimulationPort::level_built() { take_walls(); }
+
+void WorldSimulationPort::take_walls() {
+  walls_ = world::wall_list(*world_);
+  walls_version_ = world_->geometry_version;
 }
 
 void BehaviourEvents::run_event(script::MapObject* object, script::Region* region, script::Action* action) {
@@ -62,7 +78,7 @@ void WorldSimulationPort::link_world() {
 
 Result WorldSimulationPort::build_level() {
   const Result built = world::build_world(*world_);
-  walls_ = world::wall_list(*world_);
+  take_walls();
   return result_code(built) < 0 ? built : Result::done;
 }
 
@@ -99,7 +115,12 @@ core::RegionRef WorldSimulationPort::here_region() {
   return region_ref(here && here->top ? here->top : here);
 }
 
-int WorldSimulationPort::wall_count() { return static_cast<int>(walls_.size()); }
+int WorldSimulationPort::wall_count() {
+  // BUILD and UNBUILD take walls out of the world and put them back: the check counts the walls the
+  // world has now.
+  if (walls_version_ != world_->geometry_version) take_walls();
+  return static_cast<int>(walls_.size());
+}
 
 bool WorldSimulationPort::wall(int index, core::WallInfo& out) {
   if (index < 0 || index >= static_cast<int>(walls_.size())) return false;
@@ -118,7 +139,7 @@ bool WorldSimulationPort::wall(int index, core::WallInfo& out) {
 SoftwareRenderPort::SoftwareRenderPort(SdlVideoPort& video, ScriptRuntimePort& script, WorldSimulationPort& world)
     : video_(video), script_(script), world_(world) {
   // The player's SHOOT aims through the view drawn last.
-  script_.actions().set_view(&view_);
+  script_.actions().set_view(view_.get());
 }
 
 bool SoftwareRenderPort::open_game_screen() {
@@ -126,7 +147,7 @@ bool SoftwareRenderPort::open_game_screen() {
   if (!device) return false;
   const script::VideoMode& mode = script_.model().settings.video;
   if (failed(device->set_video_mode(mode.width, mode.height))) return false;
-  if (failed(render::allocate_view_buffers(view_, mode.width, mode.height, script_.model().settings.nexus)))
+  if (failed(render::allocate_view_buffers(*view_, mode.width, mode.height, script_.model().settings.nexus)))
     return false;
   screen_open_ = true;
   return true;
@@ -159,8 +180,7 @@ bool SoftwareRenderPort::activate_first_palette() {
   }
   // The most recently declared PALETTE, at full strength with its light and blend tables.
   const auto& newest = static_cast<const script::Palette&>(*palettes.back());
-  const render::LightTableInputs inputs = light_table_inputs(s);
-  render::activate_palette(palettes_, palette_def(newest), 3072, video_.device(), inputs);
+  apply_palette(&newest, kFixedOne, nullptr);
   return true;
 }
 
@@ -168,6 +188,50 @@ void SoftwareRenderPort::fade_palette(const script::Palette& palette, Fixed leve
   const script::ObjectModel& s = script_.model();
   const render::LightTableInputs inputs = light_table_inputs(s);
   render::activate_palette(palettes_, palette_def(palette), level, video_.device(), inputs);
+  // A level of 1024 or more makes the palette the one in force; below, the screen shows a blend of
+  // the one in force toward it.
+  if (level >= kFixedOne) {
+    in_force_ = &palette;
+    fade_level_ = kFixedOne;
+    fade_toward_ = nullptr;
+  } else {
+    fade_level_ = level;
+    fade_toward_ = &palette;
+  }
+}
+
+void SoftwareRenderPort::apply_palette(const script::Palette* in_force, Fixed fade_level,
+                                       const script::Palette* toward) {
+  if (in_force) {
+    // At full strength with its light and blend tables, as the level's first palette is shown.
+    const render::LightTableInputs inputs = light_table_inputs(script_.model());
+    render::activate_palette(palettes_, palette_def(*in_force), 3072, video_.device(), inputs);
+  }
+  in_force_ = in_force;
+  fade_level_ = kFixedOne;
+  fade_toward_ = nullptr;
+  if (toward && fade_level != kFixedOne) fade_palette(*toward, fade_level);
+}
+
+void SoftwareRenderPort::forget_level() {
+  view_ = std::make_unique<render::ViewState>();
+  script_.actions().set_view(view_.get());
+  palette_defs_.clear();
+  palettes_.current = nullptr;
+  palettes_.blend_palette = nullptr;
+  in_force_ = fade_toward_ = nullptr;
+  fade_level_ = kFixedOne;
+  layers_ = render::LayerState{};
+  player_angle_cell_ = nullptr;
+  player_angle_ = nullptr;
+  mouse_was_down_ = false;
+}
+
+void SoftwareRenderPort::clear_screen() {
+  platform::VideoDevice* device = video_.device();
+  if (!device) return;
+  render::Plane& plane = device->plane_buffer();
+  if (plane.pixels) std::fill_n(plane.pixels.get(), plane.capacity, std::uint8_t{0});
 }
 
 void SoftwareRenderPort::compose_views() {
@@ -190,7 +254,7 @@ void SoftwareRenderPort::compose_views() {
   for (const script::ViewRecord* v : script::view_list(s))
     views.push_back({v->visible(), v->pos_x, v->pos_y, v->size_x, v->size_y, v->genius});
   in.views = views;
-  render::render_frame(view_, in);
+  render::render_frame(*view_, in);
 }
 
 }  // namespace orbek::app

@@ -24,7 +24,8 @@ enum class RequestKind : std::uint8_t {
   load_info,
   save_demo,   // save a game and record a demo tape named like it, with the extension "rec"
   play_demo,   // load a game and replay a demo tape
-  load_level,  // a level by name
+  load_level,  // LEVEL: a new script (and its map) by name, with an archive as the second name
+  load_map,    // MAP: another map under the running script
   restart_level,
   reload_world,
 };
@@ -32,6 +33,7 @@ enum class RequestKind : std::uint8_t {
 struct Request {
   RequestKind kind = RequestKind::none;
   char name[64] = {};  // the file or level name the instruction gave
+  char second[64] = {};  // LEVEL: the archive, when the instruction named one
   int number = 0;      // a slot number, where the instruction gave one
 };
 

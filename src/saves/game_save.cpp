@@ -807,12 +807,31 @@ constexpr Chunk kInfoChunks[] = {
     [](Io& io, SaveContext&) { bmaps_chunk(io); },
     [](Io& io, SaveContext&) { strings_chunk(io); },
 };
+// What a MAP request keeps across the map's reload: the state of the screen and of the script's
+// tables, which the new map does not change.
+constexpr Chunk kMapChunks[] = {
+    [](Io& io, SaveContext&) { screen_chunk(io); },
+    [](Io& io, SaveContext&) { views_chunk(io); },
+    [](Io& io, SaveContext&) { textures_chunk(io); },
+    [](Io& io, SaveContext&) { dataviews_chunk(io); },
+};
+
+// The chunks and the end marker, as the map-change snapshot holds them.
+template <std::size_t N>
+void write_chunks(SaveContext& ctx, ImageWriter& w, const Chunk (&chunks)[N]) {
+  Io io(Mode::write, ctx.model, &w, nullptr);
+  io.ctx = &ctx;
+  for (Chunk c : chunks) {
+    w.open_chunk();
+    c(io, ctx);
+    w.close_chunk();
+  }
+  w.word(kEndMarker);
+}
 
 template <std::size_t N>
 std::vector<std::uint8_t> write_image(SaveContext& ctx, bool game, const Chunk (&chunks)[N]) {
   ImageWriter w;
-  Io io(Mode::write, ctx.model, &w, nullptr);
-  io.ctx = &ctx;
   w.word(game ? kGameMagic : kInfoMagic);
   if (game) {
     w.level_name(ctx.level.script);
@@ -821,12 +840,7 @@ std::vector<std::uint8_t> write_image(SaveContext& ctx, bool game, const Chunk (
   }
   const std::size_t total_at = w.size();
   w.word(0);
-  for (Chunk c : chunks) {
-    w.open_chunk();
-    c(io, ctx);
-    w.close_chunk();
-  }
-  w.word(kEndMarker);
+  write_chunks(ctx, w, chunks);
   std::vector<std::uint8_t> image = w.take();
   // The total length: the buffer the family's writer allocated, its base plus each chunk and its
   // two words.
@@ -867,10 +881,9 @@ ReadOutcome read_chunks(SaveContext& ctx, ImageReader r, Mode mode, const Chunk 
   return out;
 }
 
-template <std::size_t N>
-ReadOutcome read_image(SaveContext& ctx, std::span<const std::uint8_t> image, bool game, const Chunk (&chunks)[N]) {
+// The magic, the level's names and the total length; on success `r` stands at the first chunk.
+ReadOutcome read_header(ImageReader& r, bool game) {
   ReadOutcome out;
-  ImageReader r(image);
   if (r.word() != (game ? kGameMagic : kInfoMagic)) {
     out.code = SaveCode::bad_file;
     out.why = game ? "it is not a saved game" : "it is not an info save";
@@ -887,26 +900,39 @@ ReadOutcome read_image(SaveContext& ctx, std::span<const std::uint8_t> image, bo
     out.why = "it ends in its header";
     return out;
   }
-  if (game && (!same_name(out.level.script, ctx.level.script) || !same_name(out.level.map, ctx.level.map) ||
-               !same_name(out.level.archive, ctx.level.archive))) {
-    out.code = SaveCode::not_possible;
-    out.why = "it was saved in another level (" + out.level.script + " " + out.level.map + " " +
-              out.level.archive + "), and this program cannot change the level for a load";
-    return out;
-  }
-  ReadOutcome checked = read_chunks(ctx, r, Mode::check, chunks);
-  checked.level = out.level;
-  if (checked.code != SaveCode::loaded) return checked;
-  ReadOutcome applied = read_chunks(ctx, r, Mode::apply, chunks);
-  applied.level = out.level;
-  return applied;
+  out.code = SaveCode::loaded;
+  return out;
 }
 
-void refuse(core::ErrorLog& log, const std::filesystem::path& path, const std::string& why) {
-  core::console_print("\norbek: the save %s is refused: %s; the game goes on as it was\n", path.string().c_str(),
-                      why.c_str());
-  log.report();
+bool same_level(const LevelNames& a, const LevelNames& b) {
+  return same_name(a.script, b.script) && same_name(a.map, b.map) && same_name(a.archive, b.archive);
 }
+
+// Checks every chunk and, with `apply`, stores them after the whole image was found good.
+template <std::size_t N>
+ReadOutcome read_checked(SaveContext& ctx, const ImageReader& r, bool apply, const Chunk (&chunks)[N]) {
+  ReadOutcome checked = read_chunks(ctx, r, Mode::check, chunks);
+  if (checked.code != SaveCode::loaded || !apply) return checked;
+  return read_chunks(ctx, r, Mode::apply, chunks);
+}
+
+template <std::size_t N>
+ReadOutcome read_image(SaveContext& ctx, std::span<const std::uint8_t> image, bool game, bool apply,
+                       const Chunk (&chunks)[N]) {
+  ImageReader r(image);
+  ReadOutcome out = read_header(r, game);
+  if (out.code != SaveCode::loaded) return out;
+  if (game && !same_level(out.level, ctx.level)) {
+    out.code = SaveCode::not_possible;
+    out.why = "it was saved in another level (" + out.level.script + " " + out.level.map + " " +
+              out.level.archive + ")";
+    return out;
+  }
+  ReadOutcome read = read_checked(ctx, r, apply, chunks);
+  read.level = out.level;
+  return read;
+}
+
 
 int save_to(SaveContext& ctx, const actions::FileRules& rules, std::string_view name, Fixed number, bool game) {
   const std::filesystem::path path = save_path(rules, name, number);
@@ -925,20 +951,14 @@ int save_to(SaveContext& ctx, const actions::FileRules& rules, std::string_view 
 }
 
 int load_from(SaveContext& ctx, const actions::FileRules& rules, std::string_view name, Fixed number, bool game) {
-  const std::filesystem::path path = save_path(rules, name, number);
-  const auto file = read_whole_file(path);
-  if (!file) {
-    refuse(ctx.model.log, path, "there is no such file, or it is empty");
-    return code_of(SaveCode::bad_file);
+  const SaveFile file = open_save(rules, name, number);
+  if (file.code != SaveCode::loaded) {
+    refuse_save(ctx.model.log, file.path, file.why);
+    return code_of(file.code);
   }
-  std::vector<std::uint8_t> image;
-  if (unpack_save_file(*file, image) != SaveCode::saved) {
-    refuse(ctx.model.log, path, "its header or packed data are damaged");
-    return code_of(SaveCode::bad_file);
-  }
-  const ReadOutcome r = game ? read_game_image(ctx, image) : read_info_image(ctx, image);
+  const ReadOutcome r = game ? read_game_image(ctx, file.image) : read_info_image(ctx, file.image);
   if (r.code != SaveCode::loaded) {
-    refuse(ctx.model.log, path, r.why);
+    refuse_save(ctx.model.log, file.path, r.why);
     return code_of(r.code);
   }
   return game ? code_of(SaveCode::loaded) : code_of(SaveCode::other_level);
@@ -950,10 +970,68 @@ std::vector<std::uint8_t> write_game_image(SaveContext& ctx) { return write_imag
 std::vector<std::uint8_t> write_info_image(SaveContext& ctx) { return write_image(ctx, false, kInfoChunks); }
 
 ReadOutcome read_game_image(SaveContext& ctx, std::span<const std::uint8_t> image) {
-  return read_image(ctx, image, true, kGameChunks);
+  return read_image(ctx, image, true, true, kGameChunks);
+}
+ReadOutcome check_game_image(SaveContext& ctx, std::span<const std::uint8_t> image) {
+  return read_image(ctx, image, true, false, kGameChunks);
 }
 ReadOutcome read_info_image(SaveContext& ctx, std::span<const std::uint8_t> image) {
-  return read_image(ctx, image, false, kInfoChunks);
+  return read_image(ctx, image, false, true, kInfoChunks);
+}
+
+ReadOutcome check_game_layout(std::span<const std::uint8_t> image) {
+  ImageReader r(image);
+  ReadOutcome out = read_header(r, true);
+  if (out.code != SaveCode::loaded) return out;
+  for (std::size_t number = 1; number <= std::size(kGameChunks); ++number) {
+    std::size_t end = 0;
+    // A chunk whose length runs past the image's end is refused like a wrong marker.
+    if (!r.open_chunk(end)) {
+      out.code = SaveCode::bad_marker;
+      out.why = "chunk " + std::to_string(number) + " does not begin with its own offset or runs past the end";
+      return out;
+    }
+    (void)r.bytes(end - r.offset());
+  }
+  if (r.word() != kEndMarker || !r.ok() || r.left() != 0) {
+    out.code = SaveCode::bad_end;
+    out.why = "the end marker is missing";
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> write_map_snapshot(SaveContext& ctx) {
+  ImageWriter w;
+  write_chunks(ctx, w, kMapChunks);
+  return w.take();
+}
+
+ReadOutcome read_map_snapshot(SaveContext& ctx, std::span<const std::uint8_t> image) {
+  return read_checked(ctx, ImageReader(image), true, kMapChunks);
+}
+
+SaveFile open_save(const actions::FileRules& rules, std::string_view name, Fixed number) {
+  SaveFile out;
+  out.path = save_path(rules, name, number);
+  const auto file = read_whole_file(out.path);
+  if (!file) {
+    out.code = SaveCode::bad_file;
+    out.why = "there is no such file, or it is empty";
+    return out;
+  }
+  if (unpack_save_file(*file, out.image) != SaveCode::saved) {
+    out.code = SaveCode::bad_file;
+    out.why = "its header or packed data are damaged";
+    return out;
+  }
+  out.code = SaveCode::loaded;
+  return out;
+}
+
+void refuse_save(core::ErrorLog& log, const std::filesystem::path& path, const std::string& why) {
+  core::console_print("\norbek: the save %s is refused: %s; the game goes on as it was\n", path.string().c_str(),
+                      why.c_str());
+  log.report();
 }
 
 std::filesystem::path save_path(const actions::FileRules& rules, std::string_view name, Fixed number) {

@@ -66,10 +66,33 @@ struct ReadOutcome {
   std::string why;  // what was wrong, for the message
   LevelNames level;  // the level the game save belongs to
 };
-// Checks the whole image and, when nothing is wrong, applies it and gives `loaded`. A game save of another level is refused with not_possible (this program does not
-// switch levels for a save) and changes nothing.
+// Checks the whole image and, when nothing is wrong, applies it and gives `loaded`. A game save of
+// another level than `ctx.level` is refused with not_possible and changes nothing: the caller loads
+// that level first (see `check_game_layout`).
 ReadOutcome read_game_image(SaveContext& ctx, std::span<const std::uint8_t> image);
 ReadOutcome read_info_image(SaveContext& ctx, std::span<const std::uint8_t> image);
+// The same checks as `read_game_image`, storing nothing.
+ReadOutcome check_game_image(SaveContext& ctx, std::span<const std::uint8_t> image);
+// What a game save's image shows without a game to check it against: its magic, its level's names,
+// every chunk beginning with its own offset and ending inside the image, and the end marker. Gives
+// `loaded` and the level when all of that holds.
+ReadOutcome check_game_layout(std::span<const std::uint8_t> image);
+
+// The map-change snapshot: the screen elements, the VIEWs, the changed TEXTUREs and the DATAVIEW
+// selections, taken before a MAP request frees the level and put back once the script is read again.
+std::vector<std::uint8_t> write_map_snapshot(SaveContext& ctx);
+ReadOutcome read_map_snapshot(SaveContext& ctx, std::span<const std::uint8_t> image);
+
+// A save file read and unpacked: `loaded` with its image, or the code and why it cannot be read.
+struct SaveFile {
+  SaveCode code = SaveCode::bad_file;
+  std::string why;
+  std::filesystem::path path;
+  std::vector<std::uint8_t> image;
+};
+SaveFile open_save(const actions::FileRules& rules, std::string_view name, Fixed number);
+// The console line of a refused load, naming the file; counts one error.
+void refuse_save(core::ErrorLog& log, const std::filesystem::path& path, const std::string& why);
 
 // The four requests on files named by the saved-game rule ("%.5s%d.SAV" in the save folder). Each
 // returns the request's code; a refused load says why on the console, naming the file, and counts an

@@ -72,6 +72,21 @@ int finish_load(WorldState& w) {
   return 2;
 }
 
+// While a level load reads its script: a load whose release keeps the LOCAL skills (a saved game's
+// level, a MAP request) leaves their SKILL blocks without effect, so they keep their values.
+class KeepLocalSkills {
+ public:
+  KeepLocalSkills(WorldState& w, int flags) : options_(w.setup.options) {
+    options_.keep_local_skills = (static_cast<std::uint32_t>(flags) & script::kReleaseLocalSkills) == 0;
+  }
+  ~KeepLocalSkills() { options_.keep_local_skills = false; }
+  KeepLocalSkills(const KeepLocalSkills&) = delete;
+  KeepLocalSkills& operator=(const KeepLocalSkills&) = delete;
+
+ private:
+  script::ParseOptions& options_;
+};
+
 }  // namespace
 
 void record_player_start(WorldState& w) {
@@ -174,6 +189,7 @@ int load_game(WorldState& w, std::string_view script, std::string_view map, std:
   w.map_name = std::string(map);
   w.archive_name = std::string(archive);
   w.hooks->release_game(s, flags);
+  const KeepLocalSkills keep(w, flags);
   apply_option_text(w, w.option_text);
 
   if (w.map_name.empty()) {
@@ -209,6 +225,7 @@ int load_level(WorldState& w, std::string_view map) {
   w.map_name = std::string(map);
   w.hooks->take_level_snapshot();
   w.hooks->release_game(s, 0);
+  const KeepLocalSkills keep(w, 0);
   reset_world(w);
   if (!succeeded(script::create_predefined_synonyms(s))) return fail(w, -5);
   if (read_map(w, w.map_name) == Result::fatal || errors(w)) return fail(w, -5);

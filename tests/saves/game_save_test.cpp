@@ -262,3 +262,64 @@ TEST_F(Saves, DataviewSelectionsComeBackWithTheGame) {
 
 }  // namespace
 }  // namespace orbek::saves
+
+namespace orbek::saves {
+namespace {
+
+// What a save shows without a game to check it against: the level it belongs to, or the fault of its
+// layout. A save of another script passes (its chunks are checked once that level is read).
+TEST_F(Saves, TheLayoutOfASaveIsCheckedWithoutTheGame) {
+  play();
+  const auto image = game();
+  const ReadOutcome good = check_game_layout(image);
+  ASSERT_EQ(good.code, SaveCode::loaded) << good.why;
+  EXPECT_EQ(good.level.script, "GAME.WDL");
+  EXPECT_EQ(good.level.map, "GAME.WMP");
+  struct Case {
+    const char* what;
+    std::size_t at;
+    SaveCode code;
+  };
+  const std::size_t first_length = 4 + 3 * kLevelNameBytes + 4;
+  for (const Case& c : {Case{"magic", 0, SaveCode::bad_file}, Case{"the first chunk's length", first_length + 3, SaveCode::bad_marker},
+                        Case{"the first chunk's marker", first_length + 4, SaveCode::bad_marker},
+                        Case{"the end marker", image.size() - 4, SaveCode::bad_end},
+                        Case{"the script's name", 4, SaveCode::loaded}}) {
+    auto bad = image;
+    bad[c.at] ^= 0x55;
+    EXPECT_EQ(check_game_layout(bad).code, c.code) << c.what;
+  }
+  auto cut = image;
+  cut.resize(image.size() / 2);
+  EXPECT_EQ(check_game_layout(cut).code, SaveCode::bad_marker);
+  // Every chunk whole, the end marker gone.
+  EXPECT_EQ(check_game_layout(std::span(image).first(image.size() - 4)).code, SaveCode::bad_end);
+  // Checking the chunks against the game stores nothing.
+  walker->vertex1->x = 2 * U;
+  const auto now = game();
+  EXPECT_EQ(check_game_image(*ctx, image).code, SaveCode::loaded);
+  EXPECT_EQ(game(), now);
+}
+
+// The map-change snapshot brings back the screen's and the script tables' state, and nothing else.
+TEST_F(Saves, TheMapSnapshotKeepsTheSelectionsAndLeavesTheWorld) {
+  files.add("shop.txt", "apple,1,2\nbanana,3,4\ncherry,5,6\n");
+  start(std::string(kGame) +
+        "DATABASE shop { DATAFILE <shop.txt>; STRING name; POS_X; POS_Y; } DATAVIEW picks { DATABASE shop; }");
+  auto* picks = get<script::Dataview>("picks", Kind::dataview);
+  picks->marks = {0, 1, 1};
+  const auto snapshot = write_map_snapshot(*ctx);
+  picks->marks.clear();
+  walker->vertex1->x = 9 * U;
+  ASSERT_EQ(read_map_snapshot(*ctx, snapshot).code, SaveCode::loaded);
+  EXPECT_EQ(picks->marks, (std::vector<std::uint8_t>{0, 1, 1}));
+  EXPECT_EQ(walker->vertex1->x, 9 * U);
+  auto cut = snapshot;
+  cut.resize(cut.size() - 8);
+  picks->marks.clear();
+  EXPECT_NE(read_map_snapshot(*ctx, cut).code, SaveCode::loaded);
+  EXPECT_TRUE(picks->marks.empty());
+}
+
+}  // namespace
+}  // namespace orbek::saves

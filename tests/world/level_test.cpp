@@ -254,6 +254,31 @@ TEST(LoadLevel, AnotherMapWithTheRunningScript) {
   EXPECT_EQ(f.hooks.calls, expected);  // no video mode change
 }
 
+// The flags of a new game's load decide which skills keep their values: a LEVEL request (34) keeps
+// the GLOBAL ones, the level of a saved game (36) the LOCAL ones; untyped ones start again.
+TEST(LoadGame, TheFlagsDecideWhichSkillsKeepTheirValues) {
+  struct Case {
+    int flags;
+    Fixed local, global, untyped;
+  };
+  for (const Case& c : {Case{34, 1024, 7168, 1024}, Case{36, 7168, 1024, 1024}}) {
+    LevelFixture f;
+    f.files.add("GAME.WDL", std::string(kScript) +
+                                "SKILL l { TYPE LOCAL; VAL 1; } SKILL g { TYPE GLOBAL; VAL 1; } SKILL u { VAL 1; }\n");
+    f.files.add("LEVEL.WMP", kMap);
+    ASSERT_EQ(load_game(f.w, "GAME.WDL", "LEVEL.WMP", "", 0), 2);
+    const auto skill = [&f](const char* name) {
+      return f.s.find_as<script::Skill>(name, script::Kind::skill);
+    };
+    for (const char* name : {"l", "g", "u"}) skill(name)->value = 7168;
+    ASSERT_EQ(load_game(f.w, "GAME.WDL", "LEVEL.WMP", "", c.flags), 2) << c.flags;
+    EXPECT_EQ(skill("l")->value, c.local) << c.flags;
+    EXPECT_EQ(skill("g")->value, c.global) << c.flags;
+    EXPECT_EQ(skill("u")->value, c.untyped) << c.flags;
+    EXPECT_FALSE(f.setup.options.keep_local_skills);
+  }
+}
+
 // A sub-map read into the running world (BUILD): its records take their names' definitions at once.
 TEST(BuildSubMap, RecordsTakeTheirDefinitions) {
   LevelFixture f;
