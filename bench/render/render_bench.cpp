@@ -41,8 +41,8 @@ void BM_ConvertPlane(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertPlane)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-// The two loops of the conversion measured side by side at 800x600 (argument 0: the plain table
-// loop, 1: the AVX2 gather), on the same random plane.
+// The loops of the conversion measured side by side at 800x600 (argument 0: the plain table loop, 1:
+// the AVX2 gather, 2: the AVX-512 VBMI byte permutes), on the same random plane.
 void BM_ConversionLoops(benchmark::State& state) {
   const int width = 800, height = 600;
   const std::vector<std::uint8_t> plane = random_bytes(static_cast<std::size_t>(width) * height, 1);
@@ -50,15 +50,18 @@ void BM_ConversionLoops(benchmark::State& state) {
   for (int i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>(i % 64);
   const ColourTable table = build_colour_table(palette);
   std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
-  const auto loop = state.range(0) == 0 ? &convert_plane_table : &convert_plane_gather;
+  const auto loop = state.range(0) == 0   ? &convert_plane_table
+                    : state.range(0) == 1 ? &convert_plane_gather
+                                          : &convert_plane_wide;
   for (auto _ : state) {
     loop(plane.data(), width, width, height, table, out.data(), width);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetLabel(state.range(0) == 0 ? "800x600 table loop" : "800x600 AVX2 gather");
+  const char* names[] = {"800x600 table loop", "800x600 AVX2 gather", "800x600 AVX-512 VBMI permutes"};
+  state.SetLabel(names[state.range(0)]);
 }
-BENCHMARK(BM_ConversionLoops)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConversionLoops)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // Every column of the frame drawn full height from a 64 x 128 texture, as a wall filling the view.
 template <int Kind>
@@ -93,10 +96,11 @@ BENCHMARK(BM_Columns<1>)->Name("BM_ColumnsTransparentLit")->DenseRange(0, 2)->Un
 BENCHMARK(BM_Columns<2>)->Name("BM_ColumnsDiaphanousLit")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // Every row of a 640 x 480 frame drawn as a lit floor run with a perspective-like step per row.
-// Argument 1: 0 the lit row drawer the renderer takes, 1 the same loop with AVX2 gathers.
+// Argument 1: 0 the lit row drawer the renderer takes, 1 the plain loop with AVX2 gathers, 2 the plain
+// loop.
 void BM_Rows(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
-  const bool gather = state.range(1) != 0;
+  const int variant = static_cast<int>(state.range(1));
   const int width = 640;
   const int height = 480;
   std::vector<std::uint8_t> frame(static_cast<std::size_t>(width) * height);
@@ -114,13 +118,14 @@ void BM_Rows(benchmark::State& state) {
       span.du = (1u << d.fraction_bits) / static_cast<std::uint32_t>(1 + y % 7) + 999;
       span.dv = 4321u * static_cast<std::uint32_t>(y % 5);
       span.table = light.data();
-      (gather ? d.lit_gather : d.lit)(span);
+      (variant == 0 ? d.lit : variant == 1 ? d.lit_gather : d.lit_plain)(span);
     }
     benchmark::ClobberMemory();
   }
-  state.SetLabel("640x480, flat " + std::to_string(size) + (gather ? " gather" : " chosen"));
+  const char* names[] = {" chosen", " gather", " plain"};
+  state.SetLabel("640x480, flat " + std::to_string(size) + names[variant]);
   state.SetItemsProcessed(state.iterations() * width * height);
 }
-BENCHMARK(BM_Rows)->ArgsProduct({{64, 128, 256}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Rows)->ArgsProduct({{64, 128, 256}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

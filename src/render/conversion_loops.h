@@ -15,4 +15,9 @@ void convert_plane_table(const std::uint8_t* plane, int plane_pitch, int width, 
 void convert_plane_gather(const std::uint8_t* plane, int plane_pitch, int width, int height,
                           const ColourTable& colours, std::uint32_t* out, int out_pitch);
 
+// Sixty-four pixels per step through byte permutes where the processor has AVX-512 VBMI (the table
+// loop elsewhere).
+void convert_plane_wide(const std::uint8_t* plane, int plane_pitch, int width, int height, const ColourTable& colours,
+                        std::uint32_t* out, int out_pitch);
+
 }  // namespace orbek::render

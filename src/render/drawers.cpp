@@ -256,7 +256,7 @@ __attribute__((target("avx2"))) int draw_row_avx2(const RowSpan& s) {
 // `Gather`: the AVX2 loop first, where the processor has it. On this machine (an AMD EPYC) the plain
 // loop is faster (a 640x480 frame of lit 64, 128 and 256 flats: 162, 147 and 185 us of CPU time
 // against 239, 235 and 254 us with the gathers; render_bench's BM_Rows, medians of seven, pinned to
-// one core), so the renderer's drawers are the plain ones.
+// one core), so the renderer does not draw with it (draw_row_wide below does better with AVX-512).
 template <int Bits, bool Wrap, RowMode M, bool Gather>
 void draw_row(const RowSpan& s) {
   constexpr int kFraction = Bits + 10;  // 16, 17, 18 for 64, 128, 256
@@ -313,14 +313,116 @@ void draw_row(const RowSpan& s) {
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORBEK_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+// The compiler's AVX-512 intrinsics start from an undefined vector, which it then warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+bool has_avx512_vbmi() {
+  static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
+  return yes;
+}
+
+// Floor and ceiling runs 64 pixels per step with AVX-512: the texel indices of 16 pixels at a time in
+// one register, their texels by one gather (of the aligned dword that holds each texel, so no load
+// passes the image's end), and for a lit run the light row applied to all 64 by byte permutes (its 256
+// entries held in four registers). As in the scalar loop, u and v are kept shifted so that their
+// integer parts are their top bits. Returns the pixels drawn (a multiple of 64); the caller draws the
+// rest.
+template <int Bits, bool Lit>
+ORBEK_AVX512 int draw_row_avx512(const RowSpan& s) {
+  constexpr int kFraction = Bits + 10;
+  constexpr int kUp = 32 - kFraction - Bits;
+  const std::uint32_t su = s.u << kUp, sv = s.v << kUp, sdu = s.du << kUp, sdv = s.dv << kUp;
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i u = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(su)),
+                               _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(sdu))));
+  __m512i v = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(sv)),
+                               _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(sdv))));
+  const __m512i du16 = _mm512_set1_epi32(static_cast<int>(sdu * 16));
+  const __m512i dv16 = _mm512_set1_epi32(static_cast<int>(sdv * 16));
+  const __m512i column_bits = _mm512_set1_epi32(((1 << Bits) - 1) << Bits);
+  const __m512i low_two = _mm512_set1_epi32(3);
+  const std::uint8_t* texels = s.texels;
+  __m512i t0 = _mm512_setzero_si512(), t1 = t0, t2 = t0, t3 = t0;
+  if constexpr (Lit) {
+    t0 = _mm512_loadu_si512(s.table);
+    t1 = _mm512_loadu_si512(s.table + 64);
+    t2 = _mm512_loadu_si512(s.table + 128);
+    t3 = _mm512_loadu_si512(s.table + 192);
+  }
+  auto sixteen = [&]() ORBEK_AVX512 {
+    const __m512i col = _mm512_and_si512(_mm512_srli_epi32(u, 32 - 2 * Bits), column_bits);
+    const __m512i index = _mm512_or_si512(col, _mm512_srli_epi32(v, 32 - Bits));
+    const __m512i words = _mm512_i32gather_epi32(_mm512_andnot_si512(low_two, index), texels, 1);
+    const __m512i texel = _mm512_srlv_epi32(words, _mm512_slli_epi32(_mm512_and_si512(index, low_two), 3));
+    u = _mm512_add_epi32(u, du16);
+    v = _mm512_add_epi32(v, dv16);
+    return _mm512_cvtepi32_epi8(texel);
+  };
+  std::uint8_t* p = s.dest;
+  const int count = s.count;
+  int k = 0;
+  for (; k + 64 <= count; k += 64) {
+    const __m128i a = sixteen(), b = sixteen(), c = sixteen(), d = sixteen();
+    const __m512i x = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_set_m128i(b, a)), _mm256_set_m128i(d, c), 1);
+    if constexpr (Lit) {
+      const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
+      const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
+      _mm512_storeu_si512(p + k, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+    } else {
+      _mm512_storeu_si512(p + k, x);
+    }
+  }
+  return k;
+}
+#pragma GCC diagnostic pop
+#endif
+
+// Square flats, lit and unlit: the AVX-512 loop for whole blocks of 64 where the processor has it, the
+// plain loop for the rest. On this machine (an AMD EPYC) a 640x480 frame of lit 64, 128 and 256 flats
+// takes 102, 100 and 142 us against 248, 245 and 197 us for the plain loop and 306, 303 and 344 us for
+// the AVX2 gathers in the same run (render_bench's BM_Rows, CPU time pinned to one core, medians of
+// five, a loaded machine): unlike the AVX2 gathers of eight, one gather of sixteen with the light row
+// in registers wins.
+template <int Bits, RowMode M>
+void draw_row_wide(const RowSpan& s) {
+  static_assert(M != RowMode::lightmap);
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (s.count >= 64 && has_avx512_vbmi()) {
+    const int k = draw_row_avx512<Bits, M == RowMode::lit>(s);
+    RowSpan rest = s;
+    rest.dest += k;
+    rest.count -= k;
+    // Exact: the scalar loop's positions after k steps, modulo 2^32 like its own sums.
+    rest.u += static_cast<std::uint32_t>(k) * s.du;
+    rest.v += static_cast<std::uint32_t>(k) * s.dv;
+    if (rest.count > 0) draw_row<Bits, false, M, false>(rest);
+    return;
+  }
+#endif
+  draw_row<Bits, false, M, false>(s);
+}
+
 template <int Bits, bool Wrap>
 constexpr FlatDrawers flat_family() {
+  if constexpr (Wrap)
+    return FlatDrawers{1 << Bits,
+                       Bits + 10,
+                       &draw_row<Bits, true, RowMode::lit, false>,
+                       &draw_row<Bits, true, RowMode::unlit, false>,
+                       &draw_row<Bits, true, RowMode::lightmap, false>,
+                       &draw_row<Bits, true, RowMode::lit, true>,
+                       &draw_row<Bits, true, RowMode::lit, false>};
   return FlatDrawers{1 << Bits,
                      Bits + 10,
-                     &draw_row<Bits, Wrap, RowMode::lit, false>,
-                     &draw_row<Bits, Wrap, RowMode::unlit, false>,
-                     &draw_row<Bits, Wrap, RowMode::lightmap, false>,
-                     &draw_row<Bits, Wrap, RowMode::lit, true>};
+                     &draw_row_wide<Bits, RowMode::lit>,
+                     &draw_row_wide<Bits, RowMode::unlit>,
+                     &draw_row<Bits, false, RowMode::lightmap, false>,
+                     &draw_row<Bits, false, RowMode::lit, true>,
+                     &draw_row<Bits, false, RowMode::lit, false>};
 }
 
 constexpr FlatDrawers kFlats[3][2] = {

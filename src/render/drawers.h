@@ -18,7 +18,7 @@ struct ColumnSpan {
   std::uint32_t mask = 0;                // texture row mask (column_mask)
   const std::uint8_t* table = nullptr;   // lit: the light row; colour map: a 256 x 256 table
   const std::uint8_t* blend = nullptr;   // DIAPHANOUS: the palette's blend table
-  int row = 0;                           // GHOST: screen row of the bottom pixel
+  int row = 0;                           // screen row of the bottom pixel (GHOST, and the view's cuts)
   int column = 0;                        // GHOST: screen column
   std::uint8_t colour = 1;               // fill: the colour
 };
@@ -81,9 +81,12 @@ struct FlatDrawers {
   RowDrawer lit;
   RowDrawer unlit;
   RowDrawer lightmap;
-  // The lit loop with AVX2 gathers (the plain loop where the processor has none), measured beside
-  // `lit` by the benchmarks: here the plain loops are faster, so the renderer draws with them.
+  // The lit loop with AVX2 gathers (the plain loop where the processor has none) and the plain lit
+  // loop, measured beside `lit` by the benchmarks. `lit` and `unlit` are the fastest measured: the
+  // plain loops, or where the processor has AVX-512 VBMI gathers of sixteen texels with the light row
+  // in registers.
   RowDrawer lit_gather;
+  RowDrawer lit_plain;
 };
 
 // The row drawers for a flat image of width x height: the family of its size (the width: 64, 128 or

@@ -33,8 +33,9 @@ struct PaletteExtremes {
 };
 PaletteExtremes find_extremes(const Palette& palette);
 
-// Writes width x height plane pixels through the colour table into 32-bit pixels. One table load and
-// one store per pixel; pitches count elements (bytes for the plane, 32-bit pixels for the output).
+// Writes width x height plane pixels through the colour table into 32-bit pixels: a table load and a
+// store per pixel, or 64 pixels per step where the processor has AVX-512 VBMI. Pitches count elements
+// (bytes for the plane, 32-bit pixels for the output).
 void convert_plane(const std::uint8_t* plane, int plane_pitch, int width, int height, const ColourTable& colours,
                    std::uint32_t* out, int out_pitch);
 

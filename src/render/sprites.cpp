@@ -110,15 +110,16 @@ void cover_rows(ViewState::Impl& m, int top, int bottom) {
 
 void clip_to_covered(ViewState::Impl& m) {
   if (m.covered_count == 0 || m.slice_count == 0) return;
-  Slice& last = m.slices[static_cast<std::size_t>(m.slice_count - 1)];
-  if (last.span.count <= 0) return;
+  const std::size_t at = static_cast<std::size_t>(m.slice_count - 1);
+  Slice& last = m.slices[at];
+  const int count = last.span.count;
+  if (count <= 0) return;
   // The slice's rows [top, bottom) in the view; most slices meet no covered rows.
-  const int bottom = static_cast<int>((last.span.dest - m.frame) / m.pitch) - m.view_top + 1;
-  const int top = bottom - last.span.count;
+  const int bottom = last.span.row - m.view_top + 1;
+  const int top = bottom - count;
   bool meets = false;
   for (int i = 0; i < m.covered_count; ++i) meets |= m.covered[i].top < bottom && m.covered[i].bottom > top;
   if (!meets) return;
-  const Slice whole = last;
   int pieces[kMaxCovered + 1][2] = {{top, bottom}};  // visible [top, bottom) ranges
   int n = 1;
   for (int i = 0; i < m.covered_count && n > 0; ++i) {
@@ -143,18 +144,29 @@ void clip_to_covered(ViewState::Impl& m) {
       }
     }
   }
-  --m.slice_count;  // the whole slice goes; its visible pieces come back in its place
+  // The first visible piece takes the slice's place, the others follow it. The pieces' rows are
+  // disjoint, so their order does not matter. The fields are read one by one: the slice was just
+  // written field by field, and a wider copy of it would wait for those stores.
+  std::uint8_t* const dest = last.span.dest;
+  const std::uint32_t v = last.span.v, step = last.span.step;
+  const int row = last.span.row;
+  Slice* first = nullptr;
   for (int j = 0; j < n; ++j) {
     if (pieces[j][1] <= pieces[j][0]) continue;
-    Slice* sl = take_slice(m);
-    if (!sl) return;
+    Slice* sl = &last;
+    if (first) {
+      sl = take_slice(m);
+      if (!sl) return;
+      *sl = *first;
+    }
     const int up = bottom - pieces[j][1];  // rows above the whole slice's bottom pixel
-    *sl = whole;
-    sl->span.dest = whole.span.dest - static_cast<std::ptrdiff_t>(up) * m.pitch;
+    sl->span.dest = dest - static_cast<std::ptrdiff_t>(up) * m.pitch;
     sl->span.count = pieces[j][1] - pieces[j][0];
-    sl->span.v = whole.span.v + static_cast<std::uint32_t>(up) * whole.span.step;
-    sl->span.row = whole.span.row - up;
+    sl->span.v = v + static_cast<std::uint32_t>(up) * step;
+    sl->span.row = row - up;
+    if (!first) first = sl;
   }
+  if (!first) --m.slice_count;  // wholly covered: the slice goes
 }
 
 void choose_image(MapObject& o, Fixed player_x, Fixed player_y) {
@@ -519,6 +531,10 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
 
   // Seen in this column, whatever of it shows: VISIBLE drives its behaviour (and skipped ticks).
   m.show(&o);
+  // A piece wholly behind a nearer opaque one draws nothing (covered rows are merged, so one range
+  // holds it): taken out before its picture's column is looked at.
+  for (int i = 0; i < m.covered_count; ++i)
+    if (m.covered[i].top <= r1 - count && m.covered[i].bottom >= r1) return;
   // Rows whose texels are all transparent at either end draw nothing: the piece starts and ends where
   // the column's picture does. A column without a transparent texel in between hides what lies behind.
   bool solid = false;

@@ -712,6 +712,7 @@ void Sweep::add_sky(const Texture* tex, Fixed cycle, Fixed offs_y, int c, int r0
   sl->span = ColumnSpan{};
   sl->span.dest = pixel(c, r1 - 1);
   sl->span.count = r1 - r0;
+  sl->span.row = p_.top + r1 - 1;
   sl->span.texels = sc.texels;
   // Image rows count upward from the horizon.
   sl->span.v = static_cast<std::uint32_t>(p_.horizon - r1 + rows_off) << 16;
@@ -728,6 +729,7 @@ void Sweep::add_background(int c, int r0, int r1) {
   sl->span = ColumnSpan{};
   sl->span.dest = pixel(c, r1 - 1);
   sl->span.count = r1 - r0;
+  sl->span.row = p_.top + r1 - 1;
   sl->span.colour = 1;
   clip_to_covered(m_);
 }
@@ -854,6 +856,7 @@ void Sweep::add_wall_piece(const Segment& g, const MapObject& w, const Region& n
       sl->span = ColumnSpan{};
       sl->span.dest = pixel(c, r1 - 1);
       sl->span.count = count;
+      sl->span.row = p_.top + r1 - 1;
       sl->span.colour = 1;
       clip_to_covered(m_);
       return;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <numeric>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "render/render.h"
@@ -227,6 +229,56 @@ TEST(RowDrawers, TexelIndexCombinesTheIntegerPartsOfUAndV) {
       ASSERT_EQ(row[k + 1], light[flat[index]]) << size << " lit pixel " << k;
     }
     EXPECT_EQ(row[62], 200);
+  }
+}
+
+// The drawers the renderer takes (whole blocks of 64 with AVX-512 where the processor has it, the rest
+// by the plain loop) give the plain lit loop's pixels for long runs and short, steps both ways that
+// wrap round the image, and a light row whose every entry differs; nothing is written past the run.
+TEST(RowDrawers, LongRunsMatchThePlainLoop) {
+  std::mt19937 rng(5);
+  std::array<std::uint8_t, 256> light{};
+  for (auto& l : light) l = static_cast<std::uint8_t>(rng());
+  struct Case {
+    int count;
+    std::int32_t du, dv;  // in texels / 4096
+  };
+  const Case cases[] = {{64, 4096, 1024}, {65, -3000, 700}, {127, 123456, -98765}, {200, 1, 1},
+                        {640, -65536, 333333}, {800, 5000, -4096}};
+  for (int size : {64, 128, 256}) {
+    const FlatDrawers& d = *select_flat_drawers(size, size);
+    std::vector<std::uint8_t> flat(static_cast<std::size_t>(size) * size);
+    for (auto& t : flat) t = static_cast<std::uint8_t>(rng());
+    for (const Case& c : cases) {
+      RowSpan s;
+      s.texels = flat.data();
+      s.table = light.data();
+      s.count = c.count;
+      s.u = static_cast<std::uint32_t>(rng());
+      s.v = static_cast<std::uint32_t>(rng());
+      const int shift = d.fraction_bits - 12;
+      s.du = static_cast<std::uint32_t>(c.du) << shift;
+      s.dv = static_cast<std::uint32_t>(c.dv) << shift;
+      const int fb = d.fraction_bits;
+      std::vector<std::uint8_t> texel(static_cast<std::size_t>(c.count));
+      for (int k = 0; k < c.count; ++k) {
+        const std::uint32_t u = s.u + static_cast<std::uint32_t>(k) * s.du;
+        const std::uint32_t v = s.v + static_cast<std::uint32_t>(k) * s.dv;
+        texel[static_cast<std::size_t>(k)] = flat[(((u >> fb) & (size - 1)) * size) + ((v >> fb) & (size - 1))];
+      }
+      for (const auto& [drawer, lit] : {std::pair{d.lit, true}, std::pair{d.unlit, false}, std::pair{d.lit_plain, true}}) {
+        std::vector<std::uint8_t> got(static_cast<std::size_t>(c.count) + 2, 9);
+        s.dest = got.data() + 1;
+        drawer(s);
+        for (int k = 0; k < c.count; ++k) {
+          const std::uint8_t t = texel[static_cast<std::size_t>(k)];
+          ASSERT_EQ(got[static_cast<std::size_t>(k) + 1], lit ? light[t] : t)
+              << size << (lit ? " lit, " : " unlit, ") << c.count << " pixels, pixel " << k;
+        }
+        EXPECT_EQ(got.front(), 9);
+        EXPECT_EQ(got.back(), 9);
+      }
+    }
   }
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
+#include "render/conversion_loops.h"
 #include "render/render.h"
 
 namespace orbek::render {
@@ -59,6 +61,35 @@ TEST(ColourTable, ConvertPlaneMatchesAPlainLookupWithPitches) {
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) ASSERT_EQ(out[y * out_pitch + x], table[plane[y * plane_pitch + x]]) << width;
       for (int x = width; x < out_pitch; ++x) ASSERT_EQ(out[y * out_pitch + x], 0x12345678u) << "wrote past the row";
+    }
+  }
+}
+
+// Every loop the conversion may run (the vector ones only where the processor has them) gives the
+// table's pixel everywhere, whole blocks and tails alike, and writes nothing past a row's end.
+TEST(ColourTable, EveryConversionLoopMatchesTheTable) {
+  using Loop = void (*)(const std::uint8_t*, int, int, int, const ColourTable&, std::uint32_t*, int);
+  const std::pair<const char*, Loop> loops[] = {
+      {"table", &convert_plane_table}, {"gather", &convert_plane_gather}, {"wide", &convert_plane_wide}};
+  std::mt19937 rng(11);
+  Palette p{};
+  for (auto& c : p) c = static_cast<std::uint8_t>(rng() % 64);
+  const ColourTable table = build_colour_table(p);
+  for (const auto& [name, loop] : loops) {
+    for (int width : {1, 15, 16, 17, 63, 64, 65, 127, 200, 800}) {
+      const int height = 3;
+      const int plane_pitch = width + 1;
+      const int out_pitch = width + 17;
+      std::vector<std::uint8_t> plane(static_cast<std::size_t>(plane_pitch) * height);
+      for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<std::uint8_t>(i < 256 ? i : rng());
+      std::vector<std::uint32_t> out(static_cast<std::size_t>(out_pitch) * height, 0x12345678u);
+      loop(plane.data(), plane_pitch, width, height, table, out.data(), out_pitch);
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+          ASSERT_EQ(out[y * out_pitch + x], table[plane[y * plane_pitch + x]]) << name << " " << width << " " << x;
+        for (int x = width; x < out_pitch; ++x)
+          ASSERT_EQ(out[y * out_pitch + x], 0x12345678u) << name << " wrote past the row";
+      }
     }
   }
 }
