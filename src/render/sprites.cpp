@@ -106,6 +106,21 @@ void cover_rows(ViewState::Impl& m, int top, int bottom) {
   if (m.covered_count < kMaxCovered) m.covered[m.covered_count++] = CoveredRows{top, bottom};
 }
 
+// Cuts rows [top, bottom) to what the covered rows leave where they take an end of it (nearly
+// always). The covered ranges are merged and apart, so one inside the rows stays inside whatever the
+// others cut: true when such a range splits them, which is left to the general cut.
+bool cut_covered_ends(const ViewState::Impl& m, int& top, int& bottom) {
+  bool split = false;
+  for (int i = 0; i < m.covered_count; ++i) {
+    const CoveredRows cv = m.covered[i];
+    if (cv.bottom <= top || cv.top >= bottom) continue;
+    if (cv.top <= top) top = cv.bottom;
+    else if (cv.bottom >= bottom) bottom = cv.top;
+    else split = true;
+  }
+  return split;
+}
+
 }  // namespace
 
 void clip_to_covered(ViewState::Impl& m) {
@@ -117,9 +132,19 @@ void clip_to_covered(ViewState::Impl& m) {
   // The slice's rows [top, bottom) in the view; most slices meet no covered rows.
   const int bottom = last.span.row - m.view_top + 1;
   const int top = bottom - count;
-  bool meets = false;
-  for (int i = 0; i < m.covered_count; ++i) meets |= m.covered[i].top < bottom && m.covered[i].bottom > top;
-  if (!meets) return;
+  int kept_top = top, kept_bottom = bottom;
+  if (!cut_covered_ends(m, kept_top, kept_bottom)) {
+    if (kept_top >= kept_bottom) {
+      --m.slice_count;  // wholly covered: the slice goes
+    } else if (kept_top != top || kept_bottom != bottom) {
+      const int up = bottom - kept_bottom;  // rows cut off below
+      last.span.dest -= static_cast<std::ptrdiff_t>(up) * m.pitch;
+      last.span.count = kept_bottom - kept_top;
+      last.span.v += static_cast<std::uint32_t>(up) * last.span.step;
+      last.span.row -= up;
+    }
+    return;
+  }
   int pieces[kMaxCovered + 1][2] = {{top, bottom}};  // visible [top, bottom) ranges
   int n = 1;
   for (int i = 0; i < m.covered_count && n > 0; ++i) {
@@ -556,13 +581,24 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
   }
 
   record_touch_sprite(m.touch, o, s.depth, r1, count, s.image->pixels.data(), col, s.image->height, v16, s.step16);
+  // Rows nearer opaque pieces cover are cut before the slice is written; a split is left to the
+  // general cut once it is.
+  const int cover_top = r1 - count, cover_bottom = r1;
+  int a = cover_top, b = r1;
+  const bool split = cut_covered_ends(m, a, b);
+  if (a >= b) return;
+  v16 += std::int64_t{r1 - b} * s.step16;
+  r1 = b;
+  count = b - a;
   Slice* sl = take_slice(m);
   if (!sl) return;
   const PaletteState* pal = m.palette;
   const ColumnDrawers& d = *m.columns;
   const Texture& t = *s.texture;
   const bool lit = pal && s.light_row != 0;
-  sl->span = ColumnSpan{};
+  // Every field written once (a cleared span first would write it twice).
+  sl->span.blend = nullptr;
+  sl->span.colour = 1;
   sl->span.dest = m.frame + static_cast<std::ptrdiff_t>(p.top + r1 - 1) * m.pitch + p.left + c;
   sl->span.count = count;
   sl->span.texels = s.image->pixels.data() + static_cast<std::size_t>(col) * static_cast<std::size_t>(s.image->height);
@@ -585,8 +621,8 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
   } else {
     sl->draw = lit ? d.transparent_lit : d.transparent;
   }
-  clip_to_covered(m);
-  if (hides) cover_rows(m, r1 - count, r1);
+  if (split) clip_to_covered(m);
+  if (hides) cover_rows(m, cover_top, cover_bottom);
 }
 
 }  // namespace orbek::render
