@@ -77,11 +77,15 @@ Result ScriptRuntimePort::read_script(const char* script_name) {
   return script::read_script(reader, script_name);
 }
 
-Result ScriptRuntimePort::compile_actions() {
+actions::CompileOptions ScriptRuntimePort::compile_options() {
   actions::CompileOptions options;
   options.key_states = input_.state().key_cells();
   options.sound_off = core_.options.sound_request == core::kSoundRequestOff;
-  const Result result = actions::compile_actions(model_, programs_, options);
+  return options;
+}
+
+Result ScriptRuntimePort::compile_actions() {
+  const Result result = actions::compile_actions(model_, programs_, compile_options());
   // The interpreter and the scheduler run over the compiled programs from the first frame on.
   actions_.start(model_, programs_);
   return result;

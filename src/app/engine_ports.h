@@ -40,6 +40,8 @@ class ScriptRuntimePort final : public core::ScriptPort {
   script::ObjectModel& model() { return model_; }
   // What each script or map read is made with (the options once taken, files, pictures).
   script::ReadSetup& read_setup() { return setup_; }
+  // How this program compiles a script's actions (the key cells, the sound switch).
+  actions::CompileOptions compile_options();
 
   void reset() override;
   Result read_first_pass(const char* script_name) override;

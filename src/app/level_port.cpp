@@ -15,23 +15,13 @@ namespace {
 // touched.
 class ApartHooks final : public world::LevelHooks {
  public:
-  ApartHooks(LevelChangePort& program, bool internal_script) : program_(program), internal_(internal_script) {}
+  explicit ApartHooks(LevelChangePort& program) : program_(program) {}
   bool open_archive(std::string_view name) override { return program_.open_archive(name); }
-  Result parse_internal_script(script::ScriptReader& reader) override {
-    return internal_ ? script::read_internal_script(reader) : Result::done;
-  }
+  Result parse_internal_script(script::ScriptReader& reader) override { return program_.parse_internal_script(reader); }
 
  private:
   LevelChangePort& program_;
-  bool internal_;
 };
-
-actions::CompileOptions compile_options(const core::CoreState& core, ScriptRuntimePort& script) {
-  actions::CompileOptions options;
-  options.key_states = script.input().state().key_cells();
-  options.sound_off = core.options.sound_request == core::kSoundRequestOff;
-  return options;
-}
 
 }  // namespace
 
@@ -96,11 +86,10 @@ saves::ReadOutcome LevelChangePort::check_save_apart(const saves::LevelNames& le
   script::ObjectModel model(log);
   script::WorldHooks no_world_hooks;
   model.hooks = &no_world_hooks;
+  // A DATABASE's rows are built into this world of its own, as the running one builds them.
   script::ReadSetup setup = script_.read_setup();
-  // Rows of a DATABASE are not built into this world: what BUILD makes is not in a save.
-  setup.build_row = nullptr;
   for (const core::Define& d : core_.options.defines) model.define_command_line(d.name, d.value);
-  ApartHooks hooks(*this, core_.options.internal_wdl);
+  ApartHooks hooks(*this);
   world::WorldState w(model, setup, &hooks);
 
   saves::ReadOutcome out;
@@ -108,7 +97,7 @@ saves::ReadOutcome LevelChangePort::check_save_apart(const saves::LevelNames& le
   out.level = level;
   const int loaded = world::load_game(w, level.script, level.map, level.archive, kSavedLevelFlags);
   actions::ActionPrograms programs;
-  if (loaded != 2 || failed(actions::compile_actions(model, programs, compile_options(core_, script_))) ||
+  if (loaded != 2 || failed(actions::compile_actions(model, programs, script_.compile_options())) ||
       log.count() > 0) {
     out.why = "its level (" + level.script + " " + level.map + " " + level.archive + ") cannot be loaded";
     (void)open_archive(running_level().archive);

@@ -3,10 +3,6 @@
 #include "app/engine_ports.h"
 #include "app/level_port.h"
 
-#include <algorithm>
-
-#include "core/text.h"
-
 namespace orbek::app {
 
 Fixed request_result(int outcome) {
@@ -22,20 +18,6 @@ Fixed request_result(int outcome) {
       return static_cast<Fixed>(static_cast<std::uint32_t>(outcome) << kFixedShift);
   }
 }
-
-namespace {
-
-// A save keeps each name in 12 characters, compared without case as the family compares file names.
-bool same_level(const saves::LevelNames& saved, const saves::LevelNames& running) {
-  const auto same = [](std::string_view a, std::string_view b) {
-    a = a.substr(0, std::min<std::size_t>(a.size(), saves::kLevelNameBytes - 1));
-    b = b.substr(0, std::min<std::size_t>(b.size(), saves::kLevelNameBytes - 1));
-    return core::equal_no_case(a, b);
-  };
-  return same(saved.script, running.script) && same(saved.map, running.map) && same(saved.archive, running.archive);
-}
-
-}  // namespace
 
 script::Sound* ProgramSaveHooks::music() {
   // The audio layer keeps the song as the SOUND record PLAY_SONG named.
@@ -124,8 +106,7 @@ int SavedGamesPort::load_game(const core::Request& request) {
   // A loaded game is under way: the IF_START of the level it was saved in ran long ago.
   script::Triggers& triggers = script_.model().triggers;
   saves::SaveContext running = context();
-  if (same_level(layout.level, running.level)) {
-    running.level = layout.level;  // the names as the save cut them
+  if (saves::same_level(layout.level, running.level)) {
     const saves::ReadOutcome r = saves::read_game_image(running, file.image);
     if (r.code != saves::SaveCode::loaded) {
       saves::refuse_save(core_.errors, file.path, r.why);

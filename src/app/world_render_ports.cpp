@@ -54,6 +54,7 @@ void BehaviourEvents::run_event(script::MapObject* object, script::Region* regio
 int BehaviourEvents::random_draw() { return script_.actions().random_draw(); }
 
 void WorldSimulationPort::move_objects() {
+  // Taken here, not when the world is made: the world is made before the command line is read.
   world_->actors_kept_between = core_.options.v368z;
   world::clear_vertex_marks(*world_);
   world::objects_tick(*world_, behaviour_, events_);

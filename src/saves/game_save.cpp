@@ -18,7 +18,12 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-bool same_name(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+// A save keeps each of its level's names in 12 characters, compared without case as the family
+// compares file names.
+bool same_name(std::string_view a, std::string_view b) {
+  constexpr std::size_t kKept = kLevelNameBytes - 1;
+  return lower(a.substr(0, std::min(a.size(), kKept))) == lower(b.substr(0, std::min(b.size(), kKept)));
+}
 
 bool is_map_kind(Kind k) { return k == Kind::any || k == Kind::wall || k == Kind::thing; }
 
@@ -904,10 +909,6 @@ ReadOutcome read_header(ImageReader& r, bool game) {
   return out;
 }
 
-bool same_level(const LevelNames& a, const LevelNames& b) {
-  return same_name(a.script, b.script) && same_name(a.map, b.map) && same_name(a.archive, b.archive);
-}
-
 // Checks every chunk and, with `apply`, stores them after the whole image was found good.
 template <std::size_t N>
 ReadOutcome read_checked(SaveContext& ctx, const ImageReader& r, bool apply, const Chunk (&chunks)[N]) {
@@ -965,6 +966,10 @@ int load_from(SaveContext& ctx, const actions::FileRules& rules, std::string_vie
 }
 
 }  // namespace
+
+bool same_level(const LevelNames& a, const LevelNames& b) {
+  return same_name(a.script, b.script) && same_name(a.map, b.map) && same_name(a.archive, b.archive);
+}
 
 std::vector<std::uint8_t> write_game_image(SaveContext& ctx) { return write_image(ctx, true, kGameChunks); }
 std::vector<std::uint8_t> write_info_image(SaveContext& ctx) { return write_image(ctx, false, kInfoChunks); }

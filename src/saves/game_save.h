@@ -25,6 +25,8 @@ namespace orbek::saves {
 struct LevelNames {
   std::string script, map, archive;
 };
+// Whether two sets of names are one level, as far as a save keeps them (12 characters, any case).
+bool same_level(const LevelNames& a, const LevelNames& b);
 
 // The engine state a game save keeps that lives outside the object model: the palette in force and
 // its fade, the music. The defaults keep nothing, for tests and headless tools.

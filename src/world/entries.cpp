@@ -46,22 +46,21 @@ bool has_pieces(const BuiltPieces& p) { return !p.objects.empty() || !p.regions.
 // Takes the entry's objects out of the object list and its regions out of the region list. An object
 // walk that stands on one of them goes on through its old successor, so nothing is unlinked more than
 // that; the records are never freed while the world lives.
+template <class T>
+void unlink_all(T*& head, const std::vector<T*>& pieces) {
+  const std::unordered_set<const T*> gone(pieces.begin(), pieces.end());
+  for (T** link = &head; *link;) {
+    if (gone.count(*link))
+      *link = (*link)->next;
+    else
+      link = &(*link)->next;
+  }
+}
+
 void take_out(script::WorldLists& lists, BuiltPieces& p) {
   if (!p.linked) return;
-  const std::unordered_set<const MapObject*> objects(p.objects.begin(), p.objects.end());
-  for (MapObject** link = &lists.objects; *link;) {
-    if (objects.count(*link))
-      *link = (*link)->next;
-    else
-      link = &(*link)->next;
-  }
-  const std::unordered_set<const Region*> regions(p.regions.begin(), p.regions.end());
-  for (Region** link = &lists.regions; *link;) {
-    if (regions.count(*link))
-      *link = (*link)->next;
-    else
-      link = &(*link)->next;
-  }
+  unlink_all(lists.objects, p.objects);
+  unlink_all(lists.regions, p.regions);
   p.linked = false;
 }
 
