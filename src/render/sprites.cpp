@@ -106,21 +106,6 @@ void cover_rows(ViewState::Impl& m, int top, int bottom) {
   if (m.covered_count < kMaxCovered) m.covered[m.covered_count++] = CoveredRows{top, bottom};
 }
 
-// Cuts rows [top, bottom) to what the covered rows leave where they take an end of it (nearly
-// always). The covered ranges are merged and apart, so one inside the rows stays inside whatever the
-// others cut: true when such a range splits them, which is left to the general cut.
-bool cut_covered_ends(const ViewState::Impl& m, int& top, int& bottom) {
-  bool split = false;
-  for (int i = 0; i < m.covered_count; ++i) {
-    const CoveredRows cv = m.covered[i];
-    if (cv.bottom <= top || cv.top >= bottom) continue;
-    if (cv.top <= top) top = cv.bottom;
-    else if (cv.bottom >= bottom) bottom = cv.top;
-    else split = true;
-  }
-  return split;
-}
-
 }  // namespace
 
 void clip_to_covered(ViewState::Impl& m) {
@@ -622,7 +607,9 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
     sl->draw = lit ? d.transparent_lit : d.transparent;
   }
   if (split) clip_to_covered(m);
-  if (hides) cover_rows(m, cover_top, cover_bottom);
+  // Covered rows are left undrawn by everything behind, floors included, so they may only name rows
+  // this slice (or a nearer one) surely draws: not once the pool has run out, which may have cut it.
+  if (hides && !m.slices_ran_out) cover_rows(m, cover_top, cover_bottom);
 }
 
 }  // namespace orbek::render

@@ -97,11 +97,12 @@ Result allocate_view_buffers(ViewState& state, int width, int height, int budget
     m.slices.assign(w * static_cast<std::size_t>(budget) * 8, Slice{});
     const std::size_t plane_max = 256 * static_cast<std::size_t>(budget);
     m.planes.assign(plane_max, FlatPlane{});
-    m.plane_rows.assign(plane_max * w * 2, 0);
+    m.plane_rows.assign(plane_max * w * 4, 0);
     m.plane_of.assign(static_cast<std::size_t>(script::kRegionSlots) * 2, -1);
     m.plane_stamp.assign(static_cast<std::size_t>(script::kRegionSlots) * 2, 0);
     m.clipped_stamp.assign(static_cast<std::size_t>(script::kRegionSlots), 0);
     m.span_start.assign(h, 0);
+    m.drawn_start.assign(h, 0);
     m.column_slope.assign(w, 0.0);
     m.row_factor.assign(h, 0.0);
     m.sky.assign(w, SkyColumn{});

@@ -83,6 +83,12 @@ struct FlatPlane {
   int min_col = 0, max_col = -1;
   std::uint16_t* top = nullptr;     // first row per view column; kNoRow where the plane is absent
   std::uint16_t* bottom = nullptr;  // last row per view column
+  // The rows drawn per column, kept once a nearer opaque sprite covers an end of some column's rows
+  // (`cut`; its slice draws over them anyway): the plane's rows less those; empty as top 1, bottom 0.
+  // The plane's own rows still decide where each row run begins, and so its texture mapping.
+  bool cut = false;
+  std::uint16_t* draw_top = nullptr;
+  std::uint16_t* draw_bottom = nullptr;
   int next_same = -1;               // the previous plane of the same region and kind in this view
   // Mapping, fixed for the frame.
   const script::Picture* image = nullptr;
@@ -188,6 +194,7 @@ struct ViewState::Impl {
   std::vector<std::uint32_t> clipped_stamp;  // by region number: clipped marker of this view
   std::uint32_t stamp = 0;
   std::vector<int> span_start;  // per row, for turning plane columns into row runs
+  std::vector<int> drawn_start;  // per row, where the drawn part of a run begins
   std::vector<LightmapSpan> lightmap_spans;
   std::vector<SkyColumn> sky;  // per view column
 
@@ -227,6 +234,21 @@ struct ViewState::Impl {
   std::int64_t max_dist = 0;
   int recursion = 0;
 };
+
+// Cuts rows [top, bottom) to what the covered rows leave where they take an end of it (nearly
+// always). The covered ranges are merged and apart, so one inside the rows stays inside whatever the
+// others cut: true when such a range splits them, which is left to the general cut.
+inline bool cut_covered_ends(const ViewState::Impl& m, int& top, int& bottom) {
+  bool split = false;
+  for (int i = 0; i < m.covered_count; ++i) {
+    const CoveredRows cv = m.covered[i];
+    if (cv.bottom <= top || cv.top >= bottom) continue;
+    if (cv.top <= top) top = cv.bottom;
+    else if (cv.bottom >= bottom) bottom = cv.top;
+    else split = true;
+  }
+  return split;
+}
 
 // The next free slice of the view's pool, or none when it ran out (it grows before the next view).
 inline Slice* take_slice(ViewState::Impl& m) {

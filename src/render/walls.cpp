@@ -627,8 +627,10 @@ FlatPlane* Sweep::plane_for(Region* r, bool ceiling, int c) {
   FlatPlane& fp = m_.planes[static_cast<std::size_t>(idx)];
   const std::size_t w = static_cast<std::size_t>(m_.frame_width);
   fp = FlatPlane{};
-  fp.top = m_.plane_rows.data() + static_cast<std::size_t>(idx) * w * 2;
+  fp.top = m_.plane_rows.data() + static_cast<std::size_t>(idx) * w * 4;
   fp.bottom = fp.top + w;
+  fp.draw_top = fp.bottom + w;
+  fp.draw_bottom = fp.draw_top + w;
   std::fill(fp.top, fp.top + p_.width, kNoRow);
   fp.region = r;
   fp.ceiling = ceiling;
@@ -679,6 +681,24 @@ void Sweep::add_flat(Region* r, bool ceiling, int c, int r0, int r1) {
   if (!m_.floors) return;
   FlatPlane* fp = plane_for(r, ceiling, c);
   if (!fp) return;
+  // Rows a nearer opaque sprite covers at an end of these are not drawn: its slice draws over them.
+  // Rows it covers in between are drawn all the same.
+  int a = r0, b = r1;
+  if (m_.covered_count > 0) (void)cut_covered_ends(m_, a, b);
+  if (a != r0 || b != r1 || fp->cut) {
+    if (!fp->cut) {
+      // The first cut: the columns so far are drawn whole.
+      fp->cut = true;
+      const auto from = static_cast<std::size_t>(fp->min_col), to = static_cast<std::size_t>(fp->max_col) + 1;
+      if (from < to) {
+        std::copy(fp->top + from, fp->top + to, fp->draw_top + from);
+        std::copy(fp->bottom + from, fp->bottom + to, fp->draw_bottom + from);
+      }
+    }
+    if (a >= b) a = 1, b = 1;
+    fp->draw_top[c] = static_cast<std::uint16_t>(a);
+    fp->draw_bottom[c] = static_cast<std::uint16_t>(b - 1);
+  }
   fp->top[c] = static_cast<std::uint16_t>(r0);
   fp->bottom[c] = static_cast<std::uint16_t>(r1 - 1);
   fp->min_col = std::min(fp->min_col, c);
@@ -897,16 +917,18 @@ void Sweep::add_wall_piece(const Segment& g, const MapObject& w, const Region& n
 // ---------------------------------------------------------------------------------------------------
 // Flats
 
-void map_plane_row(ViewState& state, const FlatPlane& fp, int row, int c0, int c1) {
+// Row `row` of the plane from column `d0` to `d1`, mapped as the run that begins at column `c0`: a run's
+// texture position is worked out at its first column, and the columns it leaves undrawn do not move it.
+void map_plane_row(ViewState& state, const FlatPlane& fp, int row, int c0, int d0, int d1) {
   ViewState::Impl& m = state.impl();
   const ViewParams& p = state.params();
-  if (c1 < c0) return;
+  if (d1 < d0) return;
   const double dy = p.horizon - (row + 0.5);
   if (dy == 0) return;
   const double depth = fp.height_rel * p.focal_y / dy;
   if (depth <= 0) return;  // the plane faces away from the eye in this row
-  std::uint8_t* dest = m.frame + static_cast<std::ptrdiff_t>(p.top + row) * m.pitch + p.left + c0;
-  const int count = c1 - c0 + 1;
+  std::uint8_t* dest = m.frame + static_cast<std::ptrdiff_t>(p.top + row) * m.pitch + p.left + d0;
+  const int count = d1 - d0 + 1;
   ++m.spans;
   m.hpixels += count;
   int light = 0;
@@ -940,10 +962,12 @@ void map_plane_row(ViewState& state, const FlatPlane& fp, int row, int c0, int c
   span.dest = dest;
   span.count = count;
   span.texels = fp.image->pixels.data();
-  span.u = wrap(tu);
-  span.v = wrap(tv);
   span.du = static_cast<std::uint32_t>(round_half_away(du * one));
   span.dv = static_cast<std::uint32_t>(round_half_away(dv * one));
+  // Where the drawers would be after the undrawn columns, modulo 2^32 like their own sums.
+  const auto skipped = static_cast<std::uint32_t>(d0 - c0);
+  span.u = wrap(tu) + skipped * span.du;
+  span.v = wrap(tv) + skipped * span.dv;
   span.pixel_count = static_cast<std::uint32_t>(fp.image->pixels.size());
   const int row_light = light / 1024;
   if (light == 0 || !pal) {
@@ -970,47 +994,77 @@ void sweep_columns(ViewState& state) {
   sweep.sweep();
 }
 
-void draw_flats(ViewState& state) {
+namespace {
+
+// A plane's row runs: rows entering and leaving the plane from one computed column to the next open
+// and close them. A cut plane's drawn rows, a part of its rows, open and close the stretches drawn
+// within those runs.
+template <bool Cut>
+void draw_plane(ViewState& state, const FlatPlane& fp) {
   ViewState::Impl& m = state.impl();
-  const ViewParams& p = state.params();
   const int step = m.step;
   std::vector<int>& start = m.span_start;
-  for (int i = 0; i < m.plane_count; ++i) {
-    const FlatPlane& fp = m.planes[static_cast<std::size_t>(i)];
-    // Rows entering and leaving the plane from one computed column to the next open and close runs.
-    int t1 = 1, b1 = 0;  // the previous column's rows (empty)
-    const int last_col = std::min(fp.max_col + step - 1, p.width - 1);
-    for (int x = fp.min_col; x <= fp.max_col + step; x += step) {
-      int t2 = 1, b2 = 0;
-      if (x <= fp.max_col && fp.top[x] != kNoRow) {
-        t2 = fp.top[x];
-        b2 = fp.bottom[x];
+  std::vector<int>& drawn = Cut ? m.drawn_start : m.span_start;
+  int t1 = 1, b1 = 0;    // the previous column's rows (empty)
+  int dt1 = 1, db1 = 0;  // and those drawn in it
+  const int last_col = std::min(fp.max_col + step - 1, state.params().width - 1);
+  for (int x = fp.min_col; x <= fp.max_col + step; x += step) {
+    int t2 = 1, b2 = 0;
+    const bool present = x <= fp.max_col && fp.top[x] != kNoRow;
+    if (present) {
+      t2 = fp.top[x];
+      b2 = fp.bottom[x];
+    }
+    int dt2 = t2, db2 = b2;
+    if constexpr (Cut) {
+      if (present) {
+        dt2 = fp.draw_top[x];
+        db2 = fp.draw_bottom[x];
       }
-      const int end = std::min(x - 1, last_col);
+    }
+    const int end = std::min(x - 1, last_col);
+    if constexpr (!Cut) {
+      // Runs drawn whole: those that end here, then those that start here.
       while (t1 < t2 && t1 <= b1) {
-        map_plane_row(state, fp, t1, start[static_cast<std::size_t>(t1)], end);
+        map_plane_row(state, fp, t1, start[static_cast<std::size_t>(t1)], start[static_cast<std::size_t>(t1)], end);
         ++t1;
       }
       while (b1 > b2 && b1 >= t1) {
-        map_plane_row(state, fp, b1, start[static_cast<std::size_t>(b1)], end);
+        map_plane_row(state, fp, b1, start[static_cast<std::size_t>(b1)], start[static_cast<std::size_t>(b1)], end);
         --b1;
       }
-      while (t2 < t1 && t2 <= b2) {
-        start[static_cast<std::size_t>(t2)] = x;
-        ++t2;
-      }
-      while (b2 > b1 && b2 >= t2) {
-        start[static_cast<std::size_t>(b2)] = x;
-        --b2;
-      }
-      if (x <= fp.max_col && fp.top[x] != kNoRow) {
-        t1 = fp.top[x];
-        b1 = fp.bottom[x];
-      } else {
-        t1 = 1;
-        b1 = 0;
-      }
+      int nt = t2, nb = b2;
+      while (nt < t1 && nt <= nb) start[static_cast<std::size_t>(nt++)] = x;
+      while (nb > b1 && nb >= nt) start[static_cast<std::size_t>(nb--)] = x;
+    } else if (t2 != t1 || b2 != b1 || dt2 != dt1 || db2 != db1) {
+      // Drawn stretches that end here, above and below this column's drawn rows, before any run of
+      // their row starts again; then runs that start here, and drawn stretches.
+      for (int r = dt1, e = std::min(db1, dt2 - 1); r <= e; ++r)
+        map_plane_row(state, fp, r, start[static_cast<std::size_t>(r)], drawn[static_cast<std::size_t>(r)], end);
+      for (int r = std::max(dt1, db2 + 1); r <= db1; ++r)
+        map_plane_row(state, fp, r, start[static_cast<std::size_t>(r)], drawn[static_cast<std::size_t>(r)], end);
+      for (int r = t2, e = std::min(b2, t1 - 1); r <= e; ++r) start[static_cast<std::size_t>(r)] = x;
+      for (int r = std::max(t2, b1 + 1); r <= b2; ++r) start[static_cast<std::size_t>(r)] = x;
+      for (int r = dt2, e = std::min(db2, dt1 - 1); r <= e; ++r) drawn[static_cast<std::size_t>(r)] = x;
+      for (int r = std::max(dt2, db1 + 1); r <= db2; ++r) drawn[static_cast<std::size_t>(r)] = x;
     }
+    t1 = t2;
+    b1 = b2;
+    dt1 = dt2;
+    db1 = db2;
+  }
+}
+
+}  // namespace
+
+void draw_flats(ViewState& state) {
+  ViewState::Impl& m = state.impl();
+  for (int i = 0; i < m.plane_count; ++i) {
+    const FlatPlane& fp = m.planes[static_cast<std::size_t>(i)];
+    if (fp.cut)
+      draw_plane<true>(state, fp);
+    else
+      draw_plane<false>(state, fp);
   }
   // LIGHTMAP flats: their texels shade what the first pass drew.
   for (const LightmapSpan& ls : m.lightmap_spans) ls.draw(ls.span);

@@ -367,10 +367,16 @@ TEST(Sprites, WireAndClusterModelsDrawEdgesAndCornersInTheObjectsColour) {
 
 // Sprites cut to their pictures' columns and hiding what lies behind them draw the same frame, byte
 // for byte, as sprites drawn whole over everything: crates in rows before a wall, thin lamps with
-// transparent margins and a gap in their columns, a GHOST among them, a see-through wall behind.
+// transparent margins and a gap in their columns, a GHOST among them, a see-through wall behind, and
+// a patterned floor whose rows the crates break up.
 TEST(Sprites, CuttingWhatSpritesHideKeepsTheFrame) {
   Room r;
   r.close();
+  Bitmap tiles = solid(kFloor);
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 64; ++y)  // no two neighbouring texels alike: a texel's shift shows
+      tiles.pixels[static_cast<std::size_t>(x * 64 + y)] = static_cast<std::uint8_t>(100 + (x * 5 + y * 3) % 40);
+  r.inside->floor_tex = r.kit.texture(tiles);
   Bitmap lamp = solid(kThingB, 16, 48);
   for (int x = 0; x < 16; ++x)
     for (int y = 0; y < 48; ++y)
@@ -389,8 +395,9 @@ TEST(Sprites, CuttingWhatSpritesHideKeepsTheFrame) {
     cut.render(&r.kit.world, ViewHarness::camera(r.inside, 4, 20, degrees, 1.5));
     whole.render(&r.kit.world, ViewHarness::camera(r.inside, 4, 20, degrees, 1.5));
     EXPECT_EQ(std::memcmp(cut.plane.data(), whole.plane.data(), 320 * 200), 0) << degrees;
-    // Something was cut: fewer pieces are left to draw.
+    // Something was cut: fewer pieces are left to draw, and fewer floor pixels.
     EXPECT_LT(cut.view.impl().slice_count, whole.view.impl().slice_count) << degrees;
+    EXPECT_LT(cut.view.impl().hpixels, whole.view.impl().hpixels) << degrees;
     EXPECT_GT(cut.count(kThingA), 0);
     EXPECT_GT(cut.count(kThingB), 0);
   }
