@@ -530,6 +530,13 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
   }
   if (count <= 0) return;
 
+  // Seen in this column, whatever of it shows: VISIBLE drives its behaviour (and skipped ticks).
+  m.show(&o);
+  // A piece wholly behind a nearer opaque one draws nothing (covered rows are merged, so one range
+  // holds it): taken out before its picture's column is worked out.
+  for (int i = 0; i < m.covered_count; ++i)
+    if (m.covered[i].top <= r1 - count && m.covered[i].bottom >= r1) return;
+
   if (s.model_left < 0) {
     // The image column under this screen column.
     const double ray = m.column_slope[static_cast<std::size_t>(c)] * s.depth;
@@ -539,12 +546,6 @@ void clip_sprite(ViewState& state, Segment& s, int c, const Region* level, int w
     if (s.mirror) col = width - 1 - col;
   }
 
-  // Seen in this column, whatever of it shows: VISIBLE drives its behaviour (and skipped ticks).
-  m.show(&o);
-  // A piece wholly behind a nearer opaque one draws nothing (covered rows are merged, so one range
-  // holds it): taken out before its picture's column is looked at.
-  for (int i = 0; i < m.covered_count; ++i)
-    if (m.covered[i].top <= r1 - count && m.covered[i].bottom >= r1) return;
   // Rows whose texels are all transparent at either end draw nothing: the piece starts and ends where
   // the column's picture does. A column without a transparent texel in between hides what lies behind.
   bool solid = false;
