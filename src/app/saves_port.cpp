@@ -94,44 +94,29 @@ int SavedGamesPort::load_game(const core::Request& request) {
   const actions::FileRules rules = runner.interpreter()->files().rules;
   const Fixed number = Fixed{request.number} * kFixedOne;
   const saves::SaveFile file = saves::open_save(rules, request.name, number);
-  if (file.code != saves::SaveCode::loaded) {
-    saves::refuse_save(core_.errors, file.path, file.why);
-    return saves::code_of(file.code);
-  }
+  auto refused = [&](const saves::SaveCode code, const std::string& why) {
+    saves::refuse_save(core_.errors, file.path, why);
+    return saves::code_of(code);
+  };
+  if (file.code != saves::SaveCode::loaded) return refused(file.code, file.why);
   const saves::ReadOutcome layout = saves::check_game_layout(file.image);
-  if (layout.code != saves::SaveCode::loaded) {
-    saves::refuse_save(core_.errors, file.path, layout.why);
-    return saves::code_of(layout.code);
+  if (layout.code != saves::SaveCode::loaded) return refused(layout.code, layout.why);
+  const bool same_level = saves::same_level(layout.level, level_.running_level());
+  if (!same_level) {
+    // Another level: the whole save is checked against that level before the running one is left.
+    const saves::ReadOutcome fits = level_.check_save_apart(layout.level, file.image);
+    if (fits.code != saves::SaveCode::loaded) return refused(fits.code, fits.why);
+    const int loaded = level_.load_saved_level(layout.level);
+    if (loaded != saves::code_of(saves::SaveCode::other_level)) return loaded;
   }
-  // A loaded game is under way: the IF_START of the level it was saved in ran long ago.
-  script::Triggers& triggers = script_.model().triggers;
-  saves::SaveContext running = context();
-  if (saves::same_level(layout.level, running.level)) {
-    const saves::ReadOutcome r = saves::read_game_image(running, file.image);
-    if (r.code != saves::SaveCode::loaded) {
-      saves::refuse_save(core_.errors, file.path, r.why);
-      return saves::code_of(r.code);
-    }
-    triggers.start = nullptr;
-    return saves::code_of(saves::SaveCode::loaded);
-  }
-  // Another level: the whole save is checked against that level before the running one is left.
-  const saves::ReadOutcome fits = level_.check_save_apart(layout.level, file.image);
-  if (fits.code != saves::SaveCode::loaded) {
-    saves::refuse_save(core_.errors, file.path, fits.why);
-    return saves::code_of(fits.code);
-  }
-  const int loaded = level_.load_saved_level(layout.level);
-  if (loaded != saves::code_of(saves::SaveCode::other_level)) return loaded;
-  saves::SaveContext ctx = context();  // the new level's actions and scheduler
+  // After a level change: the new level's actions and scheduler. The level read apart took the save,
+  // and the same files read again give the same objects.
+  saves::SaveContext ctx = context();
   const saves::ReadOutcome r = saves::read_game_image(ctx, file.image);
-  if (r.code != saves::SaveCode::loaded) {
-    // The level read apart took the save: the same files read again give the same objects.
-    saves::refuse_save(core_.errors, file.path, r.why);
-    return saves::code_of(r.code);
-  }
-  triggers.start = nullptr;
-  return saves::code_of(saves::SaveCode::other_level);
+  if (r.code != saves::SaveCode::loaded) return refused(r.code, r.why);
+  // A loaded game is under way: the IF_START of the level it was saved in ran long ago.
+  script_.model().triggers.start = nullptr;
+  return saves::code_of(same_level ? saves::SaveCode::loaded : saves::SaveCode::other_level);
 }
 
 void SavedGamesPort::carry_out_now(const actions::PendingRequest& request) {
