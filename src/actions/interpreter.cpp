@@ -318,6 +318,13 @@ inline bool read_direct(const OperandCell& c, std::int64_t& v) {
 
 }  // namespace
 
+InterpreterOptions interpreter_options(const core::Options& options) {
+  InterpreterOptions out;
+  out.look_owns_view = options.mouse_look || options.joy_look;
+  out.v308 = options.v308;
+  return out;
+}
+
 Interpreter::Interpreter(const ActionWorld& world, ActionPrograms& programs, core::ErrorLog& log, MathState& math,
                          ActionHost& host, const InterpreterOptions& options)
     : world_(world), programs_(programs), log_(log), math_(math), host_(host), options_(options) {

@@ -13,6 +13,7 @@
 #include "actions/math.h"
 #include "actions/script_files.h"
 #include "core/errors.h"
+#include "core/options.h"
 #include "core/fixed.h"
 #include "script/engine_vars.h"
 #include "script/script.h"
@@ -113,6 +114,9 @@ struct InterpreterOptions {
   // runaway. A script that waits or ends never comes near it.
   std::int64_t instruction_budget = 4'000'000;
 };
+
+// The interpreter's view of the options, made in this one place.
+InterpreterOptions interpreter_options(const core::Options& options);
 
 inline constexpr int kNestingLimit = 256;
 inline constexpr std::size_t kTextInputMax = 8000;

@@ -74,13 +74,13 @@ Fixed math_random(MathState& m, Fixed x) {
 
 Fixed math_sin(MathState& m, Fixed angle) {
   const Fixed a = turn_angle(angle);
-  if (deterministic(m)) return cordic::round_back(cordic::rotate(cordic::reduce_angle(std::int64_t{a} * 64)).sin);
+  if (deterministic(m)) return core::deterministic_sin(a);
   return precise(std::sin, a);
 }
 
 Fixed math_cos(MathState& m, Fixed angle) {
   const Fixed a = turn_angle(angle);
-  if (deterministic(m)) return cordic::round_back(cordic::rotate(cordic::reduce_angle(std::int64_t{a} * 64)).cos);
+  if (deterministic(m)) return core::deterministic_cos(a);
   return precise(std::cos, a);
 }
 
@@ -122,8 +122,8 @@ Fixed math_atan(MathState& m, Fixed x) {
 }
 
 Fixed math_atan2(const MathState& m, Fixed a, Fixed b, Fixed fallback) {
+  if (deterministic(m)) return core::deterministic_atan2(a, b, fallback);
   if (a == 0) return b > 0 ? 1608 : (b < 0 ? 4824 : fallback);
-  if (deterministic(m)) return cordic::round_back(cordic::vector(a, b));
   return static_cast<Fixed>(std::lround(std::atan2(b / 1024.0, a / 1024.0) * 1024.0));
 }
 
@@ -148,90 +148,5 @@ const MathFunctionEntry* find_math_function(std::string_view name) {
   }
   return nullptr;
 }
-
-namespace cordic {
-
-Rotated rotate(std::int32_t z) {
-  std::int32_t x = kGain;
-  if (z >= kHalfPi + 1) {
-    z -= kPi;
-    x = -kGain;
-  } else if (z < -kHalfPi) {
-    z += kPi;
-    x = -kGain;
-  }
-  std::int32_t y = 0;
-  for (int i = 0; i < 16; ++i) {
-    const std::int32_t xs = x >> i;
-    const std::int32_t ys = y >> i;
-    if (z >= 0) {
-      x -= ys;
-      y += xs;
-      z -= kAngles[static_cast<std::size_t>(i)];
-    } else {
-      x += ys;
-      y -= xs;
-      z += kAngles[static_cast<std::size_t>(i)];
-    }
-  }
-  return {x, y};
-}
-
-std::int32_t vector(std::int64_t x, std::int64_t y) {
-  // Scale both together until the larger magnitude lies in 0x4000 .. 0x7FFF.
-  auto larger = [&] { return std::max(x < 0 ? -x : x, y < 0 ? -y : y); };
-  if (larger() == 0) return 0;
-  while (larger() >= 0x8000) {
-    x >>= 1;
-    y >>= 1;
-  }
-  while (larger() < 0x4000) {
-    x *= 2;
-    y *= 2;
-  }
-  std::int32_t z = 0;
-  if (x < 0) {
-    z = y >= 0 ? kPi : -kPi;
-    x = -x;
-    y = -y;
-  }
-  for (int i = 0; i < 16; ++i) {
-    const std::int64_t xs = x >> i;
-    const std::int64_t ys = y >> i;
-    if (y > 0) {
-      x += ys;
-      y -= xs;
-      z += kAngles[static_cast<std::size_t>(i)];
-    } else {
-      x -= ys;
-      y += xs;
-      z -= kAngles[static_cast<std::size_t>(i)];
-    }
-  }
-  return z;
-}
-
-std::int32_t reduce_angle(std::int64_t v) {
-  if (v > 205824) v -= (v + kPi) / kTwoPi * kTwoPi;
-  if (v < -205886) v = 205888 - (205888 - v) % kTwoPi;
-  return static_cast<std::int32_t>(v);
-}
-
-std::uint32_t isqrt(std::uint32_t v) {
-  std::uint32_t result = 0;
-  std::uint32_t bit = 1u << 30;
-  for (int round = 0; round < 16; ++round) {
-    if (v >= result + bit) {
-      v -= result + bit;
-      result = (result >> 1) + bit;
-    } else {
-      result >>= 1;
-    }
-    bit >>= 2;
-  }
-  return result;
-}
-
-}  // namespace cordic
 
 }  // namespace orbek::actions

@@ -9,13 +9,13 @@
 #include <string_view>
 
 #include "core/fixed.h"
+#include "core/trig.h"
 
 namespace orbek::actions {
 
-enum class MathMode : std::uint8_t {
-  precise,        // double precision, as the games were written against
-  deterministic,  // integer CORDIC: the same angles on every machine (demo tapes, network play)
-};
+// Precise (double precision, as the games were written against) or deterministic (integer CORDIC:
+// the same angles on every machine, as the world simulation computes them in that mode too).
+using MathMode = core::AngleMath;
 
 // Everything the math keeps between calls. One per engine run; a test makes its own.
 struct MathState {
@@ -73,28 +73,7 @@ inline constexpr std::array<MathFunctionEntry, 15> kMathFunctions = {{
 }};
 const MathFunctionEntry* find_math_function(std::string_view name);
 
-// The integer trigonometry of the deterministic mode, in 16.16 fixed point (65536 = 1.0).
-namespace cordic {
-inline constexpr std::int32_t kPi = 205887;
-inline constexpr std::int32_t kHalfPi = 102944;
-inline constexpr std::int32_t kTwoPi = 411775;
-inline constexpr std::int32_t kGain = 39797;  // 0.60725 × 65536: cancels the rotations' growth
-inline constexpr std::array<std::int32_t, 16> kAngles = {51472, 30386, 16055, 8150, 4091, 2047, 1024, 512,
-                                                         256,   128,   64,    32,   16,   8,    4,    2};
-struct Rotated {
-  std::int32_t cos;
-  std::int32_t sin;
-};
-// Rotation of angle z (16.16, within -3π/2 .. 3π/2).
-Rotated rotate(std::int32_t z);
-// Vectoring: the angle of (x, y), in -π .. π (16.16).
-std::int32_t vector(std::int64_t x, std::int64_t y);
-// A 16.16 value back in 1024 units, to nearest, halves away from zero.
-constexpr Fixed round_back(std::int32_t v) { return v >= 0 ? (v + 32) >> 6 : -((32 - v) >> 6); }
-// The angle brought into -π .. π (16.16 from 1024 units).
-std::int32_t reduce_angle(std::int64_t v);
-// floor(sqrt(v)) in 16 rounds.
-std::uint32_t isqrt(std::uint32_t v);
-}  // namespace cordic
+// The integer trigonometry of the deterministic mode, shared with the world simulation.
+namespace cordic = core::cordic;
 
 }  // namespace orbek::actions

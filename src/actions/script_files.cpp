@@ -26,6 +26,12 @@ std::string plain_file_name(std::string_view name) {
 }
 
 std::filesystem::path FileRules::folder() const {
+  if (!chosen_dir.empty()) {
+    // Games' launchers wrote folders with either separator.
+    std::string path = chosen_dir;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return game_folder / path;
+  }
   const std::string plain = plain_file_name(save_dir);
   return plain.empty() ? game_folder : game_folder / plain;
 }

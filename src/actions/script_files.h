@@ -22,10 +22,14 @@ std::string numbered_file_name(std::string_view base, Fixed number, std::string_
 // Empty when nothing is left.
 std::string plain_file_name(std::string_view name);
 
-// Where the game's own files go: the game's folder, or the save folder in it that SAVEDIR names.
+// Where the game's own files go (saved games, print files, screenshots): the folder the player chose
+// with -DIR, else the save folder in the game's folder that SAVEDIR names, else the game's folder.
 struct FileRules {
   std::filesystem::path game_folder = ".";
   std::string save_dir;  // as the script wrote it; reduced to one plain folder name when used
+  // As the player gave it (command line, settings file, launcher): a path of its own, taken as given,
+  // relative to the game's folder unless absolute. A script's SAVEDIR does not change it.
+  std::string chosen_dir;
 
   std::filesystem::path folder() const;
   // The folder, created first when `create` (false when it cannot be made).

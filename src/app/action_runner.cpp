@@ -111,11 +111,9 @@ ActionRunner::ActionRunner(core::CoreState& core, platform::PlatformInput& input
 
 void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& programs) {
   stop();
-  actions::InterpreterOptions options;
-  options.look_owns_view = core_.options.mouse_look || core_.options.joy_look;
-  options.v308 = core_.options.v308;
+  math_.mode = core::angle_math(core_.options);
   interpreter_ = std::make_unique<actions::Interpreter>(actions::action_world(script), programs, core_.errors, math_,
-                                                        host_, options);
+                                                        host_, actions::interpreter_options(core_.options));
   actions::install_sound_builtins(interpreter_->builtins());
   actions::install_select_builtins(interpreter_->builtins());
   scheduler_ = std::make_unique<actions::Scheduler>(*interpreter_, triggers_);
@@ -123,6 +121,7 @@ void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& p
   actions::install_world_builtins(interpreter_->builtins());
   // The game's folder is the current one: the engine enters it at start-up.
   interpreter_->files().rules.save_dir = script.settings.save_dir;
+  interpreter_->files().rules.chosen_dir = std::string(core_.options.save_dir.view());
   host_.variables = &script.variables;
   install_flic_builtins(interpreter_->builtins());
 }
@@ -144,6 +143,8 @@ void ActionRunner::run_if_start() {
 
 void ActionRunner::run_scheduler() {
   if (!scheduler_) return;
+  // The mode follows the options from tick to tick, as the clock does.
+  math_.mode = core::angle_math(core_.options);
   scheduler_->tick();
   hand_over_request();
 }

@@ -95,7 +95,7 @@ struct Engine {
   AudioDevicePort audio_port{core, resources};
   ScriptRuntimePort script_port{core, resources, input, actions, audio_port};
   WorldSimulationPort world_port{core, script_port, audio_port};
-  SoftwareRenderPort render_port{video, script_port, world_port};
+  SoftwareRenderPort render_port{core.options, video, script_port, world_port};
   LevelChangePort level_port{core, script_port, world_port, render_port, video, audio_port, resources, actions};
   SavedGamesPort saves_port{core, script_port, world_port, render_port, level_port, actions, audio_port};
   // The full-screen animations; the resource port hands them the frame loop's steps.

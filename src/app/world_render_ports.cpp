@@ -85,6 +85,8 @@ Result WorldSimulationPort::build_level() {
 
 void WorldSimulationPort::record_player_start() {
   world::record_player_start(*world_);
+  // The first tick's actions read the facing of the start angle, after a level change as at start-up.
+  world::set_player_facing(*world_, core::angle_math(core_.options));
   // The player stands on the floor of the start region with the eye PLAYER_SIZE above it, as the
   // player's first tick after a load places it.
   script::ObjectModel& s = script_.model();
@@ -97,15 +99,7 @@ void WorldSimulationPort::record_player_start() {
   player_.place_on_floor = true;
 }
 
-void WorldSimulationPort::move_player() {
-  const core::Options& o = core_.options;
-  world::PlayerOptions options;
-  options.fix_vz = o.fvz;
-  options.fix_vz_percent = o.fvz_strength;
-  options.corner_fix = o.fwall;
-  options.trace = o.mtrace;
-  world::player_tick(*world_, player_, options, &player_sounds_);
-}
+void WorldSimulationPort::move_player() { world::player_tick(*world_, player_, core_.options, &player_sounds_); }
 
 core::RegionRef WorldSimulationPort::region_at(Fixed x, Fixed y) { return region_ref(world::region_at(*world_, x, y)); }
 
@@ -137,8 +131,9 @@ bool WorldSimulationPort::wall(int index, core::WallInfo& out) {
   return true;
 }
 
-SoftwareRenderPort::SoftwareRenderPort(SdlVideoPort& video, ScriptRuntimePort& script, WorldSimulationPort& world)
-    : video_(video), script_(script), world_(world) {
+SoftwareRenderPort::SoftwareRenderPort(const core::Options& options, SdlVideoPort& video, ScriptRuntimePort& script,
+                                       WorldSimulationPort& world)
+    : options_(options), video_(video), script_(script), world_(world) {
   // The player's SHOOT aims through the view drawn last.
   script_.actions().set_view(view_.get());
 }
@@ -250,6 +245,9 @@ void SoftwareRenderPort::compose_views() {
   in.player_angle = player_angle_;
   in.world = &world_.state();
   in.player = render::player_camera(s.variables, s.world.player_region);
+  // -FOV=d and -NFOV as they are now: the panel may change them between frames.
+  view_->fov_override_degrees = options_.fov_override ? options_.fov : 0;
+  in.angle_math = core::angle_math(options_);
   // The script's VIEWs, in their list's order, each from its GENIUS.
   std::vector<render::ExtraView> views;
   for (const script::ViewRecord* v : script::view_list(s))

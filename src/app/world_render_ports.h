@@ -79,7 +79,8 @@ class WorldSimulationPort final : public core::WorldPort {
 
 class SoftwareRenderPort final : public core::RenderPort, public PaletteFader {
  public:
-  SoftwareRenderPort(SdlVideoPort& video, ScriptRuntimePort& script, WorldSimulationPort& world);
+  SoftwareRenderPort(const core::Options& options, SdlVideoPort& video, ScriptRuntimePort& script,
+                     WorldSimulationPort& world);
 
   bool open_game_screen() override;
   bool activate_first_palette() override;
@@ -108,6 +109,7 @@ class SoftwareRenderPort final : public core::RenderPort, public PaletteFader {
   // The renderer's form of a PALETTE, kept for the run: the palette state knows palettes by address.
   const render::PaletteDef& palette_def(const script::Palette& palette);
 
+  const core::Options& options_;
   SdlVideoPort& video_;
   ScriptRuntimePort& script_;
   WorldSimulationPort& world_;

@@ -212,9 +212,12 @@ bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
   }
 
   // Derived variables and statistics.
-  vars.set(var::PLAYER_SIN, static_cast<Fixed>(m.sin_v * 1024.0));
-  vars.set(var::PLAYER_COS, static_cast<Fixed>(m.cos_v * 1024.0));
-  vars.set(var::PLAYER_MSIN, -static_cast<Fixed>(m.sin_v * 1024.0));
+  const bool integer_facing = in.angle_math == core::AngleMath::deterministic;
+  const Fixed sine = integer_facing ? core::deterministic_sin(p.angle) : static_cast<Fixed>(m.sin_v * 1024.0);
+  const Fixed cosine = integer_facing ? core::deterministic_cos(p.angle) : static_cast<Fixed>(m.cos_v * 1024.0);
+  vars.set(var::PLAYER_SIN, sine);
+  vars.set(var::PLAYER_COS, cosine);
+  vars.set(var::PLAYER_MSIN, -sine);
   for (var::Id statistic : {var::VISIBLES, var::BETWEENS, var::SEGMENTS, var::SPANS, var::HPIXELS, var::MAX_DIST,
                             var::TIME_RENDER, var::TIME_DRAW, var::TIME_SLICES, var::TIME_CLIPPING,
                             var::TIME_VERTICES})

@@ -14,6 +14,7 @@
 
 #include "core/engine_variables.h"
 #include "core/fixed.h"
+#include "core/trig.h"
 #include "render/plane.h"
 #include "render/palette.h"
 #include "script/script.h"
@@ -69,6 +70,9 @@ struct FrameInputs {
   const world::WorldState* world = nullptr;  // none: no map is loaded and no view is drawn
   std::span<const ExtraView> views;          // the script's VIEW objects, in list order
   Camera player;                             // PLAYER_X, PLAYER_Y, PLAYER_Z, tilt, angle, region
+  // The form of the PLAYER_SIN and PLAYER_COS written back: the world's (the integer routines in the
+  // deterministic mode), so that actions read the same facing whether a tick or a frame wrote it last.
+  core::AngleMath angle_math = core::AngleMath::precise;
 };
 
 // The derived view parameters of the last `setup_view`, for tests and the sprite drawing.

@@ -27,8 +27,10 @@ Fixed signed_angle(Fixed a) {
   return n > kPi ? n - kFullTurn : n;
 }
 
+using core::AngleMath;
+
 // Step 3: how far the player came since the last tick, and in which direction.
-void measure_step(const core::VariableSlots& v) {
+void measure_step(const core::VariableSlots& v, AngleMath math) {
   const Fixed x = v.get(var::PLAYER_X), y = v.get(var::PLAYER_Y);
   const Wide dx = Wide{x} - v.get(var::PLAYER_LAST_X), dy = Wide{y} - v.get(var::PLAYER_LAST_Y);
   const Wide q = (dx * dx + dy * dy) >> kFixedShift;
@@ -37,6 +39,8 @@ void measure_step(const core::VariableSlots& v) {
   Fixed move_angle;
   if (dx == 0)
     move_angle = dy >= 0 ? kHalfPi : 4824;
+  else if (math == AngleMath::deterministic)
+    move_angle = core::cordic::round_back(core::cordic::vector(dx, dy));
   else
     move_angle = fixed_of(std::atan2(static_cast<double>(dy), static_cast<double>(dx)));
   v.set(var::DELTA_ANGLE, step > 0 ? signed_angle(static_cast<Fixed>(Wide{v.get(var::PLAYER_ANGLE)} - move_angle)) : 0);
@@ -53,14 +57,20 @@ bool has_sound(const script::Texture* t) { return t && t->sound; }
 bool loops(const script::Texture* t) { return has_sound(t) && (t->flags & script::kTexSloop); }
 
 // Step 5: the walk cycle, one period of WALK_PERIOD units of walking, a step sound at its start.
-void walk_cycle(const core::VariableSlots& v, PlayerMotion& p, Region* here, PlayerHooks* hooks) {
+void walk_cycle(const core::VariableSlots& v, PlayerMotion& p, Region* here, PlayerHooks* hooks, AngleMath math) {
   if (p.walking) {
     p.walk_distance = detail::wrap_add(p.walk_distance, v.get(var::STEP_DIST));
     Fixed period = v.get(var::WALK_PERIOD, 4 * kFixedOne);
     if (period > -4 && period < 4) period = period < 0 ? -4 : 4;
     if (std::abs(static_cast<std::int64_t>(p.walk_distance)) < std::abs(static_cast<std::int64_t>(period))) {
-      const double phase = static_cast<double>(p.walk_distance) * M_PI / static_cast<double>(period);
-      v.set(var::WALK, kFixedOne - 2 * fixed_of(std::sin(phase)));
+      Fixed sine;
+      if (math == AngleMath::deterministic) {
+        sine = core::deterministic_sin(static_cast<Fixed>(Wide{p.walk_distance} * kPi / period));
+      } else {
+        const double phase = static_cast<double>(p.walk_distance) * M_PI / static_cast<double>(period);
+        sine = fixed_of(std::sin(phase));
+      }
+      v.set(var::WALK, kFixedOne - 2 * sine);
     } else {
       p.walking = false;
     }
@@ -77,7 +87,7 @@ void walk_cycle(const core::VariableSlots& v, PlayerMotion& p, Region* here, Pla
 }
 
 // Step 6: the wave, one full turn of a sine per WAVE_PERIOD.
-void wave(const core::VariableSlots& v, PlayerMotion& p, Region* here, PlayerHooks* hooks) {
+void wave(const core::VariableSlots& v, PlayerMotion& p, Region* here, PlayerHooks* hooks, AngleMath math) {
   const Fixed period = v.get(var::WAVE_PERIOD, 20 * kFixedOne);
   p.wave_timer = detail::wrap_add(p.wave_timer, v.get(var::TIME_CORR, kFixedOne));
   if (period > 0 && p.wave_timer >= period) {
@@ -85,6 +95,11 @@ void wave(const core::VariableSlots& v, PlayerMotion& p, Region* here, PlayerHoo
     const script::Texture* t = floor_texture(here);
     if (v.get(var::REAL_SPEED) > 4 && v.get(var::PLAYER_HGT) <= 0 && loops(t) && hooks && here)
       hooks->floor_loop(*here, true);
+  }
+  if (math == AngleMath::deterministic) {
+    const Wide angle = period != 0 ? Wide{p.wave_timer} * kFullTurn / period : 0;
+    v.set(var::WAVE, core::deterministic_sin(detail::clamp32(angle)));
+    return;
   }
   const double turn = period != 0 ? static_cast<double>(p.wave_timer) / static_cast<double>(period) : 0.0;
   v.set(var::WAVE, fixed_of(std::sin(turn * 2.0 * M_PI)));
@@ -162,6 +177,23 @@ void keep_eye(WorldState& w, Region*& here, PlayerHooks* hooks) {
                                          v.get(var::PLAYER_SIZE, 3584)));
 }
 
+// The angle the player faces: normalised, limited by PLAYER_ANGLE's MIN and MAX when they are not 0,
+// and pushed out of the SKIP_ANGLE windows around the axis directions, as the view takes it.
+Fixed facing_angle(Fixed angle, Fixed skip, Fixed min, Fixed max) {
+  Fixed a = normalize_angle(angle);
+  if (min != 0 && a < min) a = min;
+  if (max != 0 && a > max) a = max;
+  if (skip > 0) {
+    if (a < skip) return skip;
+    if (a > kFullTurn - skip) return kFullTurn - skip;
+    for (Fixed axis : {kHalfPi, kPi, kPi + kHalfPi}) {
+      if (a >= axis - skip && a < axis) return axis - skip;
+      if (a >= axis && a < axis + skip) return axis + skip;
+    }
+  }
+  return a;
+}
+
 // The HERE mark follows the player's region.
 void set_here(script::WorldLists& lists, Region* region) {
   if (lists.player_region == region) {
@@ -188,7 +220,7 @@ void region_heights(const WorldState& w, const Region& r, Fixed x, Fixed y, Fixe
   ceiling = detail::clamp32(c);
 }
 
-MoveOutcome move_player(WorldState& w, PlayerMotion& p, const PlayerOptions& options, Fixed dx, Fixed dy) {
+MoveOutcome move_player(WorldState& w, PlayerMotion& p, const core::Options& options, Fixed dx, Fixed dy) {
   const core::VariableSlots& v = w.script.variables;
   script::WorldLists& lists = w.script.world;
   Mover m;
@@ -199,9 +231,9 @@ MoveOutcome move_player(WorldState& w, PlayerMotion& p, const PlayerOptions& opt
   m.width = v.get(var::PLAYER_WIDTH, 1228);
   m.size = v.get(var::PLAYER_SIZE, 3584);
   m.climb = v.get(var::PLAYER_CLIMB, 2048);
-  m.corner_fix = options.corner_fix;
-  if (options.trace && !p.trace) p.trace = std::make_unique<MoveTrace>();
-  const MoveOutcome out = move_step(w, m, dx, dy, options.trace ? p.trace.get() : nullptr);
+  m.corner_fix = options.fwall;
+  if (options.mtrace && !p.trace) p.trace = std::make_unique<MoveTrace>();
+  const MoveOutcome out = move_step(w, m, dx, dy, options.mtrace ? p.trace.get() : nullptr);
 
   if (Fixed* ix = v.cell(var::IMPACT_VX)) *ix = detail::wrap_add(*ix, Wide{out.x} - m.x - dx);
   if (Fixed* iy = v.cell(var::IMPACT_VY)) *iy = detail::wrap_add(*iy, Wide{out.y} - m.y - dy);
@@ -227,7 +259,7 @@ MoveOutcome move_player(WorldState& w, PlayerMotion& p, const PlayerOptions& opt
   Region* reached = out.region;
   v.set(var::PLAYER_X, out.x);
   v.set(var::PLAYER_Y, out.y);
-  if (options.corner_fix && reached) {
+  if (options.fwall && reached) {
     // A point the map puts in another region than the move did, and all four points around it
     // agree: the map is right.
     Region* mapped = region_at(w, out.x, out.y);
@@ -243,12 +275,33 @@ MoveOutcome move_player(WorldState& w, PlayerMotion& p, const PlayerOptions& opt
   return out;
 }
 
-void player_tick(WorldState& w, PlayerMotion& p, const PlayerOptions& options, PlayerHooks* hooks) {
+void set_player_facing(WorldState& w, AngleMath math) {
+  const core::VariableSlots& v = w.script.variables;
+  if (!v.cell(var::PLAYER_ANGLE)) return;
+  const script::Skill* skill = w.script.lookup_as<script::Skill>("PLAYER_ANGLE", script::Kind::skill);
+  const Fixed a = facing_angle(v.get(var::PLAYER_ANGLE), v.get(var::SKIP_ANGLE), skill ? skill->min : 0,
+                               skill ? skill->max : 0);
+  Fixed sine, cosine;
+  if (math == AngleMath::deterministic) {
+    sine = core::deterministic_sin(a);
+    cosine = core::deterministic_cos(a);
+  } else {
+    // Truncated toward zero, as the view has always derived them: facing north gives 0.999.
+    sine = static_cast<Fixed>(std::sin(a / 1024.0) * 1024.0);
+    cosine = static_cast<Fixed>(std::cos(a / 1024.0) * 1024.0);
+  }
+  v.set(var::PLAYER_SIN, sine);
+  v.set(var::PLAYER_COS, cosine);
+  v.set(var::PLAYER_MSIN, -sine);
+}
+
+void player_tick(WorldState& w, PlayerMotion& p, const core::Options& options, PlayerHooks* hooks) {
   const core::VariableSlots& v = w.script.variables;
   script::WorldLists& lists = w.script.world;
   if (!w.map_read || v.get(var::MOVE_MODE, kFixedOne) < 512) return;
   Region* here = lists.player_region;
   const Fixed t = v.get(var::TIME_CORR, kFixedOne);
+  const AngleMath math = core::angle_math(options);
 
   if (p.place_on_floor) {
     p.place_on_floor = false;
@@ -260,17 +313,18 @@ void player_tick(WorldState& w, PlayerMotion& p, const PlayerOptions& options, P
   const bool blur = v.get(var::MOTION_BLUR) != 0;
   if (!(blur && v.get(var::FORCE_ROT) == 0 && r >= -15 && r <= 15))
     v.set(var::PLAYER_ANGLE, normalize_angle(detail::wrap_add(v.get(var::PLAYER_ANGLE), r)));
+  set_player_facing(w, math);
 
-  measure_step(v);
+  measure_step(v, math);
   if (here && loops(floor_texture(here)) && hooks) hooks->floor_loop(*here, false);
-  walk_cycle(v, p, here, hooks);
-  wave(v, p, here, hooks);
+  walk_cycle(v, p, here, hooks, math);
+  wave(v, p, here, hooks, math);
 
   // Vertical: without the fix, the time factor is at least 4.0, as the family's games were tuned.
   const Fixed vz = v.get(var::PLAYER_VZ);
   Wide dz;
-  if (options.fix_vz)
-    dz = Wide{fixed_mul_round(t, vz)} * options.fix_vz_percent / 100;
+  if (options.fvz)
+    dz = Wide{fixed_mul_round(t, vz)} * options.fvz_strength / 100;
   else
     dz = fixed_mul_round(std::max(t, kTimeFloor), vz);
   v.set(var::PLAYER_Z, detail::clamp32(Wide{v.get(var::PLAYER_Z)} + dz));

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "core/options.h"
+#include "core/trig.h"
 #include "world/movement.h"
 #include "world/world.h"
 
@@ -26,13 +28,6 @@ class PlayerHooks {
   virtual void recompute_view() {}
 };
 
-struct PlayerOptions {
-  bool fix_vz = false;       // -FVZ: the vertical step follows TIME_CORR, scaled by the percentage
-  int fix_vz_percent = 400;  // -FVZS
-  bool corner_fix = false;   // -FWALL
-  bool trace = false;        // -MTRACE: every step into "mtrace.txt"
-};
-
 // The player's motion state between ticks; the world reset makes it anew.
 struct PlayerMotion {
   bool place_on_floor = false;  // set by the world reset, consumed by the first tick
@@ -45,13 +40,20 @@ struct PlayerMotion {
   std::unique_ptr<MoveTrace> trace;
 };
 
-// One tick of player motion. Nothing without a map or while MOVE_MODE is below 0.5.
-void player_tick(WorldState& w, PlayerMotion& p, const PlayerOptions& options, PlayerHooks* hooks = nullptr);
+// One tick of player motion. Nothing without a map or while MOVE_MODE is below 0.5. It follows the
+// options as they are at this tick: -FVZ and -FVZS (the vertical step), -FWALL (the corner fix),
+// -MTRACE (every step into "mtrace.txt") and the deterministic mode (its trigonometry).
+void player_tick(WorldState& w, PlayerMotion& p, const core::Options& options, PlayerHooks* hooks = nullptr);
+
+// PLAYER_SIN, PLAYER_COS and PLAYER_MSIN from PLAYER_ANGLE (normalised, limited by the variable's MIN
+// and MAX, pushed out of the SKIP_ANGLE windows, as the view takes it). Whatever sets the player's
+// angle calls it, so actions see the facing of the angle they run with, before any frame is drawn.
+void set_player_facing(WorldState& w, core::AngleMath math);
 
 // The player's move by (dx, dy): the movement routine from PLAYER_X, PLAYER_Y with the player's
 // cylinder; IMPACT_VX, IMPACT_VY take what the collisions took away, BOUNCE_VX, BOUNCE_VY the
 // velocity mirrored at a wall hit; the reached region becomes HERE.
-MoveOutcome move_player(WorldState& w, PlayerMotion& p, const PlayerOptions& options, Fixed dx, Fixed dy);
+MoveOutcome move_player(WorldState& w, PlayerMotion& p, const core::Options& options, Fixed dx, Fixed dy);
 
 // FLOOR_HGT and CEIL_HGT of a region at a point: its heights with the slope offsets, a BASE floor
 // only raised.

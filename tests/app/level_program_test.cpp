@@ -237,4 +237,38 @@ TEST_F(TwoLevels, ADamagedSaveOfTheOtherLevelLeavesTheLevelAsItWas) {
   EXPECT_TRUE(same(frame("refused"), frame("plain"))) << "a refused load changed the game";
 }
 
+// LEVEL to the level that runs: the new level's first actions read the facing of the start angle, as
+// a fresh start's do, before any frame of it is drawn.
+TEST(LevelFacing, ALevelStartedAgainReadsTheFacingOfAFreshStart) {
+  DemoCopy demo("level-facing");
+  demo.write("FACE.WDL", R"(MAPFILE DEMO.WMP;
+INCLUDE <DEMO.WDL>;
+STRING facing_file, "face";
+STRING same_level, "FACE.WDL";
+STRING sep, " ";
+STRING nl, "\n";
+SKILL hops { TYPE GLOBAL; }
+ACTION face_start {
+  SET APPEND_MODE, 1;
+  PRINTFILE facing_file, 0;
+  PRINT_VALUE PLAYER_SIN; PRINT_STRING sep; PRINT_VALUE PLAYER_COS; PRINT_STRING sep; PRINT_VALUE PLAYER_X;
+  PRINT_STRING nl;
+}
+ACTION hop {
+  ADD hops, 1;
+  IF (hops == 3) { LEVEL same_level; }
+}
+IF_START face_start;
+EACH_TICK walk_keys, walking, breathe, game_tick, hop;
+)");
+  const ProgramRun run = demo.run("FACE.WDL --headless --frames=8");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string printed = demo.read("face0.TXT");
+  const std::size_t line = printed.find('\n');
+  ASSERT_NE(line, std::string::npos) << printed;
+  const std::string fresh = printed.substr(0, line + 1);
+  EXPECT_EQ(printed, fresh + fresh) << "the level started again reads another facing than a fresh start";
+  EXPECT_EQ(fresh.find("1.000 1.000"), std::string::npos) << fresh;
+}
+
 }  // namespace

@@ -24,15 +24,16 @@ constexpr const char* kWords = "ROUTE.WDL -d INTRO --headless -DETERMINISTIC";
 constexpr const char* kEnding = "Well done: you found the way out of the demo game.";
 
 // What the route reaches, on which tick, where, and on what floor. The intro plays for the first 58
-// ticks; the world stands still meanwhile.
+// ticks; the world stands still meanwhile. The route runs in the deterministic mode, so its walk
+// follows the integer trigonometry (the facing, the script's functions, the step's direction).
 constexpr const char* kStages =
-    "key 325.000 18.835 48.683 3.000\n"
-    "door 593.000 52.319 17.718 2.000\n"
-    "lift 728.000 71.069 15.477 10.000\n"
-    "end 742.000 74.319 15.477 10.000\n";
+    "key 324.000 19.052 48.683 3.000\n"
+    "door 591.000 52.255 17.710 2.000\n"
+    "lift 726.000 71.005 15.460 10.000\n"
+    "end 740.000 74.255 15.460 10.000\n";
 
 // The frame the game ends on, in the gallery by the beacon.
-constexpr const char* kLastFrame = "53b225f846e8a1d3d74cdca83b061848802cd5c6cc792606782d1b9986a7c63a";
+constexpr const char* kLastFrame = "43f5ce4207bcb6ca5ba3be0d07d2d304ec9f9f614e2dc57da28503e67f8b2f24";
 
 std::string frame_hash(const std::string& png) {
   const Frame frame = read_png(png);
@@ -77,9 +78,9 @@ TEST(PlayThrough, TheStagesOnTheWayLookAsStored) {
     const char* sha256;
   };
   const Stage kStagesSeen[] = {
-      {"the key ahead on the platform", 300, "0a0bd5311e3e8264fecc4cd571caea5550b75b21ee7c815621f3fd1dd5ed01ce"},
-      {"the door open", 610, "c52dfe20d26e27668befc96b409134cb2231845a8f69b7fccb7655df6cbf39c6"},
-      {"the lift at the top", 735, "66fcc8c5cfe00fee3c508f94fbf9f34608fb1f4e490d8f5613a83c5259873950"},
+      {"the key ahead on the platform", 300, "c920373a9fc62c3578308c41e8097ecbf75206db4640d3395281ef62cb08af63"},
+      {"the door open", 610, "7ffad1072a7bc93d884d3608cb89f4f4abf552bb086079ffdae2350c11df2957"},
+      {"the lift at the top", 735, "165a913d770aead9d2db38f80f0f097e120972e9a50fc5ad066f6354bfb7ec89"},
   };
   const DemoCopy game("route-stages");
   for (const Stage& s : kStagesSeen) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "core/trig.h"
 #include "world/player.h"
 #include "world_fixture.h"
 
@@ -21,7 +24,7 @@ constexpr const char* kPool =
 
 struct Player : WorldFixture {
   PlayerMotion motion;
-  PlayerOptions options;
+  core::Options options;
   script::Action dive;
   const core::VariableSlots& v = s.variables;
 
@@ -45,7 +48,9 @@ TEST(PlayerTick, TurnsMovesAndMeasures) {
   EXPECT_EQ(p.get(var::PLAYER_X), 7 * U);
   EXPECT_EQ(p.get(var::PLAYER_ANGLE), 100);
   EXPECT_EQ(p.get(var::STEP_DIST), 0);  // measured before the move: nothing yet
-  EXPECT_EQ(p.get(var::PLAYER_SPEED), 2 * U);
+  // The facing follows the turn at once: cos(0.098) truncated is 1019.
+  EXPECT_EQ(p.get(var::PLAYER_COS), 1019);
+  EXPECT_EQ(p.get(var::PLAYER_SPEED), 2038);
   p.tick();
   EXPECT_EQ(p.get(var::STEP_DIST), 2 * U);
   EXPECT_EQ(p.get(var::MOVE_ANGLE), 0);
@@ -152,6 +157,47 @@ TEST(PlayerTick, SinkingThroughWaterAndDepth) {
   p.v.set(var::PLAYER_Z, U);
   p.tick();
   EXPECT_EQ(p.s.world.player_region, water);
+}
+
+// The facing, the step's direction and the walk and wave cycles in the two forms of the math: the
+// deterministic mode takes every one of them from the integer routines.
+TEST(PlayerTick, TheDeterministicModeUsesTheIntegerRoutines) {
+  struct Case {
+    const char* what;
+    bool deterministic;
+  };
+  for (const Case c : {Case{"precise", false}, Case{"deterministic", true}}) {
+    Player p;
+    p.options.deterministic = c.deterministic;
+    p.v.set(var::WALK_PERIOD, 10 * U);
+    p.v.set(var::WAVE_PERIOD, 7 * U);
+    p.v.set(var::PLAYER_ANGLE, 768);
+    p.v.set(var::PLAYER_VX, 384);
+    p.v.set(var::PLAYER_VY, 512);
+    p.tick();
+    p.tick();
+    p.tick();
+    const Fixed angle = p.get(var::PLAYER_ANGLE);
+    // The walk cycle started on the first tick, so it has come as far as every step so far; the wave
+    // timer has run three ticks of TIME_CORR 1.0.
+    const Fixed walk_angle = static_cast<Fixed>(std::int64_t{p.get(var::STEPS)} * kPi / (10 * U));
+    const Fixed wave_angle = static_cast<Fixed>(std::int64_t{3 * U} * kFullTurn / (7 * U));
+    if (c.deterministic) {
+      EXPECT_EQ(p.get(var::PLAYER_SIN), core::deterministic_sin(angle)) << c.what;
+      EXPECT_EQ(p.get(var::PLAYER_COS), core::deterministic_cos(angle)) << c.what;
+      EXPECT_EQ(p.get(var::MOVE_ANGLE), core::deterministic_atan2(384, 512, kHalfPi)) << c.what;
+      EXPECT_EQ(p.get(var::WALK), U - 2 * core::deterministic_sin(walk_angle)) << c.what;
+      EXPECT_EQ(p.get(var::WAVE), core::deterministic_sin(wave_angle)) << c.what;
+    } else {
+      EXPECT_EQ(p.get(var::PLAYER_SIN), static_cast<Fixed>(std::sin(angle / 1024.0) * 1024)) << c.what;
+      EXPECT_EQ(p.get(var::PLAYER_COS), static_cast<Fixed>(std::cos(angle / 1024.0) * 1024)) << c.what;
+      EXPECT_EQ(p.get(var::MOVE_ANGLE), std::lround(std::atan2(512.0, 384.0) * 1024)) << c.what;
+    }
+    EXPECT_EQ(p.get(var::PLAYER_MSIN), -p.get(var::PLAYER_SIN)) << c.what;
+  }
+  // The two forms differ for these inputs, so the cases above tell them apart.
+  EXPECT_NE(core::deterministic_atan2(384, 512, kHalfPi), std::lround(std::atan2(512.0, 384.0) * 1024));
+  EXPECT_NE(core::deterministic_sin(768), static_cast<Fixed>(std::sin(768 / 1024.0) * 1024));
 }
 
 TEST(PlayerTick, NothingWithoutMoveMode) {
