@@ -56,6 +56,7 @@ int BehaviourEvents::random_draw() { return script_.actions().random_draw(); }
 void WorldSimulationPort::move_objects() {
   // Taken here, not when the world is made: the world is made before the command line is read.
   world_->actors_kept_between = core_.options.v368z;
+  world_->angle_math = core::angle_math(core_.options);
   world::clear_vertex_marks(*world_);
   world::objects_tick(*world_, behaviour_, events_);
 }
@@ -86,7 +87,8 @@ Result WorldSimulationPort::build_level() {
 void WorldSimulationPort::record_player_start() {
   world::record_player_start(*world_);
   // The first tick's actions read the facing of the start angle, after a level change as at start-up.
-  world::set_player_facing(*world_, core::angle_math(core_.options));
+  world_->angle_math = core::angle_math(core_.options);
+  world::set_player_facing(*world_, world_->angle_math);
   // The player stands on the floor of the start region with the eye PLAYER_SIZE above it, as the
   // player's first tick after a load places it.
   script::ObjectModel& s = script_.model();

@@ -10,6 +10,7 @@
 
 #include "core/engine_variables.h"
 #include "script/object_model.h"
+#include "world/internal.h"
 #include "world/movement.h"
 
 namespace orbek::world {
@@ -34,8 +35,8 @@ Fixed var_or(const WorldState& w, var::Id id, Fixed fallback) { return w.script.
 bool is_thing(const MapObject& o) { return (o.flags & script::kObjThing) != 0; }
 bool is_actor(const MapObject& o) { return (o.flags & script::kObjActor) != 0; }
 
-Fixed angle_of(double dx, double dy) {
-  return normalize_angle(static_cast<Fixed>(std::lround(std::atan2(dy, dx) * 1024.0)));
+Fixed angle_of(const WorldState& w, std::int64_t dx, std::int64_t dy) {
+  return normalize_angle(detail::world_atan2(w, dx, dy));
 }
 
 // Manhattan distance from the object to the player; a wall measures from its nearer end.
@@ -306,9 +307,15 @@ TargetPoint target_point(const WorldState& w, MapObject& a) {
       t = {true, clamp_fixed(2 * ax - px), clamp_fixed(2 * ay - py), false, 0, true};
       break;
     case kTargetAround: {
-      const double angle = (var_or(w, var::PLAYER_ANGLE, 0) + a.offset_x) / 1024.0;
-      t = {true, clamp_fixed(px + std::llround(std::cos(angle) * a.offset_y)),
-           clamp_fixed(py + std::llround(std::sin(angle) * a.offset_y)), false, 0, true};
+      const Fixed angle = static_cast<Fixed>(std::int64_t{var_or(w, var::PLAYER_ANGLE, 0)} + a.offset_x);
+      if (detail::integer_trig(w)) {
+        t = {true, clamp_fixed(px + std::int64_t{fixed_mul_round(core::deterministic_cos(angle), a.offset_y)}),
+             clamp_fixed(py + std::int64_t{fixed_mul_round(core::deterministic_sin(angle), a.offset_y)}), false, 0, true};
+        break;
+      }
+      const double radians = angle / 1024.0;
+      t = {true, clamp_fixed(px + std::llround(std::cos(radians) * a.offset_y)),
+           clamp_fixed(py + std::llround(std::sin(radians) * a.offset_y)), false, 0, true};
       break;
     }
     case static_cast<std::uint8_t>(script::TargetKind::way): {
@@ -422,7 +429,7 @@ bool move_carefully(WorldState& w, MapObject& a, Fixed dx, Fixed dy, Fixed h, st
     vars.set(var::IMPACT_VX, clamp_fixed(std::int64_t{var_or(w, var::IMPACT_VX, 0)} + taken_x));
     vars.set(var::IMPACT_VY, clamp_fixed(std::int64_t{var_or(w, var::IMPACT_VY, 0)} + taken_y));
     const Fixed px = var_or(w, var::PLAYER_X, 0), py = var_or(w, var::PLAYER_Y, 0);
-    const Fixed bearing = angle_of(static_cast<double>(std::int64_t{out.x} - px), static_cast<double>(std::int64_t{out.y} - py));
+    const Fixed bearing = angle_of(w, std::int64_t{out.x} - px, std::int64_t{out.y} - py);
     Fixed diff = normalize_angle(bearing - normalize_angle(var_or(w, var::PLAYER_ANGLE, 0) + a.offset_x));
     if (diff > kPi) diff -= kFullTurn;
     vars.set(var::IMPACT_VROT, diff);
@@ -480,9 +487,14 @@ void move_actor(WorldState& w, MapObject& a, BehaviourHooks& hooks) {
   Fixed dx = 0, dy = 0, h = 0;
   if (kind == kTargetBullet || kind == kTargetMove) {
     const std::int64_t m = (speed * tc) >> 10;
-    const double angle = a.length_or_angle / 1024.0;
-    dx = clamp_fixed(std::llround(m * std::cos(angle)));
-    dy = clamp_fixed(std::llround(m * std::sin(angle)));
+    if (detail::integer_trig(w)) {
+      dx = clamp_fixed((m * core::deterministic_cos(a.length_or_angle) + 512) >> 10);
+      dy = clamp_fixed((m * core::deterministic_sin(a.length_or_angle) + 512) >> 10);
+    } else {
+      const double angle = a.length_or_angle / 1024.0;
+      dx = clamp_fixed(std::llround(m * std::cos(angle)));
+      dy = clamp_fixed(std::llround(m * std::sin(angle)));
+    }
     h = clamp_fixed((m * vspeed) >> 10);
   } else {
     const TargetPoint t = target_point(w, a);
@@ -490,7 +502,7 @@ void move_actor(WorldState& w, MapObject& a, BehaviourHooks& hooks) {
     const std::int64_t tdx = std::int64_t{t.x} - a.vertex1->x, tdy = std::int64_t{t.y} - a.vertex1->y;
     const std::int64_t m = (std::abs(speed) * tc) >> 10;
     if (t.turn && (tdx != 0 || tdy != 0)) {
-      const Fixed want = angle_of(static_cast<double>(tdx), static_cast<double>(tdy));
+      const Fixed want = angle_of(w, tdx, tdy);
       const bool turning = a.aspeed != 0 && (a.flags & (script::kObjVisible | script::kObjFar | script::kObjLiber));
       a.length_or_angle =
           turning ? turn_toward(a.length_or_angle, want, std::max<Fixed>(2, clamp_fixed((std::int64_t{a.aspeed} * tc) >> 10)))

@@ -6,9 +6,27 @@
 #include <limits>
 #include <string_view>
 
+#include "core/trig.h"
 #include "world/world.h"
 
 namespace orbek::world::detail {
+
+// The world's trigonometry in the run's form: in the deterministic mode the integer routines, else
+// double precision. Angles are fixed radians; cosines and sines come back in 1024 units.
+inline bool integer_trig(const WorldState& w) { return w.angle_math == core::AngleMath::deterministic; }
+inline Fixed world_cos(const WorldState& w, Fixed angle) {
+  if (integer_trig(w)) return core::deterministic_cos(angle);
+  return static_cast<Fixed>(std::lround(std::cos(angle / 1024.0) * 1024.0));
+}
+inline Fixed world_sin(const WorldState& w, Fixed angle) {
+  if (integer_trig(w)) return core::deterministic_sin(angle);
+  return static_cast<Fixed>(std::lround(std::sin(angle / 1024.0) * 1024.0));
+}
+// The direction of (dx, dy) in fixed radians, -PI .. PI; (0, 0) gives 0.
+inline Fixed world_atan2(const WorldState& w, std::int64_t dx, std::int64_t dy) {
+  if (integer_trig(w)) return core::cordic::round_back(core::cordic::vector(dx, dy));
+  return static_cast<Fixed>(std::lround(std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * 1024.0));
+}
 
 // Differences of two coordinates may need 33 bits and their products 65; map coordinates are 32-bit
 // values, so products of differences run in 128 bits and never overflow.

@@ -153,9 +153,17 @@ void rotate_region(WorldState& w, Region& r, Fixed angle) {
   // The turn in 2.29 fixed point: exact enough that a door turned a full circle in small steps comes
   // back where it was to within a few 1/1024 units.
   constexpr double kTurnOne = 536870912.0;  // 1 << 29
-  const double radians = angle / 1024.0;
-  const Wide c = static_cast<Wide>(std::cos(radians) * kTurnOne);
-  const Wide s = static_cast<Wide>(std::sin(radians) * kTurnOne);
+  Wide c, s;
+  if (detail::integer_trig(w)) {
+    // The integer rotation's 16.16 values, widened to 2.29.
+    const core::cordic::Rotated r = core::cordic::rotate(core::cordic::reduce_angle(std::int64_t{angle} * 64));
+    c = Wide{r.cos} << 13;
+    s = Wide{r.sin} << 13;
+  } else {
+    const double radians = angle / 1024.0;
+    c = static_cast<Wide>(std::cos(radians) * kTurnOne);
+    s = static_cast<Wide>(std::sin(radians) * kTurnOne);
+  }
   auto turn = [&](Fixed& x, Fixed& y) {
     const Wide ox = Wide{x} - px, oy = Wide{y} - py;
     const Wide nx = Wide{px} + ((c * ox) >> 29) - ((s * oy) >> 29);
@@ -237,9 +245,8 @@ void drop_object(WorldState& w, MapObject& o) {
     c = vars.get(var::PLAYER_COS, kFixedOne);
     s = vars.get(var::PLAYER_SIN, 0);
   } else {
-    const double angle = vars.get(var::MOUSE_ANGLE, 0) / 1024.0;
-    c = static_cast<Fixed>(std::lround(std::cos(angle) * 1024.0));
-    s = static_cast<Fixed>(std::lround(std::sin(angle) * 1024.0));
+    c = detail::world_cos(w, vars.get(var::MOUSE_ANGLE, 0));
+    s = detail::world_sin(w, vars.get(var::MOUSE_ANGLE, 0));
   }
   o.vertex1->x = detail::wrap_add(vars.get(var::PLAYER_X, 0), fixed_mul_round(o.dist, c));
   o.vertex1->y = detail::wrap_add(vars.get(var::PLAYER_Y, 0), fixed_mul_round(o.dist, s));
@@ -252,8 +259,7 @@ void stick_object(WorldState& w, MapObject& o) {
   const core::VariableSlots& vars = w.script.variables;
   const std::int64_t dx = std::int64_t{o.vertex1->x} - vars.get(var::PLAYER_X, 0);
   const std::int64_t dy = std::int64_t{o.vertex1->y} - vars.get(var::PLAYER_Y, 0);
-  const double direction = std::atan2(static_cast<double>(dy), static_cast<double>(dx));
-  o.offset_x = static_cast<Fixed>(std::lround(direction * 1024.0)) - vars.get(var::PLAYER_ANGLE, 0);  // REL_ANGLE
+  o.offset_x = detail::world_atan2(w, dx, dy) - vars.get(var::PLAYER_ANGLE, 0);  // REL_ANGLE
   o.offset_y = fixed_length(dx, dy);                                                                  // REL_DIST
   o.target_kind = static_cast<script::TargetKind>(kTargetAround);
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/trig.h"
 #include "core/fixed.h"
 #include "core/result.h"
 #include "script/script.h"
@@ -149,6 +150,9 @@ struct WorldState {
   // "-V368Z": actors that are not GROUND are kept between floor and ceiling too when they move with
   // collision.
   bool actors_kept_between = false;
+  // The deterministic mode's integer trigonometry for the actors' and the regions' motion, so that
+  // every machine moves them alike.
+  core::AngleMath angle_math = core::AngleMath::precise;
 
   // The light direction of LIGHT_ANGLE, computed once per run.
   bool light_ready = false;
