@@ -59,6 +59,27 @@ struct Behaviours : ::testing::Test, testing::WorldFixture {
   }
 };
 
+// A MOVE actor steps along its angle by the cosine and sine in the run's form: the integer routines
+// in the deterministic mode, double precision otherwise (they differ by a raw unit here).
+TEST_F(Behaviours, AMoveStepTakesTheRunsTrigonometry) {
+  struct Case {
+    core::AngleMath math;
+    Fixed dx, dy;
+  };
+  for (const Case c : {Case{core::AngleMath::precise, 3746, 3490}, Case{core::AngleMath::deterministic, 3745, 3490}}) {
+    w.angle_math = c.math;
+    actor->target_kind = static_cast<script::TargetKind>(kTargetMove);
+    actor->flags = script::kObjThing | script::kObjActor | script::kObjLiber;
+    actor->vertex1->x = 10 * U;
+    actor->vertex1->y = 10 * U;
+    actor->length_or_angle = 768;
+    actor->speed = 5 * U;
+    move_actor(w, *actor, hooks);
+    EXPECT_EQ(actor->vertex1->x, 10 * U + c.dx) << static_cast<int>(c.math);
+    EXPECT_EQ(actor->vertex1->y, 10 * U + c.dy) << static_cast<int>(c.math);
+  }
+}
+
 TEST_F(Behaviours, FollowSplitsTheStepByManhattanShares) {
   actor->target_kind = script::TargetKind::follow;
   actor->speed = U;
