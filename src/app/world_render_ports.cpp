@@ -235,9 +235,9 @@ void SoftwareRenderPort::clear_screen() {
   if (plane.pixels) std::fill_n(plane.pixels.get(), plane.capacity, std::uint8_t{0});
 }
 
-void SoftwareRenderPort::compose_views() {
+core::ViewReport SoftwareRenderPort::compose_views() {
   platform::VideoDevice* device = video_.device();
-  if (!device || !screen_open_) return;
+  if (!device || !screen_open_) return {};
   script::ObjectModel& s = script_.model();
   render::FrameInputs in;
   in.plane = &device->plane_buffer();
@@ -255,7 +255,7 @@ void SoftwareRenderPort::compose_views() {
   for (const script::ViewRecord* v : script::view_list(s))
     views.push_back({v->visible(), v->pos_x, v->pos_y, v->size_x, v->size_y, v->genius});
   in.views = views;
-  render::render_frame(*view_, in);
+  return render::render_frame(*view_, in);
 }
 
 }  // namespace orbek::app

@@ -83,7 +83,7 @@ class SoftwareRenderPort final : public core::RenderPort, public PaletteFader {
 
   bool open_game_screen() override;
   bool activate_first_palette() override;
-  void compose_views() override;
+  core::ViewReport compose_views() override;
   // The screen layers (layers_port.cpp): the panels and the mouse, then the layers and the map.
   void draw_panels() override;
   void draw_layers() override;

@@ -444,7 +444,7 @@ int run_frame(CoreState& s, EngineServices& sv) {
 
   if (!flic) {
     if (deterministic && o.interp && s.interp.valid) show_interpolated(s, sv, length);
-    sv.render->compose_views();
+    store_view_report(sl, sv.render->compose_views());
     sv.render->gl_world_pass();
     if (sl.cell(var::RENDER_MODE) && *sl.cell(var::RENDER_MODE) > 512) *sl.cell(var::RENDER_MODE) = 512;
     sv.render->end_of_view();

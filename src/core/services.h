@@ -12,6 +12,7 @@
 #include "core/options.h"
 #include "core/engine_variables.h"
 #include "core/result.h"
+#include "core/view_report.h"
 
 namespace orbek::core {
 
@@ -53,7 +54,8 @@ class RenderPort {
   // Activates the most recently declared PALETTE at full strength; false when there is none.
   virtual bool activate_first_palette() { return true; }
   virtual void palette_animation_step(Fixed time_corr) {}
-  virtual void compose_views() {}
+  // Draws the frame's views; the frame loop stores what they report in the engine variables.
+  virtual ViewReport compose_views() { return {}; }
   virtual void gl_world_pass() {}
   // Clears the per-frame render marks (the core caps RENDER_MODE).
   virtual void end_of_view() {}

@@ -229,6 +229,9 @@ struct ViewState::Impl {
   // What the pointer's view showed per column, for the hit test (touch.cpp).
   TouchRecord touch;
 
+  // What the frame being composed reports back (render_frame returns it).
+  core::ViewReport report;
+
   // Statistics of the view.
   int visibles = 0, spans = 0, hpixels = 0;
   std::int64_t max_dist = 0;

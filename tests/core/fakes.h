@@ -92,9 +92,10 @@ struct FakeRender : RenderPort, Recorder {
     return palette_ok;
   }
   void palette_animation_step(Fixed) override { note("render.palette_animation_step"); }
-  void compose_views() override {
+  ViewReport compose_views() override {
     note("render.compose_views");
     if (on_compose) on_compose();
+    return {};
   }
   void gl_world_pass() override { note("render.gl_world_pass"); }
   void end_of_view() override { note("render.end_of_view"); }
