@@ -83,19 +83,7 @@ Result WorldSimulationPort::build_level() {
   return result_code(built) < 0 ? built : Result::done;
 }
 
-void WorldSimulationPort::record_player_start() {
-  world::record_player_start(*world_);
-  // The player stands on the floor of the start region with the eye PLAYER_SIZE above it, as the
-  // player's first tick after a load places it.
-  script::ObjectModel& s = script_.model();
-  script::Region* here = s.world.player_region;
-  if (!here) return;
-  s.variables.set(script::var::FLOOR_HGT, here->floor_hgt);
-  s.variables.set(script::var::CEIL_HGT, here->ceil_hgt);
-  s.variables.set(script::var::PLAYER_Z, here->floor_hgt + s.variables.get(script::var::PLAYER_SIZE));
-  here->flags |= script::kRegHere;
-  player_.place_on_floor = true;
-}
+void WorldSimulationPort::record_player_start() { world::place_player_at_start(*world_, player_); }
 
 void WorldSimulationPort::move_player() {
   const core::Options& o = core_.options;
@@ -175,10 +163,7 @@ const render::PaletteDef& SoftwareRenderPort::palette_def(const script::Palette&
 bool SoftwareRenderPort::activate_first_palette() {
   script::ObjectModel& s = script_.model();
   const auto& palettes = s.list(script::Kind::palette);
-  if (palettes.empty()) {
-    s.log.report();  // a game without a PALETTE cannot show anything
-    return false;
-  }
+  if (palettes.empty()) return false;
   // The most recently declared PALETTE, at full strength with its light and blend tables.
   const auto& newest = static_cast<const script::Palette&>(*palettes.back());
   apply_palette(&newest, kFixedOne, nullptr);

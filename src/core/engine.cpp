@@ -310,7 +310,7 @@ bool engine_startup(CoreState& s, const Args& args, EngineServices& sv) {
   s.loading = false;
   if (result_code(built) < 0) return false;
   if (!sv.render->activate_first_palette()) {
-    s.errors.report();  // the script declared no PALETTE
+    s.errors.report();  // a game without a PALETTE cannot show anything
     return false;
   }
   sv.world->record_player_start();
