@@ -26,12 +26,23 @@ core::AudioStart AudioDevicePort::start(int request) {
   core::AudioStart out;
   if (audio_.sound_active()) out.sound_device = audio_.device_name().c_str();
   if (audio_.music_active()) out.music_device = audio_.music_name().c_str();
-  if (audio_.has_mixer() && audio_.music_name().empty())
-    out.music_reason =
-        "orbek: MIDI needs a SoundFont, and none was found.\n"
+  if (audio_.has_mixer() && audio_.music_name().empty()) {
+    music_reason_ = audio_.refused_soundfont().empty()
+                        ? "orbek: MIDI needs a SoundFont, and none was found.\n"
+                        : "orbek: MIDI needs a SoundFont; ORBEK_SOUNDFONT names " + audio_.refused_soundfont() +
+                              ", which cannot be loaded as one, and no other was found.\n";
+    music_reason_ +=
         "       Keep `FluidR3_GM.sf2`, which ships with the program, beside the executable, or set ORBEK_SOUNDFONT to another one.\n"
-        "       Sound effects are unaffected.";
+        "       Music plays silently; sound effects are unaffected.";
+    out.music_reason = music_reason_.c_str();
+  }
   return out;
+}
+
+void AudioDevicePort::start_for_check(int request, bool v368) {
+  // As with a device: a start whose request leaves neither sound nor music reads no sound files.
+  checking_ = platform::answer_request(request, true, true).bits != 0;
+  audio_.prepare_decoding(v368);
 }
 
 void AudioDevicePort::stop_all() {

@@ -28,7 +28,9 @@ class AudioDevicePort final : public core::AudioPort, public script::SoundLoader
   void restart_music() override { audio_.restart_music(); }
   void tick_elapsed(Fixed length) override { audio_.tick_elapsed(length); }
 
-  bool active() override { return audio_.devices().bits != 0; }
+  void start_for_check(int request, bool v368) override;
+
+  bool active() override { return checking_ || audio_.devices().bits != 0; }
   resources::SoundDecode load(std::string_view file, std::span<const std::uint8_t> bytes) override {
     return audio_.load_sound(file, bytes);
   }
@@ -57,6 +59,8 @@ class AudioDevicePort final : public core::AudioPort, public script::SoundLoader
   core::CoreState& core_;
   resources::ResourceState& resources_;
   platform::Audio audio_;
+  std::string music_reason_;
+  bool checking_ = false;  // the script check: sounds are read without a device
   std::set<std::string> refused_files_;  // PLAY_SOUNDFILE names already reported
   const script::ObjectModel* model_ = nullptr;
 };

@@ -63,6 +63,8 @@ int check_game(CoreState& s, const Args& args, EngineServices& services) {
   s.errors.set_print_errors(s.options.print_errors);
 
   const Options& o = s.options;
+  // Without a device the sounds are read all the same: a file that would stop the start stops the check.
+  if (services.audio) services.audio->start_for_check(o.timer ? o.sound_request | o.music_request : 0, o.v368);
   const char* game = o.script_name.c_str();
   if (equal_no_case(o.script_name.view(), ".WDL")) {
     console_print("\norbek: check: no game named; use: orbek --check GAME.WDL\n");

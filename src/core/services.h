@@ -95,6 +95,8 @@ class AudioPort {
  public:
   virtual ~AudioPort() = default;
   virtual AudioStart start(int request) { return {}; }
+  // The script check: no device starts, but the sound files are read as a start with `request` would.
+  virtual void start_for_check(int request, bool v368) {}
   virtual void adopt_device_result() {}  // the sound device result becomes the running one
   virtual void stop_all() {}
   virtual void follow_volume() {}

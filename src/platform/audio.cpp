@@ -51,7 +51,17 @@ void Audio::start(const AudioSetup& setup) {
     output_ = open_sdl_mixer(*this, device_name_);
   }
   if (output_) {
+    soundfont_.clear();
+    refused_soundfont_.clear();
     std::unique_ptr<Synth> synth = load_fluidsynth(soundfont_candidates(setup.base_path), soundfont_);
+    // A SoundFont the user named and that did not load is worth a word: the music otherwise comes from
+    // another SoundFont, or none, without saying why.
+    if (const char* named = std::getenv("ORBEK_SOUNDFONT"); named && *named && soundfont_ != named) {
+      refused_soundfont_ = named;
+      if (synth)
+        core::console_print("\norbek: ORBEK_SOUNDFONT names %s, which cannot be loaded as a SoundFont; using %s instead",
+                            named, soundfont_.c_str());
+    }
     std::lock_guard guard(lock_);
     synth_ = std::move(synth);
     mixer_ = std::make_unique<Mixer>(synth_.get());
@@ -77,18 +87,23 @@ void Audio::shutdown() {
   cd_track_ = 0;
 }
 
-SoundDecode Audio::load_sound(std::string_view name, std::span<const std::uint8_t> bytes) const {
+SoundDecode Audio::load_sound(std::string_view name, std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return SoundDecode{nullptr, "the file is missing or empty"};
   switch (resources::sound_file_kind(name, setup_.v368)) {
     case resources::SoundFileKind::sampled:
       return resources::decode_wav(bytes);
     case resources::SoundFileKind::midi: {
-      if (!synth_) return SoundDecode{nullptr, "MIDI music needs a SoundFont, and none was found"};
+      // Read whether a SoundFont was found or not: without one the song plays silently, so a game
+      // with music starts all the same, and a damaged file is named either way.
       resources::MidiRead r = resources::read_midi(bytes, resources::kMixRate);
       if (!r.ok()) return SoundDecode{nullptr, resources::describe(r.error)};
       auto sound = std::make_shared<SoundData>();
       sound->type = SoundData::Type::midi;
       sound->midi = std::move(r.list);
+      if (synth_) {
+        std::lock_guard guard(lock_);
+        synth_->prepare_song(sound->midi);
+      }
       sound->file_length = bytes.size();
       return SoundDecode{std::move(sound), {}};
     }

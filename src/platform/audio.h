@@ -65,9 +65,14 @@ class Audio {
   const std::string& music_name() const { return music_name_; }
   bool has_mixer() const { return output_ != nullptr; }
   const std::string& soundfont() const { return soundfont_; }
+  // The SoundFont that ORBEK_SOUNDFONT named when it could not be loaded; empty otherwise.
+  const std::string& refused_soundfont() const { return refused_soundfont_; }
+  // Sounds are read without a device as a start would read them (the script check).
+  void prepare_decoding(bool v368) { setup_.v368 = v368; }
 
-  // Decodes a sound or music file's bytes by its name's extension. A refusal carries the reason.
-  resources::SoundDecode load_sound(std::string_view name, std::span<const std::uint8_t> bytes) const;
+  // Decodes a sound or music file's bytes by its name's extension. A refusal carries the reason. A
+  // song's SoundFont presets are made ready as it loads.
+  resources::SoundDecode load_sound(std::string_view name, std::span<const std::uint8_t> bytes);
 
   // Starts or updates a sound; the slot, or -1. `sound_vol` is the SOUND_VOL variable.
   int play_sound(std::shared_ptr<const resources::SoundData> sound, Fixed volume, const void* owner, Fixed balance,
@@ -114,6 +119,7 @@ class Audio {
   std::string device_name_;
   std::string music_name_;
   std::string soundfont_;
+  std::string refused_soundfont_;
   std::unique_ptr<Synth> synth_;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<Output> output_;

@@ -118,7 +118,11 @@ void Mixer::mix_block(float* out, int frames) {
     if (!c.playing || !c.sound) continue;
     const float gl = c.gains.left, gr = c.gains.right;
     if (c.player) {
-      if (!synth_) continue;
+      if (!synth_) {
+        // Without a SoundFont a song is silent: looping it holds its slot, played once it ends at once.
+        c.playing = c.loop;
+        continue;
+      }
       const int got = c.player->render(*synth_, scratch_.data(), frames);
       for (int i = 0; i < got; ++i) {
         out[2 * i] += scratch_[static_cast<std::size_t>(2 * i)] * gl;

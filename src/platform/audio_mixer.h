@@ -31,6 +31,8 @@ class Synth {
   virtual void reset() = 0;        // every voice ends at once; the channels' state is reset
   // Writes `frames` interleaved stereo frames of every active voice.
   virtual void render(float* stereo, int frames) = 0;
+  // A song was loaded: what its programs need is made ready now, so its first notes are not late.
+  virtual void prepare_song(const resources::MidiEventList& song) {}
 };
 
 // Plays one MIDI event list through the synthesizer: events are applied on their sample, the

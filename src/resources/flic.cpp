@@ -72,18 +72,23 @@ struct Window {
   void copy(int x, int y, const std::uint8_t* src, int n) const {
     if (!row_visible(y)) return;
     int from = std::max(x, x0), to = std::min(x + n, x1);
-    if (from < to) std::memcpy(at(from, y), src + (from - x), static_cast<std::size_t>(to - from));
+    if (from >= to) return;
+    std::memcpy(at(from, y), src + (from - x), static_cast<std::size_t>(to - from));
+    canvas.changed.add(from, y, to, y + 1);
   }
   void fill(int x, int y, std::uint8_t value, int n) const {
     if (!row_visible(y)) return;
     int from = std::max(x, x0), to = std::min(x + n, x1);
-    if (from < to) std::memset(at(from, y), value, static_cast<std::size_t>(to - from));
+    if (from >= to) return;
+    std::memset(at(from, y), value, static_cast<std::size_t>(to - from));
+    canvas.changed.add(from, y, to, y + 1);
   }
   // n copies of the pixel pair (a, b) from x.
   void fill_pairs(int x, int y, std::uint8_t a, std::uint8_t b, int n) const {
     if (!row_visible(y)) return;
     const int from = std::max(x, x0), to = std::min(x + 2 * n, x1);
     for (int i = from; i < to; ++i) *at(i, y) = ((i - x) & 1) ? b : a;
+    if (from < to) canvas.changed.add(from, y, to, y + 1);
   }
 };
 
@@ -293,10 +298,12 @@ bool FlicAnimation::decode_next() {
   const FlicFrameBytes bytes = cursor.next(file, header);
   if (cursor.ended) return false;
   ++frame;  // a chunk without the frame magic shows nothing new but still counts
+  changed = FlicRect{};
   if (bytes.empty()) return true;
-  FlicCanvas canvas{pixels.data(), header.width, header.height, header.width, 0, 0};
+  FlicCanvas canvas{pixels.data(), header.width, header.height, header.width, 0, 0, {}};
   // A damaged frame keeps what it decoded before the damage; the next frame may still be whole.
   (void)decode_flic_frame(bytes, header, canvas, palette);
+  changed = canvas.changed;
   return true;
 }
 

@@ -77,6 +77,22 @@ struct FlicMemoryCursor {
   FlicFrameBytes next(std::span<const std::uint8_t> file, const FlicHeader& header);
 };
 
+// A rectangle in the animation's own coordinates, [x0, x1) x [y0, y1); empty when x0 >= x1.
+struct FlicRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+  void add(int ax0, int ay0, int ax1, int ay1) {
+    if (empty()) {
+      *this = FlicRect{ax0, ay0, ax1, ay1};
+      return;
+    }
+    x0 = ax0 < x0 ? ax0 : x0;
+    y0 = ay0 < y0 ? ay0 : y0;
+    x1 = ax1 > x1 ? ax1 : x1;
+    y1 = ay1 > y1 ? ay1 : y1;
+  }
+};
+
 // The canvas a frame is decoded onto: 8-bit pixels row by row with a pitch, and where the animation's
 // top-left corner lies on it (the corner may lie off the canvas). Every write is clipped to both the
 // animation's own width x height and the canvas, so nothing a file says can write outside either.
@@ -87,6 +103,7 @@ struct FlicCanvas {
   int pitch = 0;
   int origin_x = 0;
   int origin_y = 0;
+  FlicRect changed;  // grows by every run written, so a copy of the picture can follow only the changes
 };
 
 // The animation's palette: 256 entries of red, green, blue, 0 to 63 each.
@@ -115,6 +132,7 @@ struct FlicAnimation {
   std::vector<std::uint8_t> pixels;  // width x height, row by row
   FlicPalette palette;
   int frame = -1;  // the frame that the pixels show, from 0; -1 none yet
+  FlicRect changed;  // the pixels the last decoded frame wrote
 
   // Back to the first frame (nothing decoded yet).
   void rewind();

@@ -118,21 +118,22 @@ void FlicPlayer::start() {
 }
 
 bool FlicPlayer::frame_due(std::uint32_t simulated_ms) {
+  const std::uint32_t delay = frame_delay_ms(header_);
   if (screen_.fixed_rate()) {
     accumulated_ms_ += simulated_ms;
-    if (accumulated_ms_ < header_.speed_ms) return false;
-    accumulated_ms_ -= header_.speed_ms;
+    if (accumulated_ms_ < delay) return false;
+    accumulated_ms_ -= delay;
     return true;
   }
   // Free-running: wait out the rest of the frame's time; what was late carries over to the next.
   std::uint64_t now = screen_.now_ms();
   std::uint64_t spent = now - last_ms_ + accumulated_ms_;
-  if (spent < header_.speed_ms) {
-    screen_.sleep_ms(static_cast<std::uint32_t>(header_.speed_ms - spent));
+  if (spent < delay) {
+    screen_.sleep_ms(static_cast<std::uint32_t>(delay - spent));
     now = screen_.now_ms();
-    spent = std::max<std::uint64_t>(now - last_ms_ + accumulated_ms_, header_.speed_ms);
+    spent = std::max<std::uint64_t>(now - last_ms_ + accumulated_ms_, delay);
   }
-  accumulated_ms_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(spent - header_.speed_ms, 0xFFFFFFFFu));
+  accumulated_ms_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(spent - delay, 0xFFFFFFFFu));
   last_ms_ = now;
   return true;
 }

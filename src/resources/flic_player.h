@@ -27,7 +27,8 @@ class FlicScreen {
   virtual void set_palette(const std::array<std::uint8_t, 768>& colours) = 0;
   virtual std::array<std::uint8_t, 768> palette() = 0;
   virtual void present() = 0;
-  // The engine clock in milliseconds (in a demo replay, the recorded one) and a wait on it.
+  // The engine clock in milliseconds (in a demo replay, the recorded one) and a wait on it, during
+  // which the window stays serviced.
   virtual std::uint64_t now_ms() = 0;
   virtual void sleep_ms(std::uint32_t ms) = 0;
   // The deterministic clock runs: frames are timed by the simulated milliseconds of each frame.
@@ -40,6 +41,12 @@ class FlicScreen {
 // The 320 x 200 mode the player draws in.
 inline constexpr int kFlicModeWidth = 320;
 inline constexpr int kFlicModeHeight = 200;
+
+// The longest a frame is shown: a header's speed may say up to 49 days, which no animation means.
+inline constexpr std::uint32_t kFlicMaxFrameDelayMs = 1000;
+inline std::uint32_t frame_delay_ms(const FlicHeader& header) {
+  return header.speed_ms < kFlicMaxFrameDelayMs ? header.speed_ms : kFlicMaxFrameDelayMs;
+}
 
 enum class FlicPhase : std::uint8_t { idle, requested, playing, ending };
 

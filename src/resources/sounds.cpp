@@ -26,6 +26,9 @@ struct WaveFormat {
   int block = 0;  // bytes per frame
 };
 
+constexpr const char* kTooLong =
+    "it is too long to be held in memory (more than 3 minutes 10 seconds once converted to 44.1 kHz stereo)";
+
 SoundDecode refuse(const char* why) { return SoundDecode{nullptr, why}; }
 
 // One sample of `bits` at p as a float in -1..1.
@@ -52,10 +55,15 @@ float sample_at(const std::uint8_t* p, const WaveFormat& f) {
 
 }  // namespace
 
+std::uint64_t converted_frames(std::uint64_t frames, int rate) {
+  if (rate == kMixRate || rate <= 0) return frames;
+  return (frames * kMixRate + static_cast<std::uint64_t>(rate) - 1) / static_cast<std::uint64_t>(rate);
+}
+
 std::vector<float> resample_stereo(std::span<const float> stereo, int rate) {
   const std::size_t in_frames = stereo.size() / 2;
   if (rate == kMixRate || in_frames == 0 || rate <= 0) return {stereo.begin(), stereo.begin() + static_cast<std::ptrdiff_t>(in_frames * 2)};
-  const std::size_t out_frames = static_cast<std::size_t>((static_cast<std::uint64_t>(in_frames) * kMixRate + rate - 1) / rate);
+  const std::size_t out_frames = static_cast<std::size_t>(converted_frames(in_frames, rate));
   std::vector<float> out(out_frames * 2);
   const double step = static_cast<double>(rate) / kMixRate;
   for (std::size_t i = 0; i < out_frames; ++i) {
@@ -111,17 +119,37 @@ SoundDecode decode_wav(std::span<const std::uint8_t> bytes) {
   const std::size_t frames = data.size() / static_cast<std::size_t>(f.block);
   if (frames == 0) return refuse("it holds no samples");
 
-  std::vector<float> stereo(frames * 2);
-  for (std::size_t i = 0; i < frames; ++i) {
+  // The size after conversion is known before anything is allocated: a small file at a low rate
+  // would otherwise grow hundreds of times over.
+  const std::uint64_t converted = converted_frames(frames, f.rate);
+  if (converted > kMaxSoundFrames) return refuse(kTooLong);
+
+  // Converted straight from the file's samples, so no copy at the file's own rate is made.
+  auto frame_at = [&](std::size_t i, float& left, float& right) {
     const std::uint8_t* frame = data.data() + i * static_cast<std::size_t>(f.block);
-    const float left = sample_at(frame, f);
-    const float right = f.channels > 1 ? sample_at(frame + bytes_per_sample, f) : left;
-    stereo[2 * i] = left;
-    stereo[2 * i + 1] = right;
+    left = sample_at(frame, f);
+    right = f.channels > 1 ? sample_at(frame + bytes_per_sample, f) : left;
+  };
+  std::vector<float> stereo(static_cast<std::size_t>(converted) * 2);
+  if (f.rate == kMixRate) {
+    for (std::size_t i = 0; i < frames; ++i) frame_at(i, stereo[2 * i], stereo[2 * i + 1]);
+  } else {
+    const double step = static_cast<double>(f.rate) / kMixRate;
+    for (std::size_t i = 0; i < converted; ++i) {
+      const double at = static_cast<double>(i) * step;
+      const std::size_t a = std::min(static_cast<std::size_t>(at), frames - 1);
+      const std::size_t b = std::min(a + 1, frames - 1);
+      const float t = static_cast<float>(at - static_cast<double>(a));
+      float al, ar, bl, br;
+      frame_at(a, al, ar);
+      frame_at(b, bl, br);
+      stereo[2 * i] = al + (bl - al) * t;
+      stereo[2 * i + 1] = ar + (br - ar) * t;
+    }
   }
   auto sound = std::make_shared<SoundData>();
   sound->type = SoundData::Type::sampled;
-  sound->sampled.samples = f.rate == kMixRate ? std::move(stereo) : resample_stereo(stereo, f.rate);
+  sound->sampled.samples = std::move(stereo);
   sound->file_length = bytes.size();
   return SoundDecode{std::move(sound), {}};
 }

@@ -18,6 +18,11 @@ namespace orbek::resources {
 // Every sampled sound is converted once to the mixer's format: interleaved stereo floats at this rate.
 inline constexpr int kMixRate = 44100;
 
+// The longest sound held in memory, in frames after conversion: 64 MiB of samples, 3 minutes 10
+// seconds. Effects are seconds long and music is MIDI or a CD track, so only a file made to exhaust
+// memory (a few megabytes of 8-bit mono at 1 kHz grow 350 times) comes near it.
+inline constexpr std::uint64_t kMaxSoundFrames = (std::uint64_t{64} << 20) / (2 * sizeof(float));
+
 // Decoded samples in the mixer's format.
 struct SampledSound {
   std::vector<float> samples;  // left, right, left, right ...
@@ -41,9 +46,13 @@ struct SoundDecode {
 };
 
 // A RIFF WAVE file: PCM of 8, 16, 24 or 32 bits or 32-bit floats, one or more channels (mono plays on
-// both sides; of more than two, the first two are kept), any rate (converted to kMixRate). A file that
-// ends inside its sample data is refused, so a damaged sound is named at load instead of clicking.
+// both sides; of more than two, the first two are kept), any rate (converted to kMixRate), at most
+// kMaxSoundFrames once converted. A file that ends inside its sample data is refused, so a damaged
+// sound is named at load instead of clicking.
 SoundDecode decode_wav(std::span<const std::uint8_t> bytes);
+
+// How many frames `frames` at `rate` become at kMixRate.
+std::uint64_t converted_frames(std::uint64_t frames, int rate);
 
 // Interleaved stereo at `rate` to kMixRate by linear interpolation (the family's sounds are 11 or
 // 22 kHz effects, for which this is transparent).

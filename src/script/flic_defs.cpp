@@ -1,18 +1,31 @@
 #include "script/flic_defs.h"
 
+#include <algorithm>
+
 #include "script/world_records.h"
 
 namespace orbek::script {
 namespace {
 
-// The animation's picture (rows from the top) into the engine's column layout (columns from the left,
-// each from its bottom pixel up).
+// What the last frame wrote of the animation's picture (rows from the top) into the engine's column
+// layout (columns from the left, each from its bottom pixel up). Only the changed rectangle is turned,
+// so a large animation that changes a little costs a little; it goes in tiles, so that the reads of
+// rows and the writes of columns both stay within a few cache lines.
 void copy_to_picture(const resources::FlicAnimation& a, Picture& picture) {
-  const int w = a.header.width, h = a.header.height;
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* src = a.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-    std::uint8_t* column_row = picture.pixels.data() + static_cast<std::size_t>(h - 1 - y);
-    for (int x = 0; x < w; ++x) column_row[static_cast<std::size_t>(x) * static_cast<std::size_t>(h)] = src[x];
+  const resources::FlicRect r = a.changed;
+  if (r.empty()) return;
+  const std::size_t w = static_cast<std::size_t>(a.header.width), h = static_cast<std::size_t>(a.header.height);
+  constexpr int kTile = 64;
+  for (int ty = r.y0; ty < r.y1; ty += kTile) {
+    const int y_end = std::min(ty + kTile, r.y1);
+    for (int tx = r.x0; tx < r.x1; tx += kTile) {
+      const int x_end = std::min(tx + kTile, r.x1);
+      for (int y = ty; y < y_end; ++y) {
+        const std::uint8_t* src = a.pixels.data() + static_cast<std::size_t>(y) * w;
+        std::uint8_t* column_row = picture.pixels.data() + (h - 1 - static_cast<std::size_t>(y));
+        for (int x = tx; x < x_end; ++x) column_row[static_cast<std::size_t>(x) * h] = src[x];
+      }
+    }
   }
 }
 

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "app/program.h"
 #include "resources/sound_builders.h"
+#include "soundfont/sf2_writer.h"
 
 namespace orbek::testing {
 namespace {
@@ -292,11 +294,159 @@ TEST_F(AudioProgram, AThingToThePlayersLeftIsHeardOnTheLeftAndFadesWithDistance)
   EXPECT_NEAR(level(h, 42, 78, false), 0, 0.01);
 }
 
+// A sound file that would take more memory than any sound may once converted is refused at its line,
+// before anything is allocated: two hundred thousand bytes of 8-bit mono at 1 kHz would become 70 MB.
+TEST_F(AudioProgram, AWavThatGrowsPastTheLimitWhenConvertedIsRefusedAtItsLine) {
+  const Bytes wav = wav_file(1, 1000, 8, Bytes(200'000, 128));
+  game.write("LONG.WAV", std::string(wav.begin(), wav.end()));
+  game.write("sound.wdl", "\nSOUND long, <LONG.WAV>;\n");
+  const ProgramRun r = run("", 5);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.err.find("orbek: sound file LONG.WAV cannot be played: it is too long to be held in memory"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Rodiroz failed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("sound.wdl line 2"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace orbek::testing
 
 namespace orbek::testing {
 namespace {
+
+// The program run in a mount namespace of its own where the system's SoundFont folders are empty, so
+// that only the SoundFonts the test names can be found. Null when the namespace cannot be had.
+std::optional<ProgramRun> run_without_system_soundfonts(const DemoCopy& game, const std::string& soundfont,
+                                                        const std::string& words) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0) return std::nullopt;
+  const std::filesystem::path empty = game.folder() / "empty";
+  std::filesystem::create_directories(empty);
+  std::string hide;
+  for (const char* folder : {"/usr/share/sounds/sf2", "/usr/share/soundfonts"})
+    if (std::filesystem::is_directory(folder)) hide += "mount --bind '" + empty.string() + "' " + folder + " && ";
+  const std::string command = "cd '" + game.folder().string() + "' && ORBEK_SOUNDFONT='" + soundfont +
+                              "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy unshare -rm sh -c \"" + hide +
+                              "exec timeout -s KILL 60 '" ORBEK_BINARY_DIR "/src/app/orbek' " + words + "\" 2>&1 >/dev/null";
+  ProgramRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.err.append(buffer, n);
+  const int status = pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// No SoundFont anywhere, and ORBEK_SOUNDFONT naming one that is not there: the game with its MUSIC
+// starts all the same, with music on and with it switched off, and says once why the music is silent.
+TEST_F(AudioProgram, WithoutAnySoundFontAGameWithMusicStartsAndSaysWhyItIsSilent) {
+  game.write("sound.wdl",
+             "MUSIC tune, <TUNE.MID>;\n"
+             "ACTION music { SET MUSIC_VOL, 1.0; PLAY_SONG tune, 1.0; }\n"
+             "IF_START music;\n");
+  const std::string missing = (game.folder() / "GONE.SF2").string();
+  for (const char* extra : {"", "-OM"}) {
+    const std::optional<ProgramRun> r =
+        run_without_system_soundfonts(game, missing, std::string("DEMO.WDL --headless --frames=10 ") + extra);
+    if (!r) GTEST_SKIP() << "no mount namespace to hide the system's SoundFonts in";
+    ASSERT_EQ(r->exit_code, 0) << r->err;
+    EXPECT_EQ(r->err.find("Rodiroz failed"), std::string::npos) << extra << r->err;
+    EXPECT_NE(r->err.find("Initializing nexus"), std::string::npos) << extra << r->err;
+    const bool music_on = *extra == 0;
+    EXPECT_EQ(count(r->err, "ORBEK_SOUNDFONT names " + missing + ", which cannot be loaded"), music_on ? 1u : 0u)
+        << extra << r->err;
+    EXPECT_EQ(count(r->err, "Music plays silently"), music_on ? 1u : 0u) << extra << r->err;
+  }
+}
+
+// ORBEK_SOUNDFONT naming a missing file is said, and the music comes from the SoundFont found next.
+TEST_F(AudioProgram, AMissingSoundFontNamedByTheEnvironmentIsSaidAndAnotherUsed) {
+  if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2")) GTEST_SKIP() << "no SoundFont";
+  const std::string missing = (game.folder() / "GONE.SF2").string();
+  const ProgramRun r = run_orbek(game.folder(), "DEMO.WDL --headless --frames=3", "ORBEK_SOUNDFONT='" + missing + "'");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("orbek: ORBEK_SOUNDFONT names " + missing + ", which cannot be loaded as a SoundFont; using "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("FluidSynth activated for music"), std::string::npos) << r.err;
+}
+
+// The peak memory of a run in kilobytes, as /usr/bin/time measures it; -1 without the tool.
+long peak_kb(const DemoCopy& game, const std::string& environment, const std::string& words) {
+  if (!std::filesystem::exists("/usr/bin/time")) return -1;
+  const std::string command = "cd '" + game.folder().string() + "' && " + environment +
+                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy /usr/bin/time -f 'peak %M' '" ORBEK_BINARY_DIR
+                              "/src/app/orbek' " + words + " 2>&1 >/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  std::string err;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) err.append(buffer, n);
+  pclose(pipe);
+  const std::size_t at = err.rfind("peak ");
+  return at == std::string::npos ? -1 : std::atol(err.c_str() + at + 5);
+}
+
+// A large SoundFont costs at start-up only what the game's songs play: its other presets' samples stay
+// on disk. The demo's tune selects programs 32 and 73 besides the first program and the drum kit, so a
+// run with the 28 MB SoundFont of 80 programs takes hardly more memory than one with two programs.
+TEST_F(AudioProgram, ALargeSoundFontIsReadOnlyForThePresetsTheSongsUse) {
+  tools::SoundFontPlan big;
+  big.programs = 80;
+  big.sample_seconds = 4;
+  const std::vector<std::uint8_t> large = tools::write_soundfont(big);
+  tools::SoundFontPlan little;
+  little.programs = 2;
+  little.sample_seconds = 4;
+  const std::vector<std::uint8_t> small = tools::write_soundfont(little);
+  game.write("BIG.SF2", std::string(large.begin(), large.end()));
+  game.write("SMALL.SF2", std::string(small.begin(), small.end()));
+  const std::string words = "DEMO.WDL --headless --frames=20";
+  const long with_large = peak_kb(game, "ORBEK_SOUNDFONT=BIG.SF2", words);
+  const long with_small = peak_kb(game, "ORBEK_SOUNDFONT=SMALL.SF2", words);
+  if (with_large < 0 || with_small < 0) GTEST_SKIP() << "no /usr/bin/time";
+  const long file_kb = static_cast<long>(large.size() / 1024);
+  EXPECT_LT(with_large - with_small, file_kb / 8) << with_large << " KB against " << with_small << " KB";
+}
+
+// The programs a song selects are read when the song loads: its first note, at half a second, sounds
+// on its sample, with a program that no song had selected before.
+TEST_F(AudioProgram, ASongsFirstNoteSoundsOnItsTickWithALazySoundFont) {
+  tools::SoundFontPlan plan;
+  plan.programs = 48;
+  plan.sample_seconds = 2;
+  const std::vector<std::uint8_t> sf2 = tools::write_soundfont(plan);
+  game.write("TONES.SF2", std::string(sf2.begin(), sf2.end()));
+  Bytes track = {0x00, 0xC0, 41};
+  put_vlq(track, 96);  // half a second at 120 bpm with 96 ticks a quarter
+  track.insert(track.end(), {0x90, 60, 110});
+  put_vlq(track, 96);
+  track.insert(track.end(), {0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00});
+  const Bytes midi = midi_file(0, 96, {track});
+  game.write("LATE.MID", std::string(midi.begin(), midi.end()));
+  sound_script(
+      "MUSIC late, <LATE.MID>;\n"
+      "ACTION music { SET MUSIC_VOL, 1.0; PLAY_SONG late, 1.0; }\n"
+      "IF_START music;\n");
+  const ProgramRun r = run_orbek(game.folder(), "DEMO.WDL --headless -SIMHZ32 --frames=40 --audio-out=heard.wav",
+                                 "ORBEK_SOUNDFONT=TONES.SF2");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const Heard h = hear(game, "heard.wav");
+  ASSERT_TRUE(h.ok) << r.err;
+  const std::size_t onset = h.onset();
+  ASSERT_GE(onset, 22050u) << r.err;
+  // The tone rises from nothing over its attack of a millisecond, so its first samples round to 0.
+  bool on_a_tick = false;
+  for (int k = 0; k < 3; ++k) on_a_tick = on_a_tick || (onset >= 22050 + tick_start(k) && onset < 22050 + tick_start(k) + 44);
+  EXPECT_TRUE(on_a_tick) << "the note began at sample " << onset;
+}
 
 // Footsteps: a floor texture's sound plays when the player starts walking and at every walk period
 // after; standing still is silent. The hall's floor is given a texture with the beep as its sound by

@@ -54,6 +54,35 @@ TEST(Check, EveryActionErrorIsListedWithItsFileAndLine) {
   EXPECT_FALSE(has(play, "Building the level")) << play.err;
 }
 
+// The check reads every sound file a start reads, though it opens no device: a damaged WAV or MIDI
+// file is listed at its line, as the start stops at it.
+TEST(Check, ADamagedSoundFileIsListedAtItsLine) {
+  const DemoCopy game("check-sounds");
+  std::string noise;
+  for (int i = 0; i < 4096; ++i) noise.push_back(static_cast<char>((i * 7919 + 13) >> 3));
+  struct Case {
+    const char* keyword;
+    const char* file;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"SOUND", "NOISE.WAV", "not a RIFF WAVE file"}, Case{"MUSIC", "NOISE.MID", "MThd"}}) {
+    game.write(c.file, noise);
+    game.write("sound.wdl", std::string("# a damaged sound\n") + c.keyword + " noise, <" + c.file + ">;\n");
+    const ProgramRun run = game.run("--check DEMO.WDL");
+    EXPECT_EQ(run.exit_code, 1) << c.file << run.err;
+    EXPECT_TRUE(has(run, std::string("orbek: sound file ") + c.file + " cannot be played: ")) << run.err;
+    EXPECT_TRUE(has(run, c.reason)) << run.err;
+    EXPECT_TRUE(has(run, std::string("orbek: check: sound.wdl line 2: ") + c.keyword + " noise")) << run.err;
+    EXPECT_TRUE(has(run, "orbek: check: 1 error in DEMO.WDL\n")) << run.err;
+
+    const ProgramRun play = game.run("DEMO.WDL --headless --frames=3");
+    EXPECT_TRUE(has(play, "Rodiroz failed")) << c.file << play.err;
+  }
+  // Sound switched off by option is not read by the start, nor by the check.
+  const ProgramRun quiet = game.run("--check DEMO.WDL -OS -OM");
+  EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
+}
+
 TEST(Check, UsageErrorsEndWithCodeTwo) {
   const ProgramRun none = orbek::testing::run_orbek(ORBEK_BINARY_DIR "/games/demo", "--check");
   EXPECT_EQ(none.exit_code, 2) << none.err;

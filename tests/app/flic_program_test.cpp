@@ -15,6 +15,7 @@
 
 #include "app/frame_png.h"
 #include "app/program.h"
+#include "flic/flic_writer.h"
 #include "core/sha256.h"
 
 namespace {
@@ -87,6 +88,34 @@ TEST(FlicProgram, AnActionStopsTheIntroByItsFrameNumber) {
   const Frame after = shot(game, "-d INTRO --headless --frames=10", "stopped");
   EXPECT_EQ(after.width, 640);
   EXPECT_EQ(after.height, 480);
+}
+
+// An animation whose header asks for 49 days a frame, played in a window on the system clock: each
+// frame waits a second at most, and the window is serviced meanwhile, so SIGTERM (which SDL turns into
+// a quit request) ends the game while a frame waits, as it would any other time.
+TEST(FlicProgram, AGameWaitingOnAFlicFrameEndsOnSigterm) {
+  const DemoCopy game("flic-slow");
+  orbek::tools::FlicWriter writer(orbek::tools::FlicFormat::flc, 32, 32, 0xFFFFFFFFu);
+  orbek::tools::FlicColours colours{};
+  for (int f = 0; f < 200; ++f)
+    writer.add_frame(orbek::tools::FlicPixels(32 * 32, static_cast<std::uint8_t>(f)), colours);
+  const orbek::tools::FlicBytes slow = writer.finish();
+  game.write("SLOW.FLC", std::string(slow.begin(), slow.end()));
+  game.append("DEMO.WDL", "\nACTION play_slow { PLAY_FLICFILE \"SLOW.FLC\"; }\nIF_START play_slow;\n");
+  // The signal comes once the start-up's three-second pause is over and the animation plays; the
+  // run's exit code is the program's own.
+  const std::string command = "cd '" + game.folder().string() +
+                              "' && { SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 60 '" ORBEK_BINARY_DIR
+                              "/src/app/orbek' DEMO.WDL -WND 2>&1 >/dev/null & pid=$!; sleep 6; kill -TERM $pid; wait $pid; }";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string err;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) err.append(buffer, n);
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status)) << err;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "killed after a minute of waiting on the frame\n" << err;
+  EXPECT_NE(err.find("Initializing nexus"), std::string::npos) << err;
 }
 
 // PLAY_FLICFILE streams a file: the 64 x 64 animation is centred in the 320 x 200 mode, on black.

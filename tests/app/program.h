@@ -20,9 +20,11 @@ struct ProgramRun {
 
 // A run that has not ended after a minute is killed (exit code -1), so a hang fails its test instead of
 // stopping the suite.
-inline ProgramRun run_orbek(const std::filesystem::path& folder, const std::string& words) {
-  const std::string command = "cd '" + folder.string() +
-                              "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 60 '" ORBEK_BINARY_DIR
+// `environment` goes before the program's name: "NAME=value ...".
+inline ProgramRun run_orbek(const std::filesystem::path& folder, const std::string& words,
+                            const std::string& environment = "") {
+  const std::string command = "cd '" + folder.string() + "' && " + environment +
+                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 60 '" ORBEK_BINARY_DIR
                               "/src/app/orbek' " + words + " 2>&1 >/dev/null";
   ProgramRun run;
   FILE* pipe = popen(command.c_str(), "r");

@@ -21,7 +21,7 @@ using orbek::tools::FlicWriter;
 class MemoryScreen final : public FlicScreen {
  public:
   MemoryScreen(int w, int h) { set_plane_size(w, h); }
-  FlicCanvas canvas() override { return FlicCanvas{pixels.data(), width, height, width, 0, 0}; }
+  FlicCanvas canvas() override { return FlicCanvas{pixels.data(), width, height, width, 0, 0, {}}; }
   bool set_plane_size(int w, int h) override {
     width = w;
     height = h;
@@ -129,6 +129,32 @@ TEST_F(PlayerFixture, AFliOfSpeed5PlaysAFrameEvery71Ms) {
   player.step(0);
   EXPECT_EQ(player.frames_shown(), 1);
   EXPECT_EQ(screen.clock_ms - started, 71u);
+}
+
+// A header's speed may say 49 days; a frame is shown for a second at most, whichever clock times it.
+TEST_F(PlayerFixture, AFrameWaitsASecondAtMostWhateverTheSpeedSays) {
+  open(solid_frames(FlicFormat::flc, 64, 40, 3, 0xFFFFFFFFu));
+  EXPECT_EQ(animation.header.speed_ms, 0xFFFFFFFFu);
+  struct Case {
+    bool fixed;
+    std::uint32_t step_ms;
+  };
+  for (const Case c : {Case{true, 100}, Case{false, 0}}) {
+    screen.fixed = c.fixed;
+    player.play(animation);
+    ASSERT_TRUE(player.step(0));
+    const std::uint64_t started = screen.clock_ms;
+    std::uint64_t simulated = 0;
+    for (int i = 0; i < 100 && player.frames_shown() < 2; ++i) {
+      player.step(c.step_ms);
+      simulated += c.step_ms;
+    }
+    EXPECT_EQ(player.frames_shown(), 2) << (c.fixed ? "fixed rate" : "free-running");
+    EXPECT_EQ(simulated + (screen.clock_ms - started), 2 * kFlicMaxFrameDelayMs)
+        << (c.fixed ? "fixed rate" : "free-running");
+    player.stop();
+    player.step(0);
+  }
 }
 
 TEST_F(PlayerFixture, AGameIn640x480ReturnsTo640x480WithItsPalette) {

@@ -217,7 +217,7 @@ struct GuardedCanvas {
     return static_cast<std::size_t>((y + kGuard) * (width + 2 * kGuard) + x + kGuard);
   }
   FlicCanvas canvas(int origin_x, int origin_y) {
-    return FlicCanvas{memory.data() + index(0, 0), width, height, width + 2 * kGuard, origin_x, origin_y};
+    return FlicCanvas{memory.data() + index(0, 0), width, height, width + 2 * kGuard, origin_x, origin_y, {}};
   }
   bool guard_intact() const {
     for (int y = -kGuard; y < height + kGuard; ++y)

@@ -80,6 +80,27 @@ TEST(Wav, DamagedFilesAreRefusedWithAReason) {
   }
 }
 
+// What a sound becomes once converted is bounded before anything is allocated: 8-bit mono at a
+// quarter of the mix rate grows 32 times, so 2 MiB of it is exactly the limit and a byte more is over.
+TEST(Wav, ASoundLongerThanTheLimitOnceConvertedIsRefused) {
+  constexpr std::size_t kAtLimit = kMaxSoundFrames / 4;
+  struct Case {
+    std::size_t bytes;
+    bool plays;
+  };
+  for (const Case c : {Case{kAtLimit, true}, Case{kAtLimit + 1, false}}) {
+    const SoundDecode d = decode_wav(wav_file(1, kMixRate / 4, 8, Bytes(c.bytes, 200)));
+    EXPECT_EQ(static_cast<bool>(d.sound), c.plays) << c.bytes << " bytes: " << d.error;
+    if (c.plays) {
+      ASSERT_TRUE(d.sound);
+      EXPECT_EQ(d.sound->sampled.frames(), kMaxSoundFrames);
+      EXPECT_FLOAT_EQ(d.sound->sampled.samples.back(), (200 - 128) / 128.0f);
+    } else {
+      EXPECT_NE(d.error.find("too long"), std::string::npos) << d.error;
+    }
+  }
+}
+
 TEST(SoundFileKind, ByTheExtensionAfterTheFirstPoint) {
   EXPECT_EQ(sound_file_kind("step.wav", false), SoundFileKind::sampled);
   EXPECT_EQ(sound_file_kind("DOOR.WEX", false), SoundFileKind::sampled);

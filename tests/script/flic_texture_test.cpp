@@ -2,6 +2,8 @@
 // showing the FLIC's picture, and the restart and frame steps that decode into it.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "flic/flic_writer.h"
 #include "script/world_records.h"
 #include "script_fixture.h"
@@ -66,6 +68,50 @@ TEST_F(FlicTexture, ShowingAFrameDecodesTheNextOneOnlyForward) {
   EXPECT_EQ(shown(), 0);
   show_flic_texture_frame(*texture, 1);
   EXPECT_EQ(shown(), 1);
+}
+
+// Only what a frame wrote is turned into the texture's columns; the picture still matches the whole
+// animation frame after frames that change a pixel, nothing, or everything.
+TEST(FlicTextureFrames, OnlyTheChangedRectangleIsCopiedAndThePictureStaysWhole) {
+  constexpr int kW = 40, kH = 24;
+  tools::FlicPixels base(kW * kH);
+  for (std::size_t i = 0; i < base.size(); ++i) base[i] = static_cast<std::uint8_t>(1 + i % 200);
+  tools::FlicPixels one = base;
+  one[static_cast<std::size_t>(17 * kW + 29)] = 250;
+  struct Frame {
+    tools::FlicPixels pixels;
+    tools::FrameCoding coding;
+    resources::FlicRect changed;
+  };
+  const Frame frames[] = {
+      {base, tools::FrameCoding::byte_run, {0, 0, kW, kH}},
+      {one, tools::FrameCoding::byte_delta, {29, 17, 30, 18}},
+      {one, tools::FrameCoding::byte_delta, {}},
+      {tools::FlicPixels(kW * kH, 0), tools::FrameCoding::black, {0, 0, kW, kH}},
+  };
+  tools::FlicWriter writer(tools::FlicFormat::flc, kW, kH, 40);
+  for (const Frame& fr : frames) writer.add_frame(fr.pixels, tools::FlicColours{}, fr.coding);
+  ScriptFixture f;
+  f.files.add("movie.flc", writer.finish());
+  ASSERT_EQ(f.parse("FLIC movie, <movie.flc>; TEXTURE screen { FLIC movie; DELAY 1; }"), Result::done);
+  Texture* texture = f.get<Texture>("screen", Kind::texture);
+  Flic* flic = f.get<Flic>("movie", Kind::flic);
+  ASSERT_TRUE(texture && flic);
+  restart_flic_texture(*texture);
+  for (int n = 0; n < 4; ++n) {
+    if (n > 0) show_flic_texture_frame(*texture, n);
+    const resources::FlicRect& r = flic->animation.changed;
+    const resources::FlicRect& want = frames[n].changed;
+    if (want.empty()) {
+      EXPECT_TRUE(r.empty()) << "frame " << n;
+    } else {
+      EXPECT_EQ(std::tie(r.x0, r.y0, r.x1, r.y1), std::tie(want.x0, want.y0, want.x1, want.y1)) << "frame " << n;
+    }
+    const Picture& p = flic->picture.picture;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        ASSERT_EQ(p.at(x, y), frames[n].pixels[static_cast<std::size_t>(y * kW + x)]) << "frame " << n << " at " << x << "," << y;
+  }
 }
 
 TEST(FlicDeclaration, AFileWithABadHeaderIsAnErrorOfTheDeclaringLine) {
