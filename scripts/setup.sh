@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # toolchain and test tools
   build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev valgrind strace
+  libgtest-dev libgmock-dev libbenchmark-dev valgrind strace time
   # crash reports name code locations with elfutils' libdw
   libdw-dev
   # runtime libraries
