@@ -283,6 +283,8 @@ OutputStream& OutputStream::operator=(OutputStream&& other) noexcept {
 
 OutputStream::~OutputStream() { (void)close(); }
 
+bool OutputStream::seekable() const { return is_open() && ::lseek(fd_.get(), 0, SEEK_CUR) >= 0; }
+
 void OutputStream::write(std::span<const std::uint8_t> bytes) {
   if (!good()) return;
   if (buffer_.size() + bytes.size() > kStreamBuffer && !flush()) return;

@@ -112,6 +112,8 @@ class OutputStream {
   // False once any write failed (or the file never opened).
   bool good() const { return is_open() && !error_; }
   const std::error_code& error() const { return error_; }
+  // A pipe or a terminal cannot be written at an offset.
+  bool seekable() const;
 
   void write(std::span<const std::uint8_t> bytes);
   void write(std::string_view text);
