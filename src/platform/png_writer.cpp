@@ -61,8 +61,8 @@ Result write_png(const char* path, int width, int height, const std::uint32_t* a
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (const resources::WriteResult written = resources::replace_file(path, encoded); !written.written()) {
-    core::console_print("orbek: the picture %s %s\n", path, written.message().c_str());
+  if (!resources::replace_file(path, encoded).written()) {
+    core::console_print("orbek: cannot write %s\n", path);
     return Result::failed;
   }
   return Result::done;
