@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "core/console.h"
+
 namespace orbek::actions {
 
 std::string numbered_file_name(std::string_view base, Fixed number, std::string_view extension) {
@@ -45,14 +47,30 @@ bool FileRules::prepare_folder(bool create) const {
 }
 
 bool PrintFile::open(const std::filesystem::path& path, bool append) {
-  file_.reset(std::fopen(path.string().c_str(), append ? "ab+" : "w"));
-  return file_ != nullptr;
+  close();
+  path_ = path.string();
+  reported_ = false;
+  file_ = resources::OutputStream(path_, append ? resources::OutputStream::Start::after_old_content
+                                                : resources::OutputStream::Start::empty);
+  if (!file_.is_open()) report("cannot be opened");
+  return file_.is_open();
 }
 
 void PrintFile::write(std::string_view text) {
-  if (!file_) return;
-  std::fwrite(text.data(), 1, text.size(), file_.get());
-  std::fflush(file_.get());
+  if (!file_.good()) return;
+  file_.write(text);
+  if (!file_.flush()) report("cannot be written");
+}
+
+void PrintFile::close() {
+  if (file_.is_open() && file_.close()) report("cannot be written");
+  file_ = resources::OutputStream();
+}
+
+void PrintFile::report(const char* what) {
+  if (reported_) return;
+  reported_ = true;
+  core::console_print("\norbek: the print file %s %s: %s\n", path_.c_str(), what, file_.error().message().c_str());
 }
 
 }  // namespace orbek::actions

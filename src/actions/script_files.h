@@ -3,13 +3,12 @@
 // folder before it is opened.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/fixed.h"
+#include "resources/file_io.h"
 
 namespace orbek::actions {
 
@@ -37,20 +36,23 @@ struct FileRules {
 };
 
 // The print file of PRINTFILE, PRINT_STRING and PRINT_VALUE: open until the next PRINTFILE or the end
-// of the run. Every write is flushed, so a run that ends abruptly keeps what it printed.
+// of the run. Every write is flushed, so a run that ends abruptly keeps what it printed. A file that
+// cannot be opened or written (a full disk, a file-size limit) is named once on the console; the
+// script goes on, its printing lost.
 class PrintFile {
  public:
   // Closes the open file and opens `path` for appending or rewriting; false when it cannot be opened.
   bool open(const std::filesystem::path& path, bool append);
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return file_.is_open(); }
   void write(std::string_view text);
-  void close() { file_.reset(); }
+  void close();
 
  private:
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Closer> file_;
+  void report(const char* what);
+
+  resources::OutputStream file_;
+  std::string path_;
+  bool reported_ = false;
 };
 
 struct ScriptFiles {

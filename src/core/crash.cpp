@@ -302,6 +302,9 @@ void install_crash_filter(const ErrorLog* log) {
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
   sigemptyset(&action.sa_mask);
   for (int sig : kSignals) sigaction(sig, &action, nullptr);
+  // A file-size limit (ulimit -f) is no crash: ignored, it makes the write that would pass it fail with
+  // EFBIG, and the writer reports a failed save, screenshot or recording while the game goes on.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace orbek::core

@@ -21,7 +21,8 @@ struct CrashInfo {
 };
 
 // Installs the handlers (on an alternate signal stack, so a stack overflow is reported too). Safe to
-// call again; the last log given is the one the report lists.
+// call again; the last log given is the one the report lists. SIGXFSZ is ignored from then on, so that
+// a write past a file-size limit fails with EFBIG instead of ending the program.
 void install_crash_filter(const ErrorLog* log);
 // The log the report reads (nullptr: none), e.g. when the engine state goes away.
 void set_crash_log(const ErrorLog* log);

@@ -25,8 +25,9 @@ class Output {
 // Null when the device cannot open; `name` then stays empty.
 std::unique_ptr<Output> open_sdl_mixer(Audio& audio, std::string& name);
 
-// A 16-bit stereo WAV file at the mix rate; its sizes are written when it closes. Null when the file
-// cannot be created.
+// A 16-bit stereo WAV file at the mix rate; its sizes are brought up to date every second of sound and
+// when it closes, and a failed write is reported once on the console. Null when the file cannot be
+// created.
 std::unique_ptr<Output> open_wav_file(const std::string& path);
 
 // FluidSynth with the first SoundFont of `candidates` that loads; null when none does.

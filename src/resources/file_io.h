@@ -65,12 +65,72 @@ class RandomAccessFile {
 std::unique_ptr<RandomAccessFile> open_random_access(std::string_view name);
 std::unique_ptr<RandomAccessFile> memory_file(std::vector<std::uint8_t> bytes);
 
-// Replaces the file `path` with `bytes` as a whole, for archives, converted maps and saved games. The
-// bytes go to a fresh temporary file beside it (a name nobody can prepare in advance), reach the disk
-// and only then take the name, so a full disk or a failed write leaves the old file as it was, and a
-// symbolic link already at `path` is replaced rather than followed. The new file gets the usual
-// permissions (0666 less the umask). A device or pipe at `path` (/dev/stdout) is written into instead.
-// Not for threads that may change the umask meanwhile.
-[[nodiscard]] std::error_code replace_file(const std::string& path, std::span<const std::uint8_t> bytes);
+// How a whole-file write ended, and at which step it failed.
+enum class [[nodiscard]] WriteStatus : std::uint8_t {
+  written,
+  not_created,  // no temporary file beside the target (missing folder, no permission)
+  not_written,  // the bytes did not all reach the disk (a full disk, a file-size limit)
+  not_renamed,  // the finished file could not take the target's name
+};
+
+struct [[nodiscard]] WriteResult {
+  WriteStatus status = WriteStatus::written;
+  std::error_code error;  // the system's reason for a failed step
+  bool written() const { return status == WriteStatus::written; }
+  // "cannot be created: <reason>" and the like, for the caller's message naming the file.
+  std::string message() const;
+};
+
+// Replaces the file `path` with `bytes` as a whole: saved games, settings, screenshots, archives and
+// converted maps. The bytes go to a fresh temporary file beside it (a name nobody can prepare in
+// advance), reach the disk and only then take the name, and the folder's new entry is synced too, so a
+// crash, a full disk or a failed write leaves the old file as it was, and a symbolic link already at
+// `path` is replaced rather than followed. The temporary file is removed whenever the write fails.
+// The new file gets the usual permissions (0666 less the umask). A device or named pipe at `path`
+// (/dev/null, a FIFO a reader waits on) is written into instead; a pipe that nobody reads refuses at
+// once rather than waiting. Not for threads that may change the umask meanwhile.
+WriteResult replace_file(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// A file written as it goes (print files, the --audio-out recording, traces): opened once, appended to,
+// closed at the end. Writes are buffered; the first failure (a full disk, a file-size limit, a pipe
+// whose reader left) is kept and every later write is dropped, so the owner can report it once.
+class OutputStream {
+ public:
+  enum class Start : std::uint8_t { empty, after_old_content };
+
+  OutputStream() = default;
+  // Opens `path` for writing, emptied or appended to; a named pipe nobody reads fails at once instead
+  // of waiting for a reader. Check `is_open` and `error`.
+  OutputStream(const std::string& path, Start start);
+  OutputStream(OutputStream&& other) noexcept = default;
+  OutputStream& operator=(OutputStream&& other) noexcept;
+  OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
+  ~OutputStream();
+
+  bool is_open() const { return static_cast<bool>(fd_); }
+  // False once any write failed (or the file never opened).
+  bool good() const { return is_open() && !error_; }
+  const std::error_code& error() const { return error_; }
+  // A pipe or a terminal cannot be written at an offset.
+  bool seekable() const;
+
+  void write(std::span<const std::uint8_t> bytes);
+  void write(std::string_view text);
+  void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Writes `bytes` at `offset` from the file's start without moving the end the stream appends at
+  // (the header of a recording kept up to date); everything buffered goes first. Only for a stream
+  // that started empty: a file opened to append to takes every write at its end.
+  void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  // Hands what is buffered to the system. False when a write has failed.
+  bool flush();
+  // Flushes and closes; the outcome of everything written (also a failed close).
+  std::error_code close();
+
+ private:
+  UniqueFd fd_;
+  std::vector<std::uint8_t> buffer_;
+  std::error_code error_;
+};
 
 }  // namespace orbek::resources

@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include "core/console.h"
+#include "resources/file_io.h"
+#include "world/entries.h"
 
 namespace orbek::saves {
 
@@ -789,6 +791,51 @@ void dataviews_chunk(Io& io) {
   }
 }
 
+// --- this program's own: DATABASE entries in the world ----------------------------------------------
+
+// The family's thirteen chunks have no place for which DATABASE entries BUILD and UNBUILD left in the
+// world, so a load would bring back a script that says the entries are out while they stand. This
+// program adds a chunk of its own after the thirteen, opened by a tag word, for every DATABASE in
+// declaration order: its entry count, then per entry whether it stands, where (x, y) and in which
+// region (-1: not looked up yet). A save without it (one written before it existed) loads as before
+// and leaves the entries as they stand.
+constexpr std::int32_t kBuiltEntriesTag = 0x0BE17001;
+
+void built_entries_chunk(Io& io, SaveContext& ctx) {
+  if (io.value(kBuiltEntriesTag) != kBuiltEntriesTag) {
+    io.fail("a chunk of a kind this program does not know");
+    return;
+  }
+  std::vector<script::Database*> databases;
+  for (const auto& o : io.model.list(Kind::database)) databases.push_back(static_cast<script::Database*>(o.get()));
+  const std::int32_t n = io.count(static_cast<std::int32_t>(databases.size()), 4);
+  if (io.ok() && n != static_cast<std::int32_t>(databases.size())) {
+    io.fail("DATABASEs of another game");
+    return;
+  }
+  std::vector<world::SavedEntry> saved;
+  for (script::Database* d : databases) {
+    if (!io.ok()) return;
+    const std::int32_t rows = io.count(static_cast<std::int32_t>(d->rows.size()), 4 * 4);
+    if (io.ok() && rows != static_cast<std::int32_t>(d->rows.size())) {
+      io.fail("the entries of DATABASE " + d->name + " of another game");
+      return;
+    }
+    for (script::DatabaseRow& row : d->rows) {
+      const script::BuiltPieces& p = row.built;
+      world::SavedEntry e{&row};
+      e.standing = io.value(p.linked ? 1 : 0) != 0;
+      e.x = io.value(p.x);
+      e.y = io.value(p.y);
+      e.region = static_cast<script::Region*>(io.target(p.region, Kind::region));
+      saved.push_back(e);
+    }
+  }
+  if (!io.applying() || !io.ok()) return;
+  world::WorldState* w = ctx.interpreter ? ctx.interpreter->host().world_state() : nullptr;
+  if (w) world::restore_entries(*w, saved);
+}
+
 // --- the images --------------------------------------------------------------------------------------
 
 using Chunk = void (*)(Io&, SaveContext&);
@@ -807,6 +854,10 @@ constexpr Chunk kGameChunks[] = {
     [](Io& io, SaveContext&) { strings_chunk(io); },
     [](Io& io, SaveContext&) { dataviews_chunk(io); },
 };
+// This program's own chunks after the family's, each opened by its tag; a save may end without them.
+constexpr Chunk kGameOwnChunks[] = {
+    [](Io& io, SaveContext& c) { built_entries_chunk(io, c); },
+};
 constexpr Chunk kInfoChunks[] = {
     [](Io& io, SaveContext&) { skills_chunk(io, true); },
     [](Io& io, SaveContext&) { bmaps_chunk(io); },
@@ -821,21 +872,22 @@ constexpr Chunk kMapChunks[] = {
     [](Io& io, SaveContext&) { dataviews_chunk(io); },
 };
 
-// The chunks and the end marker, as the map-change snapshot holds them.
-template <std::size_t N>
-void write_chunks(SaveContext& ctx, ImageWriter& w, const Chunk (&chunks)[N]) {
+using Chunks = std::span<const Chunk>;
+
+// The chunks, this program's own after them, and the end marker, as the map-change snapshot holds them.
+void write_chunks(SaveContext& ctx, ImageWriter& w, Chunks chunks, Chunks own = {}) {
   Io io(Mode::write, ctx.model, &w, nullptr);
   io.ctx = &ctx;
-  for (Chunk c : chunks) {
-    w.open_chunk();
-    c(io, ctx);
-    w.close_chunk();
-  }
+  for (Chunks list : {chunks, own})
+    for (Chunk c : list) {
+      w.open_chunk();
+      c(io, ctx);
+      w.close_chunk();
+    }
   w.word(kEndMarker);
 }
 
-template <std::size_t N>
-std::vector<std::uint8_t> write_image(SaveContext& ctx, bool game, const Chunk (&chunks)[N]) {
+std::vector<std::uint8_t> write_image(SaveContext& ctx, bool game, Chunks chunks, Chunks own = {}) {
   ImageWriter w;
   w.word(game ? kGameMagic : kInfoMagic);
   if (game) {
@@ -845,7 +897,7 @@ std::vector<std::uint8_t> write_image(SaveContext& ctx, bool game, const Chunk (
   }
   const std::size_t total_at = w.size();
   w.word(0);
-  write_chunks(ctx, w, chunks);
+  write_chunks(ctx, w, chunks, own);
   std::vector<std::uint8_t> image = w.take();
   // The total length: the buffer the family's writer allocated, its base plus each chunk and its
   // two words.
@@ -855,14 +907,19 @@ std::vector<std::uint8_t> write_image(SaveContext& ctx, bool game, const Chunk (
   return image;
 }
 
-// One reading pass over the chunks after the header.
-template <std::size_t N>
-ReadOutcome read_chunks(SaveContext& ctx, ImageReader r, Mode mode, const Chunk (&chunks)[N]) {
+// Only the end marker is left: the image ends without (the rest of) this program's own chunks.
+bool at_end_marker(const ImageReader& r) { return r.left() == 4; }
+
+// One reading pass over the chunks after the header; this program's own chunks are read while the
+// image holds more than its end marker.
+ReadOutcome read_chunks(SaveContext& ctx, ImageReader r, Mode mode, Chunks chunks, Chunks own) {
   ReadOutcome out;
   Io io(mode, ctx.model, nullptr, &r);
   io.ctx = &ctx;
   int number = 1;
-  for (Chunk c : chunks) {
+  for (std::size_t i = 0; i < chunks.size() + own.size(); ++i) {
+    if (i >= chunks.size() && at_end_marker(r)) break;
+    const Chunk c = i < chunks.size() ? chunks[i] : own[i - chunks.size()];
     std::size_t end = 0;
     if (!r.open_chunk(end)) {
       out.code = SaveCode::bad_marker;
@@ -910,16 +967,14 @@ ReadOutcome read_header(ImageReader& r, bool game) {
 }
 
 // Checks every chunk and, with `apply`, stores them after the whole image was found good.
-template <std::size_t N>
-ReadOutcome read_checked(SaveContext& ctx, const ImageReader& r, bool apply, const Chunk (&chunks)[N]) {
-  ReadOutcome checked = read_chunks(ctx, r, Mode::check, chunks);
+ReadOutcome read_checked(SaveContext& ctx, const ImageReader& r, bool apply, Chunks chunks, Chunks own = {}) {
+  ReadOutcome checked = read_chunks(ctx, r, Mode::check, chunks, own);
   if (checked.code != SaveCode::loaded || !apply) return checked;
-  return read_chunks(ctx, r, Mode::apply, chunks);
+  return read_chunks(ctx, r, Mode::apply, chunks, own);
 }
 
-template <std::size_t N>
-ReadOutcome read_image(SaveContext& ctx, std::span<const std::uint8_t> image, bool game, bool apply,
-                       const Chunk (&chunks)[N]) {
+ReadOutcome read_image(SaveContext& ctx, std::span<const std::uint8_t> image, bool game, bool apply, Chunks chunks,
+                       Chunks own = {}) {
   ImageReader r(image);
   ReadOutcome out = read_header(r, game);
   if (out.code != SaveCode::loaded) return out;
@@ -929,7 +984,7 @@ ReadOutcome read_image(SaveContext& ctx, std::span<const std::uint8_t> image, bo
               out.level.archive + ")";
     return out;
   }
-  ReadOutcome read = read_checked(ctx, r, apply, chunks);
+  ReadOutcome read = read_checked(ctx, r, apply, chunks, own);
   read.level = out.level;
   return read;
 }
@@ -943,8 +998,10 @@ int save_to(SaveContext& ctx, const actions::FileRules& rules, std::string_view 
     return code_of(SaveCode::failed);
   }
   const std::vector<std::uint8_t> image = game ? write_game_image(ctx) : write_info_image(ctx);
-  if (!write_file_atomically(path, pack_save_file(image))) {
-    core::console_print("\norbek: the save %s cannot be written\n", path.string().c_str());
+  // A failed write (a full disk, a file-size limit) leaves the save that was there before.
+  if (const resources::WriteResult written = resources::replace_file(path.string(), pack_save_file(image));
+      !written.written()) {
+    core::console_print("\norbek: the save %s %s\n", path.string().c_str(), written.message().c_str());
     ctx.model.log.report();
     return code_of(SaveCode::bad_file);
   }
@@ -971,14 +1028,16 @@ bool same_level(const LevelNames& a, const LevelNames& b) {
   return same_name(a.script, b.script) && same_name(a.map, b.map) && same_name(a.archive, b.archive);
 }
 
-std::vector<std::uint8_t> write_game_image(SaveContext& ctx) { return write_image(ctx, true, kGameChunks); }
+std::vector<std::uint8_t> write_game_image(SaveContext& ctx) {
+  return write_image(ctx, true, kGameChunks, kGameOwnChunks);
+}
 std::vector<std::uint8_t> write_info_image(SaveContext& ctx) { return write_image(ctx, false, kInfoChunks); }
 
 ReadOutcome read_game_image(SaveContext& ctx, std::span<const std::uint8_t> image) {
-  return read_image(ctx, image, true, true, kGameChunks);
+  return read_image(ctx, image, true, true, kGameChunks, kGameOwnChunks);
 }
 ReadOutcome check_game_image(SaveContext& ctx, std::span<const std::uint8_t> image) {
-  return read_image(ctx, image, true, false, kGameChunks);
+  return read_image(ctx, image, true, false, kGameChunks, kGameOwnChunks);
 }
 ReadOutcome read_info_image(SaveContext& ctx, std::span<const std::uint8_t> image) {
   return read_image(ctx, image, false, true, kInfoChunks);
@@ -988,7 +1047,9 @@ ReadOutcome check_game_layout(std::span<const std::uint8_t> image) {
   ImageReader r(image);
   ReadOutcome out = read_header(r, true);
   if (out.code != SaveCode::loaded) return out;
-  for (std::size_t number = 1; number <= std::size(kGameChunks); ++number) {
+  const std::size_t most = std::size(kGameChunks) + std::size(kGameOwnChunks);
+  for (std::size_t number = 1; number <= most; ++number) {
+    if (number > std::size(kGameChunks) && at_end_marker(r)) break;
     std::size_t end = 0;
     // A chunk whose length runs past the image's end is refused like a wrong marker.
     if (!r.open_chunk(end)) {
@@ -1018,17 +1079,13 @@ ReadOutcome read_map_snapshot(SaveContext& ctx, std::span<const std::uint8_t> im
 SaveFile open_save(const actions::FileRules& rules, std::string_view name, Fixed number) {
   SaveFile out;
   out.path = save_path(rules, name, number);
-  const auto file = read_whole_file(out.path);
-  if (!file) {
+  SaveFileBytes file = read_save_file(out.path.string());
+  if (file.code != SaveCode::saved) {
     out.code = SaveCode::bad_file;
-    out.why = "there is no such file, or it is empty";
+    out.why = file.why;
     return out;
   }
-  if (unpack_save_file(*file, out.image) != SaveCode::saved) {
-    out.code = SaveCode::bad_file;
-    out.why = "its header or packed data are damaged";
-    return out;
-  }
+  out.image = std::move(file.image);
   out.code = SaveCode::loaded;
   return out;
 }

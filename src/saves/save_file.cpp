@@ -1,12 +1,10 @@
 #include "saves/save_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <system_error>
+#include <memory>
 
+#include "resources/file_io.h"
 #include "resources/lzss.h"
 
 namespace orbek::saves {
@@ -132,59 +130,62 @@ std::vector<std::uint8_t> pack_save_file(std::span<const std::uint8_t> image) {
   return file;
 }
 
+namespace {
+
+struct Header {
+  std::uint32_t packed = 0;
+  std::uint32_t image = 0;
+};
+
+Header header_of(std::span<const std::uint8_t> file) { return {be32(file, 0), be32(file, 4)}; }
+
+// A length of 0, or one with bit 31 set, is how the family marks a file that holds nothing.
+bool plausible(const Header& h) {
+  return h.image != 0 && (h.image & 0x80000000u) == 0 && h.image <= kMaxImageBytes &&
+         h.packed <= max_packed_bytes(h.image);
+}
+
+}  // namespace
+
 SaveCode unpack_save_file(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& image) {
   image.clear();
   if (file.size() < kHeaderBytes) return SaveCode::bad_file;
-  const std::uint32_t packed = be32(file, 0);
-  const std::uint32_t length = be32(file, 4);
-  // A length of 0, or one with bit 31 set, is how the family marks a file that holds nothing.
-  if (length == 0 || (length & 0x80000000u) != 0) return SaveCode::bad_file;
-  const auto stream = file.subspan(kHeaderBytes, std::min<std::size_t>(packed, file.size() - kHeaderBytes));
+  const Header h = header_of(file);
+  if (!plausible(h)) return SaveCode::bad_file;
+  const auto stream = file.subspan(kHeaderBytes, std::min<std::size_t>(h.packed, file.size() - kHeaderBytes));
   // A lying header cannot make the reader allocate more than its packed bytes could ever fill.
-  if (length > resources::lzss_decoded_bound(stream.size())) return SaveCode::bad_file;
-  image.resize(length);
-  if (resources::lzss_decode(stream, image) != length) {
+  if (h.image > resources::lzss_decoded_bound(stream.size())) return SaveCode::bad_file;
+  image.resize(h.image);
+  if (resources::lzss_decode(stream, image) != h.image) {
     image.clear();
     return SaveCode::bad_file;
   }
   return SaveCode::saved;
 }
 
-bool write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
+SaveFileBytes read_save_file(const std::string& path) {
+  SaveFileBytes out;
+  const std::unique_ptr<resources::RandomAccessFile> file = resources::open_random_access(path);
+  if (!file || file->size() == 0) {
+    out.why = "there is no such file, or it is empty";
+    return out;
   }
-  // The data must be on the disk before the rename makes it the save: otherwise a crash could leave
-  // a renamed but empty file where a good save was.
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  std::error_code ec;
-  if (ok) {
-    std::filesystem::rename(temp, path, ec);
-    ok = !ec;
+  std::uint8_t header[kHeaderBytes];
+  if (file->read_at(0, header) != kHeaderBytes || !plausible(header_of(header))) {
+    out.why = "its header is damaged or announces more than a save can hold";
+    return out;
   }
-  if (!ok) std::filesystem::remove(temp, ec);
-  return ok;
-}
-
-std::optional<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  std::vector<std::uint8_t> data;
-  std::uint8_t block[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) data.insert(data.end(), block, block + n);
-  std::fclose(f);
-  if (data.empty()) return std::nullopt;
-  return data;
+  const std::uint32_t packed = header_of(header).packed;
+  std::vector<std::uint8_t> bytes(kHeaderBytes + static_cast<std::size_t>(packed));
+  std::copy(header, header + kHeaderBytes, bytes.begin());
+  const std::size_t got = file->read_at(kHeaderBytes, std::span(bytes).subspan(kHeaderBytes));
+  bytes.resize(kHeaderBytes + got);
+  if (unpack_save_file(bytes, out.image) != SaveCode::saved) {
+    out.why = "its header or packed data are damaged";
+    return out;
+  }
+  out.code = SaveCode::saved;
+  return out;
 }
 
 }  // namespace orbek::saves

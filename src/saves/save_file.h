@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,16 +74,30 @@ class ImageReader {
   bool ok_ = true;
 };
 
+// The largest image this program reads back. A save holds the words of the running level's state
+// (a few kilobytes for a level of thousands of objects) and the pixels of its frozen BMAPs, the only
+// part that grows with the game; 64 MiB holds a thousand frozen 256 x 256 pictures. The header's
+// lengths are checked against it before anything is allocated, so a damaged or hostile header cannot
+// make the reader take more memory than a real save needs.
+inline constexpr std::uint32_t kMaxImageBytes = 64u << 20;
+// The packer's worst case: eight literals behind each flag byte.
+constexpr std::uint64_t max_packed_bytes(std::uint64_t image_bytes) { return (image_bytes + 7) / 8 * 9; }
+
 // The file on disk: two big-endian lengths (packed bytes, image bytes) and the LZSS stream.
 std::vector<std::uint8_t> pack_save_file(std::span<const std::uint8_t> image);
-// The image of a save file; bad_file for a short header, an image length of 0 or with bit 31 set, or a
-// stream that does not give the whole image.
+// The image of a save file; bad_file for a short header, an image length of 0, with bit 31 set or
+// above kMaxImageBytes, a packed length the image could not need, or a stream that does not give the
+// whole image.
 SaveCode unpack_save_file(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& image);
 
-// Writes a temporary file beside `path`, flushes it to the disk and renames it over `path`: a crash or
-// a full disk leaves the old save as it was. False when any step failed (the temporary file is gone).
-bool write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-// The whole file; none when it cannot be read or is empty.
-std::optional<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path);
+// A save file read from disk: `saved` with its image, or bad_file and why it cannot be read.
+struct SaveFileBytes {
+  SaveCode code = SaveCode::bad_file;
+  const char* why = "";
+  std::vector<std::uint8_t> image;
+};
+// Opens only a regular file (a named pipe or a device behind the name is refused without waiting),
+// checks the 8-byte header first and then reads just the packed bytes it announces.
+SaveFileBytes read_save_file(const std::string& path);
 
 }  // namespace orbek::saves

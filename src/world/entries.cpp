@@ -112,25 +112,29 @@ void set_vertices(BuiltPieces& p, Fixed x, Fixed y) {
                                         std::int64_t{o->vertex2->y} - o->vertex1->y);
 }
 
+// Puts an entry that is out of the world back in at (x, y), in `new_region` (none: the region found
+// there). Both regions are looked up without the entry's own walls: the region around it, not inside it.
+void stand_entry(WorldState& w, BuiltPieces& p, Fixed x, Fixed y, Region* new_region) {
+  Region* old_region = p.region ? p.region : region_at(w, p.x, p.y);
+  if (!old_region) old_region = outer_region(p);
+  if (!new_region) new_region = region_at(w, x, y);
+  // Off the map the entry keeps the region it had: no object of the world is left without one.
+  if (!new_region) new_region = old_region;
+  if (old_region && new_region != old_region) move_region(p, old_region, new_region);
+  set_vertices(p, x, y);
+  put_back(w.script.world, p);
+  p.region = new_region;
+  p.x = x;
+  p.y = y;
+}
+
 void build_entry(WorldState& w, DatabaseRow& row, Point origin) {
   BuiltPieces& p = row.built;
   if (!has_pieces(p)) return;
   const Fixed x = add_clamped(whole_units(row.pos_x), origin.x);
   const Fixed y = add_clamped(whole_units(row.pos_y), origin.y);
-  script::WorldLists& lists = w.script.world;
-  take_out(lists, p);
-  // Both regions are looked up without the entry's own walls: the region around it, not inside it.
-  Region* old_region = p.region ? p.region : region_at(w, p.x, p.y);
-  if (!old_region) old_region = outer_region(p);
-  Region* new_region = region_at(w, x, y);
-  // Off the map the entry keeps the region it had: no object of the world is left without one.
-  if (!new_region) new_region = old_region;
-  if (old_region && new_region != old_region) move_region(p, old_region, new_region);
-  set_vertices(p, x, y);
-  put_back(lists, p);
-  p.region = new_region;
-  p.x = x;
-  p.y = y;
+  take_out(w.script.world, p);
+  stand_entry(w, p, x, y, nullptr);
 }
 
 // After entries moved in or out: the region lists, stacks and actor table made again, the moved
@@ -205,6 +209,18 @@ int build_entries(WorldState& w, script::Dataview* view) {
   for (DatabaseRow* row : rows) build_entry(w, *row, origin);
   finish(w, rows);
   return 1;
+}
+
+void restore_entries(WorldState& w, std::span<const SavedEntry> entries) {
+  std::vector<DatabaseRow*> changed;
+  for (const SavedEntry& e : entries) {
+    BuiltPieces& p = e.row->built;
+    if (!has_pieces(p)) continue;
+    take_out(w.script.world, p);
+    if (e.standing) stand_entry(w, p, e.x, e.y, e.region);
+    changed.push_back(e.row);
+  }
+  if (!changed.empty()) finish(w, changed);
 }
 
 int unbuild_entries(WorldState& w, script::Dataview* view) {

@@ -4,6 +4,8 @@
 // links them into the world again, and UNBUILD takes them out.
 #pragma once
 
+#include <span>
+
 #include "core/result.h"
 #include "world/world.h"
 
@@ -24,6 +26,17 @@ int build_entries(WorldState& w, script::Dataview* view);
 // world is released); then the world lists are made again and the player's region is found again. 1;
 // -1 as BUILD.
 int unbuild_entries(WorldState& w, script::Dataview* view);
+
+// What a saved game keeps of one entry: whether it stands in the world, where, and in which region.
+struct SavedEntry {
+  script::DatabaseRow* row = nullptr;
+  bool standing = false;
+  Fixed x = 0, y = 0;
+  script::Region* region = nullptr;  // none: the region found at (x, y)
+};
+// A loaded game's entries: each one is taken out of the world or stands where the save says, as BUILD
+// and UNBUILD had left it; then the world lists are made again and the player's region is found again.
+void restore_entries(WorldState& w, std::span<const SavedEntry> entries);
 
 // The read setup's hook that builds a row's fragment while its DATABASE is read. A `WorldState`
 // installs one over itself in its setup and removes it when it goes.

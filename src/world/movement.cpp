@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/console.h"
 #include "world/internal.h"
 
 namespace orbek::world {
@@ -19,15 +20,18 @@ using detail::plane;
 using detail::crossing;
 
 MoveTrace::~MoveTrace() {
-  if (file_) std::fclose(file_);
+  if (file_.is_open() && file_.close())
+    core::console_print("\norbek: the trace %s cannot be written: %s\n", path_.c_str(), file_.error().message().c_str());
 }
 
-std::FILE* MoveTrace::file() {
+resources::OutputStream* MoveTrace::file() {
   if (!tried_) {
     tried_ = true;
-    file_ = std::fopen(path_.c_str(), "w");
+    file_ = resources::OutputStream(path_, resources::OutputStream::Start::empty);
+    if (!file_.is_open())
+      core::console_print("\norbek: the trace %s cannot be opened: %s\n", path_.c_str(), file_.error().message().c_str());
   }
-  return file_;
+  return file_.is_open() ? &file_ : nullptr;
 }
 
 Fixed Mover::max_floor() const {
@@ -111,7 +115,7 @@ class RegionWalk {
         return finish(out, walked);
       }
       if (trace_)
-        std::fprintf(trace_, "    hop%d #%d -> %s #%d\n", hop, region_number(walked), how, region_number(next));
+        trace_->print("    hop%d #%d -> %s #%d\n", hop, region_number(walked), how, region_number(next));
       walked = next;
     }
     if (corner_) {
@@ -226,7 +230,7 @@ class RegionWalk {
     if (!trace_) return;
     const Vertex& a = *o.vertex1;
     const Vertex& b = *o.vertex2;
-    std::fprintf(trace_, "    %s obj%d (%.3f,%.3f)-(%.3f,%.3f)%s", what, o.number, units(a.x), units(a.y), units(b.x),
+    trace_->print("    %s obj%d (%.3f,%.3f)-(%.3f,%.3f)%s", what, o.number, units(a.x), units(a.y), units(b.x),
                  units(b.y), tail);
   }
 
@@ -264,7 +268,7 @@ class RegionWalk {
     Region* far = side < 0 ? o.region2 : o.region1;
     if (near != top) {
       if (trace_)
-        std::fprintf(trace_, "    skip-notmine obj%d (%.3f,%.3f)-(%.3f,%.3f) L=#%d R=#%d walk=#%d back=#%d\n", o.number,
+        trace_->print("    skip-notmine obj%d (%.3f,%.3f)-(%.3f,%.3f) L=#%d R=#%d walk=#%d back=#%d\n", o.number,
                      units(a.x), units(a.y), units(b.x), units(b.y), region_number(o.region2),
                      region_number(o.region1), region_number(walked_), region_number(far));
       return false;
@@ -374,7 +378,7 @@ class RegionWalk {
   WorldState& w_;
   const Mover& m_;
   const CollideOptions& o_;
-  std::FILE* trace_;
+  resources::OutputStream* trace_;
   Point s_, t_;
   Wide dx_ = 0, dy_ = 0;
   Wide reach_ = 0;
@@ -417,9 +421,9 @@ MoveOutcome move_step(WorldState& w, const Mover& m, Fixed dx, Fixed dy, MoveTra
     out.moved = true;  // standing still tests nothing
     return out;
   }
-  std::FILE* file = trace && m.is_player() ? trace->file() : nullptr;
+  resources::OutputStream* file = trace && m.is_player() ? trace->file() : nullptr;
   if (file)
-    std::fprintf(file, "T%u pos=(%.4f,%.4f) d=(%.4f,%.4f) here=#%d z=%.3f w=%.3f size=%.3f climb=%.3f\n",
+    file->print("T%u pos=(%.4f,%.4f) d=(%.4f,%.4f) here=#%d z=%.3f w=%.3f size=%.3f climb=%.3f\n",
                  trace->next_step(), units(m.x), units(m.y), units(dx), units(dy), region_number(m.region), units(m.z),
                  units(m.width), units(m.size), units(m.climb));
   CollideOptions options;
@@ -429,12 +433,12 @@ MoveOutcome move_step(WorldState& w, const Mover& m, Fixed dx, Fixed dy, MoveTra
     widen_small(dy);
     const CollisionTest c = collide_at(w, m, dx, dy, options);
     if (file) {
-      std::fprintf(file, "  r%d try=(%.4f,%.4f) out=%d walk=#%d", attempt, units(dx), units(dy), static_cast<int>(c.code),
+      file->print("  r%d try=(%.4f,%.4f) out=%d walk=#%d", attempt, units(dx), units(dy), static_cast<int>(c.code),
                    region_number(c.region));
       if (c.hit && !detail::is_thing(*c.hit) && c.hit->vertex1 && c.hit->vertex2)
-        std::fprintf(file, " hit=obj%d (%.3f,%.3f)-(%.3f,%.3f) clr=%.4f", c.hit->number, units(c.hit->vertex1->x),
+        file->print(" hit=obj%d (%.3f,%.3f)-(%.3f,%.3f) clr=%.4f", c.hit->number, units(c.hit->vertex1->x),
                      units(c.hit->vertex1->y), units(c.hit->vertex2->x), units(c.hit->vertex2->y), units(c.clearance));
-      std::fputc('\n', file);
+      file->write("\n");
     }
     const Fixed tx = detail::wrap_add(m.x, dx), ty = detail::wrap_add(m.y, dy);
     switch (c.code) {
@@ -444,9 +448,9 @@ MoveOutcome move_step(WorldState& w, const Mover& m, Fixed dx, Fixed dy, MoveTra
         out.region = c.region;
         out.moved = true;
         if (file) {
-          std::fprintf(file, "  ok end=(%.4f,%.4f) region=#%d at2d=#%d\n", units(tx), units(ty), region_number(c.region),
+          file->print("  ok end=(%.4f,%.4f) region=#%d at2d=#%d\n", units(tx), units(ty), region_number(c.region),
                        region_number(region_at(w, tx, ty)));
-          std::fflush(file);
+          (void)file->flush();
         }
         return out;
       }
@@ -516,8 +520,8 @@ MoveOutcome move_step(WorldState& w, const Mover& m, Fixed dx, Fixed dy, MoveTra
     }
   }
   if (file) {
-    std::fprintf(file, "  giveup region=#%d\n", region_number(m.region));
-    std::fflush(file);
+    file->print("  giveup region=#%d\n", region_number(m.region));
+    (void)file->flush();
   }
   return out;
 }

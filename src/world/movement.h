@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "core/fixed.h"
+#include "resources/file_io.h"
 #include "world/world.h"
 
 namespace orbek::world {
@@ -34,13 +34,14 @@ class MoveTrace {
   MoveTrace(const MoveTrace&) = delete;
   MoveTrace& operator=(const MoveTrace&) = delete;
   ~MoveTrace();
-  // The open file, or nullptr when it cannot be opened (the moves then go untraced).
-  std::FILE* file();
+  // The open file, or nullptr when it cannot be opened (the moves then go untraced; the console says
+  // so once).
+  resources::OutputStream* file();
   unsigned next_step() { return ++steps_; }
 
  private:
   std::string path_;
-  std::FILE* file_ = nullptr;
+  resources::OutputStream file_;
   bool tried_ = false;
   unsigned steps_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/console.h"
 #include "world/internal.h"
 
 namespace orbek::world {
@@ -371,8 +372,8 @@ void player_tick(WorldState& w, PlayerMotion& p, const core::Options& options, P
   }
 
   if (v.get(var::RECORD) > 0)
-    std::fprintf(stdout, "%.3f %.3f %.3f %.3f %.3f\n", units(v.get(var::PLAYER_X)), units(v.get(var::PLAYER_Y)),
-                 units(v.get(var::PLAYER_Z)), units(v.get(var::PLAYER_ANGLE)), units(v.get(var::PLAYER_TILT)));
+    core::console_print("%.3f %.3f %.3f %.3f %.3f\n", units(v.get(var::PLAYER_X)), units(v.get(var::PLAYER_Y)),
+                        units(v.get(var::PLAYER_Z)), units(v.get(var::PLAYER_ANGLE)), units(v.get(var::PLAYER_TILT)));
 }
 
 }  // namespace orbek::world

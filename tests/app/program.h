@@ -19,13 +19,13 @@ struct ProgramRun {
 };
 
 // A run that has not ended after a minute is killed (exit code -1), so a hang fails its test instead of
-// stopping the suite.
-// `environment` goes before the program's name: "NAME=value ...".
+// stopping the suite. `environment` goes before the program's name ("NAME=value ..."), `launcher` in
+// front of the program itself (`prlimit --fsize=N`).
 inline ProgramRun run_orbek(const std::filesystem::path& folder, const std::string& words,
-                            const std::string& environment = "") {
+                            const std::string& environment = "", const std::string& launcher = "") {
   const std::string command = "cd '" + folder.string() + "' && " + environment +
-                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 60 '" ORBEK_BINARY_DIR
-                              "/src/app/orbek' " + words + " 2>&1 >/dev/null";
+                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 60 " + launcher +
+                              " '" ORBEK_BINARY_DIR "/src/app/orbek' " + words + " 2>&1 >/dev/null";
   ProgramRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -62,7 +62,9 @@ class DemoCopy {
   void append(const std::string& file, const std::string& text) const {
     std::ofstream(folder_ / file, std::ios::binary | std::ios::app) << text;
   }
-  ProgramRun run(const std::string& words) const { return run_orbek(folder_, words); }
+  ProgramRun run(const std::string& words, const std::string& launcher = "") const {
+    return run_orbek(folder_, words, "", launcher);
+  }
 
  private:
   std::filesystem::path folder_;

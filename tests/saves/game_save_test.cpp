@@ -260,6 +260,37 @@ TEST_F(Saves, DataviewSelectionsComeBackWithTheGame) {
   EXPECT_NE(r.why.find("for another DATABASE"), std::string::npos) << r.why;
 }
 
+// A save written before this program kept its DATABASE entries ends after the family's thirteen
+// chunks: it loads as before, and its layout is found good.
+TEST_F(Saves, ASaveWithoutTheEntriesChunkStillLoads) {
+  files.add("shop.txt", "apple,1,2\nbanana,3,4\n");
+  start(std::string(kGame) + "DATABASE shop { DATAFILE <shop.txt>; STRING name; POS_X; POS_Y; }");
+  play();
+  const auto image = game();
+  ImageReader r(image);
+  (void)r.bytes(4 + 3 * kLevelNameBytes + 4);
+  for (int chunk = 0; chunk < 13; ++chunk) {
+    std::size_t end = 0;
+    ASSERT_TRUE(r.open_chunk(end)) << chunk;
+    (void)r.bytes(end - r.offset());
+  }
+  ASSERT_GT(r.left(), 4u) << "no chunk of our own follows the thirteen";
+  std::vector<std::uint8_t> old(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(r.offset()));
+  old.insert(old.end(), image.end() - 4, image.end());
+  EXPECT_EQ(check_game_layout(old).code, SaveCode::loaded);
+  walker->vertex1->x = 2 * U;
+  const ReadOutcome loaded = read_game_image(*ctx, old);
+  ASSERT_EQ(loaded.code, SaveCode::loaded) << loaded.why;
+  EXPECT_EQ(walker->vertex1->x, 7 * U);
+  EXPECT_EQ(game(), image);
+  // The chunk of a game with another count of DATABASE entries is another game's.
+  files.add("shop.txt", "apple,1,2\n");
+  start(std::string(kGame) + "DATABASE shop { DATAFILE <shop.txt>; STRING name; POS_X; POS_Y; }");
+  const ReadOutcome other = read_game_image(*ctx, image);
+  EXPECT_EQ(other.code, SaveCode::bad_end);
+  EXPECT_NE(other.why.find("the entries of DATABASE shop"), std::string::npos) << other.why;
+}
+
 }  // namespace
 }  // namespace orbek::saves
 

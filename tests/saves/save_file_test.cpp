@@ -1,7 +1,8 @@
-// The saved-game file: names by the saved-game rule, the packed file and its header, atomic writes,
+// The saved-game file: names by the saved-game rule, the packed file and its header, reading from disk,
 // and the image's chunks.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -87,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"a short header", [](auto& f) { f.resize(6); }},
                       DamageCase{"a truncated stream", [](auto& f) { f.resize(f.size() / 2); }},
                       DamageCase{"a length beyond what the stream can give", [](auto& f) { f[4] = 0x7F; }},
+                      DamageCase{"an image larger than a save can be",
+                                 [](auto& f) { f[4] = 0x04, f[5] = 0, f[6] = 0, f[7] = 1; }},
+                      DamageCase{"a packed length far beyond the image's",
+                                 [](auto& f) { f[0] = 0x10; }},
                       DamageCase{"a packed length shorter than the stream",
                                  [](auto& f) { f[0] = f[1] = f[2] = 0, f[3] = 10; }}));
 
@@ -101,29 +106,59 @@ class TempFolder : public ::testing::Test {
   std::filesystem::path folder;
 };
 
-TEST_F(TempFolder, AnAtomicWriteReplacesTheOldFileAndLeavesNoTemporaryFile) {
-  const auto path = folder / "GAME0.SAV";
-  const std::vector<std::uint8_t> first{1, 2, 3}, second{4, 5, 6, 7};
-  ASSERT_TRUE(write_file_atomically(path, first));
-  ASSERT_TRUE(write_file_atomically(path, second));
-  EXPECT_EQ(read_whole_file(path), second);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator{}), 1);
+// What can stand behind a save's name. None of it may hang the reader, make it allocate what the
+// header claims, or be taken for a save.
+struct BehindTheName {
+  const char* what;
+  void (*make)(const std::filesystem::path&);
+};
+
+void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
 }
 
-TEST_F(TempFolder, AFailedWriteKeepsTheOldSave) {
+class NotASave : public TempFolder, public ::testing::WithParamInterface<BehindTheName> {};
+
+TEST_P(NotASave, IsRefusedAtOnce) {
   const auto path = folder / "GAME0.SAV";
-  const std::vector<std::uint8_t> good{1, 2, 3};
-  ASSERT_TRUE(write_file_atomically(path, good));
-  // The temporary file cannot be made: a folder stands where it would go.
-  std::filesystem::create_directory(folder / "GAME0.SAV.tmp");
-  EXPECT_FALSE(write_file_atomically(path, std::vector<std::uint8_t>{9, 9}));
-  EXPECT_EQ(read_whole_file(path), good);
+  GetParam().make(path);
+  const SaveFileBytes read = read_save_file(path.string());
+  EXPECT_EQ(read.code, SaveCode::bad_file) << GetParam().what;
+  EXPECT_TRUE(read.image.empty());
 }
 
-TEST_F(TempFolder, AnEmptyOrMissingFileReadsAsNothing) {
-  EXPECT_FALSE(read_whole_file(folder / "none.SAV"));
-  std::ofstream(folder / "empty.SAV").close();
-  EXPECT_FALSE(read_whole_file(folder / "empty.SAV"));
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotASave,
+    ::testing::Values(
+        BehindTheName{"nothing", [](const std::filesystem::path&) {}},
+        BehindTheName{"an empty file", [](const std::filesystem::path& p) { std::ofstream(p).close(); }},
+        BehindTheName{"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+        // Opened plainly, a pipe with no writer blocks the open for ever.
+        BehindTheName{"a named pipe", [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        // Read whole, an endless device exhausts the memory.
+        BehindTheName{"a link to /dev/zero",
+                      [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        // A sparse file of 1 GB whose header announces 2 GB of image: refused from its 8 bytes.
+        BehindTheName{"a huge file announcing a huge image",
+                      [](const std::filesystem::path& p) {
+                        write_bytes(p, {0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xF0});
+                        std::filesystem::resize_file(p, 1ull << 30);
+                      }},
+        BehindTheName{"a packed length beyond its image's worst case",
+                      [](const std::filesystem::path& p) {
+                        auto file = pack_save_file(sample_image(3000));
+                        file[0] = 0x01;
+                        write_bytes(p, file);
+                      }}));
+
+TEST_F(TempFolder, ASaveFileReadsBackItsImage) {
+  const auto path = folder / "GAME0.SAV";
+  const auto image = sample_image(70000);
+  write_bytes(path, pack_save_file(image));
+  const SaveFileBytes read = read_save_file(path.string());
+  ASSERT_EQ(read.code, SaveCode::saved) << read.why;
+  EXPECT_EQ(read.image, image);
 }
 
 TEST(Image, ChunksCarryTheirLengthAndTheirOwnOffset) {

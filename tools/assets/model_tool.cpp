@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "models.h"
+#include "resources/file_io.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -10,9 +11,9 @@ int main(int argc, char** argv) {
   }
   // The demo palette's gold and teal ramps, at their brightest.
   const std::vector<std::uint8_t> bytes = orbek::assets::write_mdl(orbek::assets::make_crystal(178, 210));
-  std::FILE* f = std::fopen(argv[1], "wb");
-  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
-    std::fprintf(stderr, "orbek-model: cannot write %s\n", argv[1]);
+  if (const orbek::resources::WriteResult written = orbek::resources::replace_file(argv[1], bytes);
+      !written.written()) {
+    std::fprintf(stderr, "orbek-model: %s %s\n", argv[1], written.message().c_str());
     return 1;
   }
   return 0;

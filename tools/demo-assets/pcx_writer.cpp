@@ -1,6 +1,8 @@
 #include "pcx_writer.h"
 
-#include <fstream>
+#include <cstdio>
+
+#include "resources/file_io.h"
 
 namespace orbek::tools {
 namespace {
@@ -49,9 +51,9 @@ std::vector<std::uint8_t> encode_pcx(const Picture& picture, const Palette256& p
 
 bool write_pcx(const std::string& path, const Picture& picture, const Palette256& palette) {
   const std::vector<std::uint8_t> bytes = encode_pcx(picture, palette);
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(file);
+  const resources::WriteResult written = resources::replace_file(path, bytes);
+  if (!written.written()) std::fprintf(stderr, "%s %s\n", path.c_str(), written.message().c_str());
+  return written.written();
 }
 
 }  // namespace orbek::tools

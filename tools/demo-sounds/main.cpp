@@ -7,9 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "resources/file_io.h"
 
 namespace {
 
@@ -29,10 +30,9 @@ void put_text(Bytes& b, const char* s) {
 }
 
 bool write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) std::fprintf(stderr, "orbek-demo-sounds: cannot write %s\n", path.c_str());
-  return static_cast<bool>(out);
+  const orbek::resources::WriteResult written = orbek::resources::replace_file(path, bytes);
+  if (!written.written()) std::fprintf(stderr, "orbek-demo-sounds: %s %s\n", path.c_str(), written.message().c_str());
+  return written.written();
 }
 
 // 16-bit PCM of `channels` interleaved channels.

@@ -3,19 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "flic/flic_writer.h"
+#include "resources/file_io.h"
 
 namespace orbek::tools {
 namespace {
 
 bool write_file(const std::string& path, const FlicBytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) std::fprintf(stderr, "orbek-flic: cannot write %s\n", path.c_str());
-  return static_cast<bool>(out);
+  const resources::WriteResult written = resources::replace_file(path, bytes);
+  if (!written.written()) std::fprintf(stderr, "orbek-flic: %s %s\n", path.c_str(), written.message().c_str());
+  return written.written();
 }
 
 constexpr int kIntroFrames = 24;

@@ -171,11 +171,11 @@ int main(int argc, char** argv) {
     }
     for (const std::string& warning : warnings) std::fprintf(stderr, "orbek-map: warning: %s\n", warning.c_str());
     // Written whole or not at all: on a full disk the old map stays as it was.
-    if (const std::error_code error = resources::replace_file(output, data)) {
-      std::fprintf(stderr, "orbek-map: %s: cannot be written: %s\n", output.c_str(), error.message().c_str());
+    if (const resources::WriteResult written = resources::replace_file(output, data); !written.written()) {
+      std::fprintf(stderr, "orbek-map: %s: %s\n", output.c_str(), written.message().c_str());
       return 1;
     }
-    std::printf("wrote %s (%s form)\n", output.c_str(), world::is_compact_map_name(output) ? "compact" : "text");
+    std::fprintf(stderr, "orbek-map: wrote %s (%s form)\n", output.c_str(), world::is_compact_map_name(output) ? "compact" : "text");
   }
   return 0;
 }

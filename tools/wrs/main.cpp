@@ -122,8 +122,9 @@ int extract(const std::string& name, const fs::path& folder) {
       continue;
     }
     // A symbolic link already standing at the member's name is replaced, never written through.
-    if (const std::error_code error = replace_file((folder / member).string(), bytes.bytes())) {
-      complain("%s: cannot be written: %s", (folder / member).c_str(), error.message().c_str());
+    if (const WriteResult written = replace_file((folder / member).string(), bytes.bytes());
+        !written.written()) {
+      complain("%s: %s", (folder / member).c_str(), written.message().c_str());
       status = kBadInput;
     }
   }
@@ -211,8 +212,8 @@ int pack(const std::string& name, const std::vector<std::string>& arguments) {
     }
   }
 
-  if (const std::error_code error = replace_file(name, archive)) {
-    complain("%s: cannot be written: %s", name.c_str(), error.message().c_str());
+  if (const WriteResult written = replace_file(name, archive); !written.written()) {
+    complain("%s: %s", name.c_str(), written.message().c_str());
     return kBadInput;
   }
   return kOk;
