@@ -332,13 +332,24 @@ TEST_F(TwoLevels, ASaveThatNamesAScriptOutsideTheGameIsRefused) {
   EXPECT_TRUE(same(frame("in/loading"), frame("in/plain"))) << "the refused save changed the game";
 }
 
-// A LEVEL to a file that reads as a script without a fault but is no game's script (no PALETTE) ends
-// the game with an error that names the file.
-TEST_F(TwoLevels, ALevelThatIsNoGameScriptIsNamedInTheReport) {
-  game_.write("NOTES.TXT", "hello world\n");
-  game_.write("NAMED.WDL", "STRING named_file, \"NOTES.TXT\";\n");
-  const ProgramRun r = run("LEVONE.WDL -d NAMED --frames=8", "notes");
-  EXPECT_NE(r.err.find("#1 NOTES.TXT line 0: declares no PALETTE"), std::string::npos) << r.err;
+// A LEVEL to a file that is no game's script ends the game, and what it prints names that file: one that
+// reads as a script without a fault but declares no PALETTE, and one that does not read as a script.
+TEST_F(TwoLevels, ALevelThatIsNoGameScriptIsNamed) {
+  struct Case {
+    const char* file;
+    const char* content;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"NOTES.TXT", "hello world\n", "#1 NOTES.TXT line 0: declares no PALETTE"},
+      {"JUNK.PCX", "\x0a\x05\x01\x08 ~{ }}\n", "Engine abort - memory overrun or corrupt file at level JUNK.PCX"},
+  };
+  for (const Case& c : cases) {
+    game_.write(c.file, c.content);
+    game_.write("NAMED.WDL", std::string("STRING named_file, \"") + c.file + "\";\n");
+    const ProgramRun r = run("LEVONE.WDL -d NAMED --frames=8", "named");
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace
