@@ -1,5 +1,5 @@
 // The process-wide crash filter: a fault in the engine (a bad memory access, an integer division by
-// zero, an illegal instruction, a stack overflow) becomes a readable report on standard error, with
+// zero, an illegal instruction, a stack overflow, an exception that nothing caught) becomes a readable report on standard error, with
 // the faulting code named and the error reports listed, and the process ends.
 #pragma once
 
@@ -18,6 +18,7 @@ struct CrashInfo {
   const void* address = nullptr;  // access violations: the address accessed
   unsigned long code = 0;         // other faults: the exception code shown
   const void* pc = nullptr;       // the faulting instruction
+  const char* exception = nullptr;  // an uncaught C++ exception: what it was
 };
 
 // Installs the handlers (on an alternate signal stack, so a stack overflow is reported too). Safe to
