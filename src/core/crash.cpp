@@ -220,7 +220,6 @@ CrashInfo classify(int sig, const siginfo_t* info, const void* context) {
   end_process(sig);
 }
 
-
 // What the exception that ended the program was. The text is copied while the exception is held,
 // into a buffer made before: after an out-of-memory nothing more can be had.
 const char* describe_current_exception() {
@@ -249,8 +248,10 @@ const void* engine_frame() {
   for (int i = 0; i < n; ++i) {
     Dl_info dl{};
     const bool own_code = dladdr(g_frames[i], &dl) != 0 && dl.dli_fbase == own.dli_fbase;
-    if (!own_code) left_own_frames = true;
-    else if (left_own_frames) return g_frames[i];
+    if (!own_code)
+      left_own_frames = true;
+    else if (left_own_frames)
+      return g_frames[i];
   }
   return n > 1 ? g_frames[1] : nullptr;
 }

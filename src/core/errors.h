@@ -56,7 +56,8 @@ class ErrorLog {
   // An error about a whole file, found when no reader is in it any more (a level's script that
   // declares no PALETTE, a file name that is refused): the report names the file, with `what` as its
   // statement text.
-  void report_file(const char* file, const char* what, std::source_location raised_in = std::source_location::current());
+  void report_file(const char* file, const char* what,
+                   std::source_location raised_in = std::source_location::current());
   // Before a lookup that may fail without that being an error: the next report is not counted.
   void disarm() { armed_ = false; }
   // The script reader re-arms the switch at the start of a text and after every statement, so a

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -151,7 +151,8 @@ TEST(CrashFilterDeathTest, AnAbortIsReported) {
         give_up();
       },
       testing::KilledBySignal(SIGABRT),
-      "\norbek: crash: Exception 0x40000015\\.\n\nIn the engine at: [^\n]*give_up\\(\\) \\(crash_test\\.cpp:[0-9]+\\)\n");
+      "\norbek: crash: Exception 0x40000015\\.\n\nIn the engine at: [^\n]*give_up\\(\\) "
+      "\\(crash_test\\.cpp:[0-9]+\\)\n");
 }
 
 TEST(CrashReport, OtherFaultsShowTheirCode) {
