@@ -368,6 +368,12 @@ RunEnd Interpreter::run_nested(script::Action* action, Program* program) {
       nesting_reported_ = true;
       core::console_print("\n action nesting past %d -- runaway stopped ", kNestingLimit);
     }
+    // The message is said once per program run; every run that ran away counts, with the CALL that
+    // went past the limit, so a second one does not pass unseen.
+    if (!nesting_counted_) {
+      nesting_counted_ = true;
+      log_.report();
+    }
     return RunEnd::finished;
   }
   script::Action* const saved_action = action_;
@@ -390,6 +396,7 @@ RunEnd Interpreter::run(script::Action* action, Program* program) {
   if (outermost) {
     budget_left_ = options_.instruction_budget;
     budget_reported_ = false;
+    nesting_counted_ = false;
   }
   const core::ActionProbe* const saved_probe = log_.running_action();
   log_.set_running_action(this);

@@ -217,6 +217,7 @@ class Interpreter final : public core::ActionProbe {
   const script::Action* reporting_ = nullptr;  // the action named in division reports
   int depth_ = 0;
   bool nesting_reported_ = false;
+  bool nesting_counted_ = false;  // this outermost run went past the nesting limit
   std::int32_t exchange_ = 0;
   bool text_input_ = false;
   std::string text_buffer_;

@@ -29,6 +29,10 @@ bool is_inkey(const Instruction* r) { return r && r->opcode == Opcode::inkey; }
 
 }  // namespace
 
+bool Scheduler::actions_moving() const {
+  return interpreter_.variable(script::var::MOVE_MODE, kFixedOne) >= kFrozenBelow;
+}
+
 Scheduler::Scheduler(Interpreter& interpreter, TriggerInput& input) : interpreter_(interpreter), input_(input) {
   interpreter_.set_scheduler(this);
 }
@@ -259,8 +263,7 @@ void Scheduler::run_slot(script::Action* action) {
 
 void Scheduler::tick() {
   const ActionWorld& w = interpreter_.world();
-  const bool moving = interpreter_.variable(script::var::MOVE_MODE, kFixedOne) >= kFrozenBelow;
-  if (moving) run_queue();
+  if (actions_moving()) run_queue();
   script::Triggers* triggers = w.triggers;
   if (triggers) {
     if (w.variables && (*w.variables)[script::var::MOUSE_MOVING] &&
@@ -282,7 +285,8 @@ void Scheduler::tick() {
     }
     if (input_.take_joy4()) run_slot(triggers->joy4);
   }
-  if (moving && w.slots) {
+  // Asked again: a key or IF_MSTOP action of this tick may have frozen or thawed the game.
+  if (actions_moving() && w.slots) {
     second_ += interpreter_.variable(script::var::TIME_CORR, kFixedOne);
     if (second_ >= kSecondUnits) {
       second_ = 0;

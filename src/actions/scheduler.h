@@ -86,6 +86,8 @@ class Scheduler {
  private:
   QueueEntry& slot_for(const script::Action* action, const script::Object* my);
   void run_queue();
+  // MOVE_MODE at this moment: below -0.5 the queue and the time slots stand still.
+  bool actions_moving() const;
   void run_slot(script::Action* action);
   bool text_input_step(QueueEntry& entry);
   std::array<QueueEntry, kQueueEntries>& filling() { return buffers_[filling_]; }

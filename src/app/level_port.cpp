@@ -1,5 +1,7 @@
 #include "app/level_port.h"
 
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "app/engine_ports.h"
@@ -23,6 +25,22 @@ class ApartHooks final : public world::LevelHooks {
   LevelChangePort& program_;
 };
 
+// The first of a level's file names that leads outside the game folder and its search folders, with
+// the reason; none when every one may be read.
+struct RefusedName {
+  std::string name;
+  const char* why = "";
+};
+
+std::optional<RefusedName> first_refused(const resources::ResourceState& resources,
+                                         std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) {
+    const resources::NameReach reach = resources::name_reach(resources, name);
+    if (reach != resources::NameReach::inside) return RefusedName{std::string(name), resources::why_refused(reach)};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 saves::LevelNames LevelChangePort::running_level() const {
@@ -32,13 +50,23 @@ saves::LevelNames LevelChangePort::running_level() const {
 
 int LevelChangePort::carry_out(const core::Request& request) {
   world::WorldState& w = world_.state();
+  const bool map_only = request.kind == core::RequestKind::load_map;
+  // Nothing is opened for a name that leads out of the game: the level goes on, with RESULT -1.
+  if (const auto refused = map_only ? first_refused(resources_, {request.name})
+                                    : first_refused(resources_, {request.name, request.second})) {
+    const char* word = map_only ? "MAP" : "LEVEL";
+    core::console_print("\norbek: %s %s is refused: %s\n", word, refused->name.c_str(), refused->why);
+    const std::string what = std::string(word) + " refused: " + refused->why;
+    core_.errors.report_file(refused->name.c_str(), what.c_str());
+    return result_code(Result::ignore);
+  }
   const saves::LevelNames before = running_level();
   // The start-up reads the level through the ports; the level load finds the running names here.
   w.script_name = before.script;
   w.map_name = before.map;
   w.archive_name = before.archive;
   int outcome = 0;
-  if (request.kind == core::RequestKind::load_map)
+  if (map_only)
     outcome = world::load_level(w, request.name);
   else
     outcome = world::load_game(w, request.name, "", request.second, kLevelRequestFlags);
@@ -59,7 +87,12 @@ int LevelChangePort::finish(int outcome, const saves::LevelNames& before) {
     (void)open_archive(before.archive);
     return outcome;
   }
-  if (outcome != 2) return outcome;  // the old level is gone: the frame loop ends the game
+  if (outcome != 2) {
+    // The old level is gone and the frame loop ends the game: its abort message names the level that
+    // could not be loaded.
+    core_.options.script_name.assign(world_.state().script_name);
+    return outcome;
+  }
   // The actions of the new script, compiled and started as at start-up; a body that does not compile
   // stops the game as it stops a start.
   const Result compiled = script_.compile_actions();
@@ -95,6 +128,11 @@ saves::ReadOutcome LevelChangePort::check_save_apart(const saves::LevelNames& le
   saves::ReadOutcome out;
   out.code = saves::SaveCode::not_possible;
   out.level = level;
+  // The names come from the file: none of them is opened when it leads out of the game.
+  if (const auto refused = first_refused(resources_, {level.script, level.map, level.archive})) {
+    out.why = "it names the file " + refused->name + ", " + refused->why;
+    return out;
+  }
   const int loaded = world::load_game(w, level.script, level.map, level.archive, kSavedLevelFlags);
   actions::ActionPrograms programs;
   if (loaded != 2 || failed(actions::compile_actions(model, programs, script_.compile_options())) ||

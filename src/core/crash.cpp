@@ -1,6 +1,7 @@
 #include "core/crash.h"
 
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -9,6 +10,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "core/console.h"
 
@@ -24,8 +27,12 @@ constexpr unsigned long kCodeFloatInexact = 0xC000008F;
 constexpr unsigned long kCodeFloatInvalid = 0xC0000090;
 constexpr unsigned long kCodeFloatOverflow = 0xC0000091;
 constexpr unsigned long kCodeFloatUnderflow = 0xC0000093;
+// What the platform reports a C++ exception that nothing caught as, and a program that aborted.
+constexpr unsigned long kCodeCppException = 0xE06D7363;
+constexpr unsigned long kCodeAbort = 0x40000015;
 
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// SIGABRT: a library that gives up (out of memory, most often) aborts the program.
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t kTextMax = 6144;
 // Naming a code location reads debug information: it needs far more stack than SIGSTKSZ.
 constexpr std::size_t kAltStackSize = 256 * 1024;
@@ -36,6 +43,9 @@ alignas(16) char g_alt_stack[kAltStackSize];
 char g_plain[kTextMax];
 char g_named[kTextMax];
 char g_line[kTextMax + 32];
+char g_exception[256];
+constexpr int kBacktraceFrames = 64;
+void* g_frames[kBacktraceFrames];
 std::atomic<const ErrorLog*> g_log{nullptr};
 std::atomic<void (*)(const char*, const char*)> g_box{nullptr};
 std::atomic<long> g_handling_thread{0};
@@ -167,6 +177,9 @@ CrashInfo classify(int sig, const siginfo_t* info, const void* context) {
           break;
       }
       break;
+    case SIGABRT:
+      c.code = kCodeAbort;
+      break;
     case SIGILL:
       c.code = info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG ? kCodePrivilegedInstruction
                                                                           : kCodeIllegalInstruction;
@@ -178,7 +191,9 @@ CrashInfo classify(int sig, const siginfo_t* info, const void* context) {
   return c;
 }
 
-void crash_handler(int sig, siginfo_t* info, void* context) {
+// One report per process: the first thread to fault reports and ends the process; a fault while the
+// report is built ends it with what was built.
+[[noreturn]] void report_and_end(const CrashInfo& crash, int sig) {
   const long self = syscall(SYS_gettid);
   long none = 0;
   if (!g_handling_thread.compare_exchange_strong(none, self)) {
@@ -194,7 +209,6 @@ void crash_handler(int sig, siginfo_t* info, void* context) {
   sigaction(SIGALRM, &timeout, nullptr);
   alarm(kNamingTimeoutSeconds);
 
-  const CrashInfo crash = classify(sig, info, context);
   const ErrorLog* log = g_log.load();
   format_crash_report(g_plain, sizeof g_plain, crash, log, false);
   g_plain_ready.store(true);
@@ -204,6 +218,61 @@ void crash_handler(int sig, siginfo_t* info, void* context) {
   write_report(g_named);
   if (auto box = g_box.load()) box("BRESKO Runner - crash", g_named);
   end_process(sig);
+}
+
+// What the exception that ended the program was. The text is copied while the exception is held,
+// into a buffer made before: after an out-of-memory nothing more can be had.
+const char* describe_current_exception() {
+  if (!std::current_exception()) return "none (std::terminate was called)";
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    format_into(g_exception, sizeof g_exception, "std::bad_alloc (out of memory)");
+  } catch (const std::exception& e) {
+    format_into(g_exception, sizeof g_exception, "%s", e.what());
+  } catch (...) {
+    format_into(g_exception, sizeof g_exception, "not a std::exception");
+  }
+  return g_exception;
+}
+
+// Where the engine let an exception go, or called abort: the stack still holds the throw (nothing
+// caught it, so nothing was unwound). Past the handler's own frames and those of the C and C++
+// runtimes below it, the first frame in the program's own code is the engine's.
+const void* engine_frame() {
+  const int n = backtrace(g_frames, kBacktraceFrames);
+  Dl_info own{};
+  if (dladdr(reinterpret_cast<const void*>(&engine_frame), &own) == 0 || !own.dli_fbase)
+    return n > 1 ? g_frames[1] : nullptr;
+  bool left_own_frames = false;
+  for (int i = 0; i < n; ++i) {
+    Dl_info dl{};
+    const bool own_code = dladdr(g_frames[i], &dl) != 0 && dl.dli_fbase == own.dli_fbase;
+    if (!own_code)
+      left_own_frames = true;
+    else if (left_own_frames)
+      return g_frames[i];
+  }
+  return n > 1 ? g_frames[1] : nullptr;
+}
+
+void crash_handler(int sig, siginfo_t* info, void* context) {
+  CrashInfo crash = classify(sig, info, context);
+  // An abort faults in the C library: the code that called it is the one to name.
+  if (sig == SIGABRT) crash.pc = engine_frame();
+  report_and_end(crash, sig);
+}
+
+// std::terminate: an exception that nothing caught (an allocation that failed, most often), or a
+// noexcept function left by one. The report is the crash report, for the code the platform gives such
+// an exception, with what the exception was.
+[[noreturn]] void terminate_handler() {
+  CrashInfo c;
+  c.kind = CrashKind::other;
+  c.code = kCodeCppException;
+  c.exception = describe_current_exception();
+  c.pc = engine_frame();
+  report_and_end(c, SIGABRT);
 }
 
 void remember_stack_bounds() {
@@ -262,6 +331,7 @@ std::size_t format_crash_report(char* buffer, std::size_t size, const CrashInfo&
       used = append(buffer, size, used, "Exception 0x%08lX.", info.code);
       break;
   }
+  if (info.exception) used = append(buffer, size, used, "\nUncaught exception: %s", info.exception);
   char location[320];
   if (info.kind == CrashKind::stack_overflow)
     format_into(location, sizeof location, "%p", info.pc);  // naming needs stack, and there is none left
@@ -305,6 +375,9 @@ void install_crash_filter(const ErrorLog* log) {
   // A file-size limit (ulimit -f) is no crash: ignored, it makes the write that would pass it fail with
   // EFBIG, and the writer reports a failed save, screenshot or recording while the game goes on.
   signal(SIGXFSZ, SIG_IGN);
+  // The first backtrace loads the unwinder, which allocates: done now, while memory is there.
+  (void)backtrace(g_frames, kBacktraceFrames);
+  std::set_terminate(terminate_handler);
 }
 
 }  // namespace orbek::core

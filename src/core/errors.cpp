@@ -89,6 +89,13 @@ std::size_t append_report(char* buffer, std::size_t size, std::size_t used, cons
 
 }  // namespace
 
+void ErrorLog::report_file(const char* file, const char* what, std::source_location raised_in) {
+  const ScriptPosition before = position_;
+  position_ = ScriptPosition{file, 0, what};
+  report(raised_in);
+  position_ = before;
+}
+
 void ErrorLog::report(std::source_location raised_in) {
   if (print_errors_ && position_.line != last_printed_line_) {
     last_printed_line_ = position_.line;

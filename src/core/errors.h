@@ -53,6 +53,11 @@ class ErrorLog {
  public:
   // Counts one error (unless the suppression switch was disarmed) and records its report.
   void report(std::source_location raised_in = std::source_location::current());
+  // An error about a whole file, found when no reader is in it any more (a level's script that
+  // declares no PALETTE, a file name that is refused): the report names the file, with `what` as its
+  // statement text.
+  void report_file(const char* file, const char* what,
+                   std::source_location raised_in = std::source_location::current());
   // Before a lookup that may fail without that being an error: the next report is not counted.
   void disarm() { armed_ = false; }
   // The script reader re-arms the switch at the start of a text and after every statement, so a

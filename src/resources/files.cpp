@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "core/console.h"
 #include "core/result.h"
@@ -64,6 +65,19 @@ bool try_in(std::string_view directory, std::string_view name, std::string& path
     }
   }
   return false;
+}
+
+// The path with `/` separators and without "." and ".." (lexically; links are the folder's own).
+std::filesystem::path normal_path(std::string_view name) {
+  std::string slashes(name);
+  std::replace(slashes.begin(), slashes.end(), '\\', '/');
+  return std::filesystem::path(slashes).lexically_normal();
+}
+
+bool lies_under(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  if (folder.empty()) return false;
+  const std::filesystem::path rest = file.lexically_relative(folder);
+  return !rest.empty() && *rest.begin() != "..";
 }
 
 void log_replacement(ResourceState& state, std::string_view name, const std::string& path) {
@@ -136,6 +150,44 @@ Result find_file(const ResourceState& state, std::string_view name, std::string&
   }
   path = cut_path(std::string(name));
   return Result::nothing;
+}
+
+NameReach name_reach(const ResourceState& state, std::string_view name) {
+  if (is_absolute(name)) {
+    // A drive letter names no folder here: such a name cannot be placed and is refused.
+    if (!is_separator(name[0])) return NameReach::absolute;
+    const std::filesystem::path file = normal_path(name);
+    std::error_code ec;
+    if (lies_under(file, std::filesystem::current_path(ec))) return NameReach::inside;
+    for (const std::string& d : state.search_paths)
+      if (!d.empty() && is_separator(d[0]) && lies_under(file, normal_path(d))) return NameReach::inside;
+    return NameReach::absolute;
+  }
+  int depth = 0;
+  for (std::size_t begin = 0; begin <= name.size();) {
+    std::size_t end = begin;
+    while (end < name.size() && !is_separator(name[end])) ++end;
+    const std::string_view part = name.substr(begin, end - begin);
+    if (part == "..") {
+      if (--depth < 0) return NameReach::climbs_out;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    begin = end + 1;
+  }
+  return NameReach::inside;
+}
+
+const char* why_refused(NameReach reach) {
+  switch (reach) {
+    case NameReach::absolute:
+      return "an absolute path outside the game folder and its search folders";
+    case NameReach::climbs_out:
+      return "its \"..\" leads out of the game folder and its search folders";
+    case NameReach::inside:
+      break;
+  }
+  return "";
 }
 
 FileBuffer read_whole_file(std::string_view path) {

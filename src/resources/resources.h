@@ -99,6 +99,15 @@ void clear_search_paths(ResourceState& state);
 // path is the one that opens here: `/` separators and the letter case found on disk.
 Result find_file(const ResourceState& state, std::string_view name, std::string& path);
 
+// Where a name that script text or a saved game gives may lead: the lookup joins it to the game folder
+// (the current directory) and to each search folder, so a relative name that never climbs above its
+// start stays inside them. An absolute name counts as inside only when it lies under the game folder or
+// under an absolute search folder. A name that leads elsewhere is refused before anything is opened.
+enum class [[nodiscard]] NameReach : std::uint8_t { inside, absolute, climbs_out };
+NameReach name_reach(const ResourceState& state, std::string_view name);
+// Why a name is refused, for messages: empty for a name inside.
+const char* why_refused(NameReach reach);
+
 // The file at `path` whole; empty for an empty path, a file that cannot be opened or is empty.
 FileBuffer read_whole_file(std::string_view path);
 

@@ -58,7 +58,8 @@ int finish_load(WorldState& w) {
   script::ObjectModel& s = w.script;
   const auto& palettes = s.list(Kind::palette);
   if (palettes.empty()) {
-    s.log.report();
+    // Whatever file the level named was read as a script without a fault: say which one it was.
+    s.log.report_file(w.script_name.c_str(), "declares no PALETTE: not the script of a game");
     return fail(w, result_code(Result::failed));
   }
   // The most recently declared PALETTE is the first of the list.
@@ -154,10 +155,7 @@ void report_object_fault(script::ObjectModel& s, const MapObject& o, const char*
   char text[80];
   const char* kind = detail::is_wall(o) ? "WALL" : ((o.flags & script::kObjActor) ? "ACTOR" : "THING");
   std::snprintf(text, sizeof text, "%s %s: %s", kind, o.name.empty() ? "(unnamed)" : o.name.c_str(), what);
-  const core::ScriptPosition before = s.log.script_position();
-  s.log.set_script_position({"map", 0, text});
-  s.log.report();
-  s.log.set_script_position(before);
+  s.log.report_file("map", text);
 }
 
 }  // namespace
@@ -198,7 +196,8 @@ int load_game(WorldState& w, std::string_view script, std::string_view map, std:
     if (!succeeded(script::first_pass(reader, w.script_name))) return fail(w, -5);
     w.map_name = s.settings.map_name;
     if (!w.map_name.empty() && !exists(w, w.map_name)) {
-      s.log.report();
+      const std::string what = "its MAPFILE " + w.map_name + " is not there";
+      s.log.report_file(w.script_name.c_str(), what.c_str());
       return fail(w, -5);
     }
   }

@@ -187,6 +187,8 @@ TEST_F(Actions, NestingStopsAt256AndSaysSoOnce) {
   const std::string message = "\n action nesting past 256 -- runaway stopped ";
   ASSERT_NE(err.find(message), std::string::npos);
   EXPECT_EQ(err.find(message), err.rfind(message));
+  // Said once, but each run that went past the limit is an error of its own.
+  EXPECT_EQ(log.count(), 2);
   EXPECT_EQ(interpreter->nesting_depth(), 0);
 }
 

@@ -60,9 +60,13 @@ PLAYER_START 6, 36, 270, 0;
 // The first level's script. HOP_MAP: on tick 3 the banner is shown and MAP asks for the second map.
 // HOP_LEVEL: on tick 3 LEVEL asks for the second level's script. LOADER: the run starts by loading
 // "lvl_1.SAV". BAD_MAP and BAD_LEVEL: MAP asks for a map, LEVEL for a script that is not there. On
-// tick 4 "one0.TXT" gets RESULT.
+// tick 4 "one0.TXT" gets RESULT. NAMED: LEVEL (with AS_MAP: MAP) asks for the file that the STRING
+// named_file in "NAMED.WDL" names.
 constexpr const char* kLevelOne = R"(MAPFILE ONE.WMP;
 INCLUDE <ROOMS.WDL>;
+IFDEF NAMED;
+INCLUDE <NAMED.WDL>;
+ENDIF;
 STRING one_file, "one";
 STRING two_map, "TWO.WMP";
 STRING no_map, "NONE.WMP";
@@ -82,6 +86,14 @@ ACTION count {
   ENDIF;
   IFDEF BAD_LEVEL;
   IF (hops == 3) { LEVEL no_level; }
+  ENDIF;
+  IFDEF NAMED;
+  IFNDEF AS_MAP;
+  IF (hops == 3) { LEVEL named_file; }
+  ENDIF;
+  IFDEF AS_MAP;
+  IF (hops == 3) { MAP named_file; }
+  ENDIF;
   ENDIF;
   IF (hops == 4) { SET APPEND_MODE, 0; PRINTFILE one_file, 0; PRINT_STRING after_bad; PRINT_STRING sep; PRINT_VALUE RESULT; PRINT_STRING nl; }
 }
@@ -146,6 +158,20 @@ class TwoLevels : public ::testing::Test {
   static bool clean(const ProgramRun& r) {
     return r.exit_code == 0 && r.err.find("error") == std::string::npos && r.err.find("refused") == std::string::npos;
   }
+
+  // The game one folder down, in "in" (where the runs of `run_inside` start), so that a name can lead
+  // to a whole level outside it: the game's own files, as they are, in the folder above.
+  std::filesystem::path nest() const {
+    const std::filesystem::path inner = game_.folder() / "in";
+    std::filesystem::create_directory(inner);
+    for (const auto& entry : std::filesystem::directory_iterator(game_.folder()))
+      if (entry.path() != inner) std::filesystem::copy(entry.path(), inner / entry.path().filename());
+    return inner;
+  }
+  ProgramRun run_inside(const std::string& words, const std::string& shot) const {
+    return orbek::testing::run_orbek(game_.folder() / "in", words + " --headless --screenshot=" + shot + ".png");
+  }
+  std::string read_inside(const std::string& file) const { return game_.read("in/" + file); }
 
   DemoCopy game_;
 };
@@ -269,6 +295,95 @@ EACH_TICK walk_keys, walking, breathe, game_tick, hop;
   const std::string fresh = printed.substr(0, line + 1);
   EXPECT_EQ(printed, fresh + fresh) << "the level started again reads another facing than a fresh start";
   EXPECT_EQ(fresh.find("1.000 1.000"), std::string::npos) << fresh;
+}
+
+// LEVEL and MAP read only inside the game folder (and its search folders): a name that leads out of it
+// is refused before anything is opened, with RESULT -1 and the level going on, and the error names the
+// file. A name inside, written as an absolute path or with ".", is read as before. (The test's name is
+// short: the absolute names hold the folder, which holds it, and a request keeps 63 characters.)
+TEST_F(TwoLevels, OnlyInsideTheGame) {
+  const std::filesystem::path inner = nest();
+  const std::string outside = game_.folder().string();
+  struct Case {
+    const char* words;
+    std::string name;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"-d NAMED", "../LEVTWO.WDL", true},
+      {"-d NAMED", outside + "/LEVTWO.WDL", true},
+      {"-d NAMED", outside + "/in/../LEVTWO.WDL", true},
+      {"-d NAMED", "/etc/passwd", true},
+      {"-d NAMED -d AS_MAP", "../TWO.WMP", true},
+      {"-d NAMED", "./LEVTWO.WDL", false},
+      {"-d NAMED", inner.string() + "/LEVTWO.WDL", false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(inner / "one0.TXT");
+    std::filesystem::remove(inner / "two0.TXT");
+    game_.write("in/NAMED.WDL", "STRING named_file, \"" + c.name + "\";\n");
+    const ProgramRun r = run_inside(std::string("LEVONE.WDL ") + c.words + " --frames=8", "named");
+    ASSERT_EQ(r.exit_code, 0) << c.name << r.err;
+    if (c.refused) {
+      EXPECT_EQ(read_inside("one0.TXT"), "refused -1.000\n") << c.name << r.err;
+      EXPECT_EQ(read_inside("two0.TXT"), "") << c.name << ": the level outside was read";
+      EXPECT_NE(r.err.find(" " + c.name + " is refused: "), std::string::npos) << c.name << r.err;
+      EXPECT_NE(r.err.find("#1 " + c.name.substr(0, 31) + " line 0: "), std::string::npos) << c.name << r.err;
+    } else {
+      EXPECT_TRUE(clean(r)) << c.name << r.err;
+      EXPECT_EQ(read_inside("two0.TXT"), "level two 3.000\n") << c.name;
+    }
+  }
+}
+
+// A save names its level's files: one that names a script outside the game folder is refused without
+// that script being read, where it would have loaded the level from there.
+TEST_F(TwoLevels, ASaveThatNamesAScriptOutsideTheGameIsRefused) {
+  game_.write("LV2.WDL", game_.read("LEVTWO.WDL"));
+  const std::filesystem::path inner = nest();
+  ASSERT_TRUE(clean(run_inside("LEVTWO.WDL -d SAVER --frames=4", "saving")));
+  const std::string file = read_inside("lvl_1.SAV");
+  std::vector<std::uint8_t> image;
+  ASSERT_EQ(orbek::saves::unpack_save_file(std::vector<std::uint8_t>(file.begin(), file.end()), image),
+            orbek::saves::SaveCode::saved);
+  const std::string name = "LEVTWO.WDL";
+  const auto at = std::search(image.begin(), image.end(), name.begin(), name.end());
+  ASSERT_NE(at, image.end());
+  const std::string outside = "../LV2.WDL";  // the same level, in the folder above
+  std::copy(outside.begin(), outside.end(), at);
+  *(at + static_cast<std::ptrdiff_t>(outside.size())) = 0;
+  const auto edited = orbek::saves::pack_save_file(image);
+  game_.write("in/lvl_1.SAV", std::string(edited.begin(), edited.end()));
+  std::filesystem::remove(inner / "two0.TXT");
+
+  const ProgramRun loading = run_inside("LEVONE.WDL -d LOADER --frames=3", "loading");
+  ASSERT_EQ(loading.exit_code, 0) << loading.err;
+  EXPECT_NE(loading.err.find("lvl_1.SAV is refused: it names the file ../LV2.WDL, its \"..\" leads out"),
+            std::string::npos)
+      << loading.err;
+  std::filesystem::remove(inner / "lvl_1.SAV");
+  ASSERT_EQ(run_inside("LEVONE.WDL -d LOADER --frames=3", "plain").exit_code, 0);
+  EXPECT_TRUE(same(frame("in/loading"), frame("in/plain"))) << "the refused save changed the game";
+}
+
+// A LEVEL to a file that is no game's script ends the game, and what it prints names that file: one that
+// reads as a script without a fault but declares no PALETTE, and one that does not read as a script.
+TEST_F(TwoLevels, ALevelThatIsNoGameScriptIsNamed) {
+  struct Case {
+    const char* file;
+    const char* content;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"NOTES.TXT", "hello world\n", "#1 NOTES.TXT line 0: declares no PALETTE"},
+      {"JUNK.PCX", "\x0a\x05\x01\x08 ~{ }}\n", "Engine abort - memory overrun or corrupt file at level JUNK.PCX"},
+  };
+  for (const Case& c : cases) {
+    game_.write(c.file, c.content);
+    game_.write("NAMED.WDL", std::string("STRING named_file, \"") + c.file + "\";\n");
+    const ProgramRun r = run("LEVONE.WDL -d NAMED --frames=8", "named");
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 namespace orbek::core {
@@ -17,6 +20,13 @@ volatile int g_sink = 0;
 [[gnu::noinline]] void write_through_null() { *g_null = 1; }
 [[gnu::noinline]] void read_through_null() { g_sink = *g_null; }
 [[gnu::noinline]] void divide_by_zero() { g_sink = 100 / g_zero; }
+volatile std::size_t g_too_much = static_cast<std::size_t>(1) << 62;
+// An allocation that fails, in a function that lets no exception out: std::terminate, as when the
+// engine runs out of memory where nothing catches it.
+[[gnu::noinline]] void allocate_too_much() noexcept { g_sink = *new char[g_too_much]; }
+[[gnu::noinline]] void throw_error() { throw std::runtime_error("the map is upside down"); }
+[[gnu::noinline]] void throw_uncaught() noexcept { throw_error(); }
+[[gnu::noinline]] void give_up() { std::abort(); }
 [[gnu::noinline]] int recurse_forever(int depth) {
   volatile char frame[512];
   frame[0] = static_cast<char>(depth);
@@ -103,6 +113,46 @@ TEST(CrashFilterDeathTest, StackOverflow) {
         recurse_forever(0);
       },
       testing::KilledBySignal(SIGSEGV), "orbek: crash: Stack overflow\\.\n\nIn the engine at: 0x[0-9a-f]+\n");
+}
+
+TEST(CrashFilterDeathTest, AnExceptionThatNothingCatchesIsReported) {
+  struct Case {
+    void (*fault)();
+    const char* report;
+  };
+  const Case cases[] = {
+      {allocate_too_much,
+       "\norbek: crash: Exception 0xE06D7363\\.\nUncaught exception: std::bad_alloc \\(out of memory\\)\n\n"
+       "In the engine at: [^\n]*allocate_too_much\\(\\) \\(crash_test\\.cpp:[0-9]+\\)\n"
+       "Script action running: door_open\n Error reports, oldest first:\n  #1 GAME\\.WDL line 3: "},
+      {throw_uncaught,
+       "Exception 0xE06D7363\\.\nUncaught exception: the map is upside down\n\nIn the engine at: [^\n]*throw_error"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          static ErrorLog log;
+          static Door door;
+          log.set_script_position({"GAME.WDL", 3, "MAPFILE X.WMP;"});
+          log.report();
+          log.set_running_action(&door);
+          install_crash_filter(&log);
+          c.fault();
+        },
+        testing::KilledBySignal(SIGABRT), c.report);
+  }
+}
+
+// A library that gives up aborts: the report names the engine code that called it.
+TEST(CrashFilterDeathTest, AnAbortIsReported) {
+  EXPECT_EXIT(
+      {
+        install_crash_filter(nullptr);
+        give_up();
+      },
+      testing::KilledBySignal(SIGABRT),
+      "\norbek: crash: Exception 0x40000015\\.\n\nIn the engine at: [^\n]*give_up\\(\\) "
+      "\\(crash_test\\.cpp:[0-9]+\\)\n");
 }
 
 TEST(CrashReport, OtherFaultsShowTheirCode) {

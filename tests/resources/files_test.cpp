@@ -104,6 +104,42 @@ TEST_F(Files, AbsoluteFoldersOfAnOldInstallationFallBackToTheGameFolder) {
   EXPECT_EQ(find_file(state, "X.PCX", path), Result::nothing);
 }
 
+// Names from script text or a saved game: inside the game folder or a search folder, or refused.
+TEST_F(Files, NamesThatLeadOutOfTheGameAreRefused) {
+  ASSERT_EQ(add_search_path(state, "ART"), Result::done);
+  ASSERT_EQ(add_search_path(state, "/srv/shared/art"), Result::done);
+  ASSERT_EQ(add_search_path(state, "C:\\OLDGAME\\SND"), Result::done);
+  const std::string game = folder.path().string();
+  struct Case {
+    std::string name;
+    NameReach reach;
+  };
+  const Case cases[] = {
+      {"LEVEL2.WDL", NameReach::inside},
+      {"", NameReach::inside},
+      {"MAPS\\TWO.WMP", NameReach::inside},
+      {"./MAPS/../TWO.WMP", NameReach::inside},
+      {game + "/TWO.WMP", NameReach::inside},
+      {game + "/MAPS/../TWO.WMP", NameReach::inside},
+      {"/srv/shared/art/X.PCX", NameReach::inside},
+      {"\\srv\\shared\\art\\X.PCX", NameReach::inside},
+      {"../TWO.WMP", NameReach::climbs_out},
+      {"MAPS/../../TWO.WMP", NameReach::climbs_out},
+      {"MAPS\\..\\..\\TWO.WMP", NameReach::climbs_out},
+      {"..", NameReach::climbs_out},
+      {"/etc/passwd", NameReach::absolute},
+      {game + "/../TWO.WMP", NameReach::absolute},
+      {game + "x/TWO.WMP", NameReach::absolute},
+      {"/srv/shared/artwork/X.PCX", NameReach::absolute},
+      {"/srv/shared/art/../X.PCX", NameReach::absolute},
+      {"C:\\OLDGAME\\SND\\X.WAV", NameReach::absolute},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(name_reach(state, c.name), c.reach) << c.name;
+    EXPECT_EQ(*why_refused(name_reach(state, c.name)) == '\0', c.reach == NameReach::inside) << c.name;
+  }
+}
+
 TEST_F(Files, NamesFindFilesWhateverTheirCaseAndSeparators) {
   write_file("Gfx/Walls/Brick.Pcx", "brick");
   write_file("sounds/boom.wav", "boom");
