@@ -1,8 +1,6 @@
 #include "actions/sound_builtins.h"
 
-namespace orbek::actions {
-
-namespace {
+namespace orbek::actions::builtin {
 
 // STOP_SOUND: the effects stop and the music is turned down to nothing; its song stays the current
 // one, so raising MUSIC_VOL plays it again.
@@ -30,11 +28,16 @@ Result play_cd(Interpreter& in, const Instruction& rec) {
   return Result::done;
 }
 
-}  // namespace
-
-void install_sound_builtins(BuiltinTable& builtins) {
-  builtins[row_index("STOP_SOUND")] = stop_sound;
-  builtins[row_index("PLAY_CD")] = play_cd;
+// PLAY_FLIC: the FLIC named by A; the host is told of none when the operand names no FLIC.
+Result play_flic(Interpreter& in, const Instruction& rec) {
+  script::Object* object = in.operand_object(rec, 0);
+  in.host().play_flic(object && object->kind == script::Kind::flic ? static_cast<script::Flic*>(object) : nullptr);
+  return Result::done;
 }
 
-}  // namespace orbek::actions
+Result stop_flic(Interpreter& in, const Instruction&) {
+  in.host().stop_flic();
+  return Result::done;
+}
+
+}  // namespace orbek::actions::builtin

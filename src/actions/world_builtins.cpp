@@ -82,7 +82,11 @@ Fixed kept_distance(const world::WorldState& w, const MapObject& o) {
                   world::player_distance_to(w, o.vertex2->x, o.vertex2->y));
 }
 
+}  // namespace
+
 // --- PUSH -----------------------------------------------------------------------------------------
+
+namespace builtin {
 
 // The nearest visible object with an IF_HIT within n is pushed: its IF_HIT runs with RESULT telling
 // how near it was (1.0 at the player, 0 at n).
@@ -113,6 +117,10 @@ Result push(Interpreter& in, const Instruction& rec) {
   return Result::done;
 }
 
+}  // namespace builtin
+
+namespace {
+
 // --- EXPLODE --------------------------------------------------------------------------------------
 
 struct Blast {
@@ -137,6 +145,10 @@ std::int64_t blast_distance(const Blast& b, const MapObject& o, std::int64_t& fa
   farther = std::max(d1, d2);
   return std::min(d1, d2);
 }
+
+}  // namespace
+
+namespace builtin {
 
 Result explode(Interpreter& in, const Instruction& rec) {
   world::WorldState* w = world_of(in);
@@ -222,6 +234,10 @@ Result shoot(Interpreter& in, const Instruction&) {
   return Result::done;
 }
 
+}  // namespace builtin
+
+namespace {
+
 // Whether the player is within the shooter's sector of sight around its facing angle.
 bool within_sector(Fixed direction, Fixed facing, Fixed sector) {
   if (sector < 1 || sector >= kFullTurn) return true;
@@ -230,6 +246,10 @@ bool within_sector(Fixed direction, Fixed facing, Fixed sector) {
     if (std::llabs(std::int64_t{direction} + turn - facing) <= half) return true;
   return false;
 }
+
+}  // namespace
+
+namespace builtin {
 
 // An object shooting at the player: the shot reaches when the player is in range and in sight, and
 // nothing stands between.
@@ -302,6 +322,10 @@ Result drop(Interpreter& in, const Instruction& rec) {
   return Result::done;
 }
 
+}  // namespace builtin
+
+namespace {
+
 // --- regions reshaped -----------------------------------------------------------------------------
 
 template <void (*Move)(world::WorldState&, Region&, Fixed)>
@@ -331,6 +355,16 @@ Result entries(Interpreter& in, const Instruction& rec) {
 
 }  // namespace
 
+namespace builtin {
+
+Result lift(Interpreter& in, const Instruction& rec) { return region_move<world::lift_region>(in, rec); }
+Result tilt(Interpreter& in, const Instruction& rec) { return region_move<world::tilt_region>(in, rec); }
+Result rotate(Interpreter& in, const Instruction& rec) { return region_move<world::rotate_region>(in, rec); }
+Result build(Interpreter& in, const Instruction& rec) { return entries<world::build_entries>(in, rec); }
+Result unbuild(Interpreter& in, const Instruction& rec) { return entries<world::unbuild_entries>(in, rec); }
+
+}  // namespace builtin
+
 Fixed hit_score(Fixed dist, Fixed range, Fixed fac) {
   const std::int64_t share = kFixedOne - std::int64_t{dist} * kFixedOne / protected_divisor(range);
   return fixed_mul_round(clamp_fixed(share), fac);
@@ -359,23 +393,6 @@ void target_behaviour(world::WorldState* w, script::TargetWord word, script::Map
 
 void place_again(world::WorldState* w, script::MapObject& object) {
   if (w && object.region1) world::place_object(*w, object, false);
-}
-
-void install_world_builtins(BuiltinTable& builtins) {
-  builtins[row_index("PUSH")] = push;
-  builtins[row_index("EXPLODE")] = explode;
-  builtins[row_index("SHOOT", 0)] = shoot;
-  builtins[row_index("SHOOT", 1)] = shoot_from;
-  builtins[row_index("LOCATE", 0)] = locate;
-  builtins[row_index("LOCATE", 1)] = locate_object;
-  builtins[row_index("PLACE")] = place;
-  builtins[row_index("SHAKE")] = place;
-  builtins[row_index("DROP")] = drop;
-  builtins[row_index("LIFT")] = region_move<world::lift_region>;
-  builtins[row_index("TILT")] = region_move<world::tilt_region>;
-  builtins[row_index("ROTATE")] = region_move<world::rotate_region>;
-  builtins[row_index("BUILD")] = entries<world::build_entries>;
-  builtins[row_index("UNBUILD")] = entries<world::unbuild_entries>;
 }
 
 }  // namespace orbek::actions

@@ -96,18 +96,11 @@ TEST_F(Actions, BodiesThatNameNewActionsCompile) {
   EXPECT_EQ(programs.programs.size(), 41u);  // the forty and "other"; the new ones have no body
 }
 
-TEST_F(Actions, BuiltinsAreSeamsUntilAHandlerIsInstalled) {
-  load("STRING s \"42\"; ACTION T { BEEP; SET_STRING s, s; SET_SKILL c, s; ADD a, 1; }");
+TEST_F(Actions, BuiltinsRunTheirRowsHandlerAndTheActionGoesOn) {
+  load("STRING s \"42\"; ACTION T { GFX_MAP; SET_STRING s, s; SET_SKILL c, s; ADD a, 1; }");
   (void)run();
-  EXPECT_EQ(value("c"), 0);  // nothing happens, and the action goes on
-  EXPECT_EQ(value("a"), 2 * U);
-  interpreter->builtins()[row_index("SET_SKILL")] = [](Interpreter& in, const Instruction& rec) {
-    auto* text = reinterpret_cast<script::String*>(static_cast<std::intptr_t>(in.operand_value(rec, 1)));
-    in.store_into_a(rec, std::stoi(text->text) * kFixedOne);
-    return Result::done;
-  };
-  (void)run();
-  EXPECT_EQ(value("c"), 42 * U);
+  EXPECT_EQ(value("c"), 42 * U);  // SET_SKILL's handler, found by the record's row
+  EXPECT_EQ(value("a"), 2 * U);   // a built-in without an effect (GFX_MAP) lets the action go on
 }
 
 TEST_F(Actions, ExitEndsTheRunAndLeavesItsText) {
