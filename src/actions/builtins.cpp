@@ -77,7 +77,7 @@ namespace {
 
 bool append_mode(const Interpreter& in) {
   // An undefined APPEND_MODE appends, as a defined non-zero one does.
-  return in.variable(Id::APPEND_MODE, kFixedOne) != 0;
+  return in.variables().get(Id::APPEND_MODE) != 0;
 }
 
 void open_print_file(Interpreter& in, std::string_view base, Fixed number) {
@@ -126,13 +126,13 @@ Result print_value(Interpreter& in, const Instruction& rec) {
 // --- the graphics page, which this system does not have -------------------------------------------
 
 Result gfx_clear(Interpreter& in, const Instruction&) {
-  in.set_variable(Id::RESULT, -kFixedOne);
+  in.variables().set(Id::RESULT, -kFixedOne);
   return Result::done;
 }
 
 Result gfx_lineto(Interpreter& in, const Instruction& rec) {
-  in.set_variable(Id::GFX_LAST_X, number_operand(in, rec, 0));
-  in.set_variable(Id::GFX_LAST_Y, number_operand(in, rec, 1));
+  in.variables().set(Id::GFX_LAST_X, number_operand(in, rec, 0));
+  in.variables().set(Id::GFX_LAST_Y, number_operand(in, rec, 1));
   return Result::done;
 }
 

@@ -395,9 +395,9 @@ struct Steps {
   static const Instruction* accel(Interpreter& in, const Instruction& r) {
     const Place a = place_a(r);
     if (guarded(in, a)) return r.next;
-    const std::int64_t friction = in.variable(script::var::FRICTION);
+    const std::int64_t friction = in.variables().get(script::var::FRICTION);
     const std::int64_t t = in.cells_.time_corr ? *in.cells_.time_corr : 0;
-    std::int64_t inertia = in.variable(script::var::INERTIA, kFixedOne);
+    std::int64_t inertia = in.variables().get(script::var::INERTIA);
     if (inertia == 0) inertia = kFixedOne;
     const std::int64_t b = read_fixed(place_b(r));
     const std::int64_t f = static_cast<std::int64_t>(round_product(friction * t)) * 1024 / inertia;
@@ -548,7 +548,7 @@ struct Steps {
     script::Object* o = read_object(place_b(r));
     const int entry = place_at_selected(view, o, read_fixed(place_c(r)) / kFixedOne);
     if (entry > 0) in.host_.place_object(static_cast<script::MapObject&>(*o));
-    in.set_variable(script::var::RESULT, entry > 0 ? entry * kFixedOne : -kFixedOne);
+    in.variables().set(script::var::RESULT, entry > 0 ? entry * kFixedOne : -kFixedOne);
     return r.next;
   }
 
@@ -593,7 +593,7 @@ struct Steps {
   }
 
   static const Instruction* find_way(Interpreter& in, const Instruction& r) {
-    in.set_variable(script::var::RESULT, in.host_.find_way(read_as<script::Way>(place_a(r), Kind::way),
+    in.variables().set(script::var::RESULT, in.host_.find_way(read_as<script::Way>(place_a(r), Kind::way),
                                                            static_cast<script::MapObject*>(read_object(place_b(r)))));
     return r.next;
   }
@@ -627,7 +627,7 @@ struct Steps {
   }
 
   static const Instruction* function(Interpreter& in, const Instruction& r) {
-    in.set_variable(script::var::RESULT, read_fixed(place_a(r)) / kFixedOne == 1 ? kFixedOne : 0);
+    in.variables().set(script::var::RESULT, read_fixed(place_a(r)) / kFixedOne == 1 ? kFixedOne : 0);
     return r.next;
   }
 
@@ -844,10 +844,10 @@ const Instruction* Interpreter::enter(script::Action* action, Program* program) 
   const Instruction* first = program_->resume;
   program_->resume = program_->head();
   const script::VariableSlots* vars = world_.variables;
-  cells_.time_corr = vars ? (*vars)[script::var::TIME_CORR] : nullptr;
-  cells_.move_mode = vars ? (*vars)[script::var::MOVE_MODE] : nullptr;
-  cells_.angle = vars ? (*vars)[script::var::PLAYER_ANGLE] : nullptr;
-  cells_.tilt = vars ? (*vars)[script::var::PLAYER_TILT] : nullptr;
+  cells_.time_corr = vars ? vars->cell(script::var::TIME_CORR) : nullptr;
+  cells_.move_mode = vars ? vars->cell(script::var::MOVE_MODE) : nullptr;
+  cells_.angle = vars ? vars->cell(script::var::PLAYER_ANGLE) : nullptr;
+  cells_.tilt = vars ? vars->cell(script::var::PLAYER_TILT) : nullptr;
   return first;
 }
 

@@ -155,11 +155,9 @@ class Interpreter final : public core::ActionProbe {
   bool text_input_active() const { return text_input_; }
   void set_text_input_active(bool on) { text_input_ = on; }
   std::string& text_input_buffer() { return text_buffer_; }
-  Fixed variable(script::var::Id id, Fixed fallback = 0) const {
-    return world_.variables ? world_.variables->get(id, fallback) : fallback;
-  }
-  void set_variable(script::var::Id id, Fixed value) const {
-    if (world_.variables) world_.variables->set(id, value);
+  // The engine variables (empty slots in a test world without them).
+  const script::VariableSlots& variables() const {
+    return world_.variables ? *world_.variables : core::kNoVariables;
   }
   script::Object* my() const { return world_.my ? world_.my->target : nullptr; }
   script::Object* there() const { return world_.there ? world_.there->target : nullptr; }

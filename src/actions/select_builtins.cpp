@@ -51,7 +51,7 @@ Result find(Interpreter& in, const Instruction& rec) {
     }
     lines += line_count(s);
   }
-  in.set_variable(Id::RESULT, result);
+  in.variables().set(Id::RESULT, result);
   t.lines = lines * kFixedOne;
   t.size_y = cell * lines * kFixedOne;
   if (result > 0) {

@@ -6,7 +6,7 @@ namespace orbek::actions::builtin {
 // one, so raising MUSIC_VOL plays it again.
 Result stop_sound(Interpreter& in, const Instruction&) {
   in.host().stop_sounds();
-  in.set_variable(script::var::MUSIC_VOL, 0);
+  in.variables().set(script::var::MUSIC_VOL, 0);
   return Result::done;
 }
 
@@ -24,7 +24,7 @@ Result play_cd(Interpreter& in, const Instruction& rec) {
   } else if (a != 0) {
     host.cd_resume();
   }
-  in.set_variable(script::var::CD_TRACK, static_cast<Fixed>(host.cd_status() * kFixedOne));
+  in.variables().set(script::var::CD_TRACK, static_cast<Fixed>(host.cd_status() * kFixedOne));
   return Result::done;
 }
 

@@ -74,7 +74,7 @@ void SoftwareRenderPort::draw_panels() {
   if (s.variables.get(var::MOUSE_MODE) > 0 && !layers_.target.panel) {
     const render::TouchResult t =
         render::touch_at(*view_, fixed_int(s.variables.get(var::MOUSE_X)), fixed_int(s.variables.get(var::MOUSE_Y)),
-                         s.variables.get(var::TOUCH_RANGE, 100 * kFixedOne));
+                         s.variables.get(var::TOUCH_RANGE));
     touched = t.texture;
     object = t.object;
   }

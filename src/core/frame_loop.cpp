@@ -165,7 +165,7 @@ void append_cut(std::string& out, const char* text) {
 std::string build_here_report(const CoreState& s, WorldPort& world, const RegionRef& geometric, const RegionRef& here) {
   const HereCheck& hc = s.herecheck;
   const VariableSlots& sl = s.vars();
-  const Fixed x = sl.get(var::PLAYER_X, 0), y = sl.get(var::PLAYER_Y, 0), z = sl.get(var::PLAYER_Z);
+  const Fixed x = sl.get(var::PLAYER_X), y = sl.get(var::PLAYER_Y), z = sl.get(var::PLAYER_Z);
   std::string out;
   char line[1024];
   format_into(line, sizeof line,
@@ -313,7 +313,7 @@ int request_step(CoreState& s, EngineServices& sv) {
     return 3;
   }
   if (s.request.kind == RequestKind::none) return 0;
-  sv.render->palette_animation_step(s.vars().get(var::TIME_CORR, kFixedOne));
+  sv.render->palette_animation_step(s.vars().get(var::TIME_CORR));
   sv.audio->stop_cd_and_music();
   const Request request = s.request;
   s.request = {};  // handled; the request may leave a new one

@@ -142,19 +142,19 @@ TEST_F(Actions, DivisionNoticesNameEachActionOnce) {
 TEST_F(Actions, AccelFollowsFrictionAndInertia) {
   load("ACTION T { ACCEL a, b; }");
   // No friction: B x TIME_CORR / INERTIA is added on every run.
-  *model->variables[script::var::FRICTION] = 0;
+  *model->variables.cell(script::var::FRICTION) = 0;
   (void)run();
   EXPECT_EQ(value("a"), 3 * U);
   (void)run();
   EXPECT_EQ(value("a"), 5 * U);
   EXPECT_EQ(interpreter->exchange_value(), 0);
   // FRICTION x TIME_CORR >= INERTIA: A becomes B / FRICTION.
-  *model->variables[script::var::FRICTION] = 2 * U;
+  *model->variables.cell(script::var::FRICTION) = 2 * U;
   (void)run();
   EXPECT_EQ(value("a"), 1 * U);
   EXPECT_EQ(interpreter->exchange_value(), 2 * U);
   // Half friction: A = B x T / I + (1 - f) x A.
-  *model->variables[script::var::FRICTION] = U / 2;
+  *model->variables.cell(script::var::FRICTION) = U / 2;
   get<Skill>("a", Kind::skill)->value = 4 * U;
   (void)run();
   EXPECT_EQ(value("a"), 4 * U);
@@ -223,7 +223,7 @@ TEST_F(Actions, WaitResumesOnTheRightTick) {
   ticks(1);
   EXPECT_EQ(value("c"), 2 * U);
   // WAITT counts TIME_CORR: 2048 - 512 = 1536, then 1024, then 512 is due on the third tick.
-  *model->variables[script::var::TIME_CORR] = U / 2;
+  *model->variables.cell(script::var::TIME_CORR) = U / 2;
   (void)run("W");
   ticks(2);
   EXPECT_EQ(value("a"), U);
@@ -255,7 +255,7 @@ TEST_F(Actions, EachSecondAfterSixteenUnitsOfTime) {
 TEST_F(Actions, FrozenActionsStayStillButKeysStillRun) {
   load("ACTION T { ADD c, 1; } ACTION K { ADD a, 1; } ACTION Q { WAIT 1; ADD b, 1; } EACH_TICK T; IF_F1 K;");
   (void)run("Q");
-  *model->variables[script::var::MOVE_MODE] = -U;
+  *model->variables.cell(script::var::MOVE_MODE) = -U;
   for (int i = 0; i < 3; ++i) {
     input.marks.pressed[59] = 1;  // F1
     ticks(1);
@@ -264,7 +264,7 @@ TEST_F(Actions, FrozenActionsStayStillButKeysStillRun) {
   EXPECT_EQ(value("b"), 2 * U);  // as declared
   EXPECT_EQ(value("a"), 4 * U);  // 1 and three presses
   EXPECT_EQ(input.marks.pressed[59], 0);  // the mark is taken
-  *model->variables[script::var::MOVE_MODE] = U;
+  *model->variables.cell(script::var::MOVE_MODE) = U;
   ticks(1);
   EXPECT_EQ(value("c"), U);
   EXPECT_EQ(value("b"), 3 * U);

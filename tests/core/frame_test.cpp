@@ -37,6 +37,18 @@ struct Rig {
   }
 };
 
+// An empty slot reads as the variable's default in the table, so no caller repeats a default; the
+// identifiers and the table's names come from one list.
+TEST(Slots, AnEmptySlotReadsAsTheTablesDefault) {
+  const VariableSlots empty;
+  for (int i = 0; i < var::kCount; ++i)
+    EXPECT_EQ(empty.get(static_cast<var::Id>(i)), var::kTable[static_cast<std::size_t>(i)].value) << i;
+  EXPECT_EQ(empty.get(var::TIME_CORR), 1024);
+  EXPECT_EQ(empty.get(var::SHOOT_RANGE), 500 * 1024);
+  EXPECT_EQ(var::kTable[var::SHOOT_RANGE].name, "SHOOT_RANGE");
+  EXPECT_EQ(var::kTable[var::EYE_DIST].name, "EYE_DIST");
+}
+
 TEST(Slots, AreBoundByTheirVariableIdentifiers) {
   VariableSlots slots;
   Fixed time_corr = 512;
@@ -45,7 +57,7 @@ TEST(Slots, AreBoundByTheirVariableIdentifiers) {
   EXPECT_EQ(slots.cell(var::TIME_FAC), nullptr);  // an unbound slot is empty
   EXPECT_EQ(slots.get(var::TIME_FAC, 7), 7);      // read as the fallback
   EXPECT_FALSE(slots.set(var::TIME_FAC, 1));      // and takes nothing
-  EXPECT_EQ(kNoVariables.get(var::TIME_CORR, 1024), 1024);
+  EXPECT_EQ(kNoVariables.get(var::TIME_CORR), 1024);
 }
 
 TEST(TickLength, FollowsTheRate) {
