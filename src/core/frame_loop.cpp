@@ -299,17 +299,21 @@ void here_check_summary(const CoreState& s) {
                   hc.settled);
 }
 
+Fixed request_result(int outcome) {
+  return to_fixed(outcome == -3 ? -1 : outcome);
+}
+
 int request_step(CoreState& s, EngineServices& sv) {
   const VariableSlots& vars = s.vars();
   if (sv.script->text_input_active()) {
     s.request = {};
-    vars.set(var::RESULT, -1024);
+    vars.set(var::RESULT, request_result(-1));
     return 3;
   }
   if (s.request.kind == RequestKind::exit) return 4;
   if (sv.resources->flic_about_to_start()) {
     s.request = {};
-    vars.set(var::RESULT, -1024);
+    vars.set(var::RESULT, request_result(-1));
     return 3;
   }
   if (s.request.kind == RequestKind::none) return 0;
@@ -319,24 +323,16 @@ int request_step(CoreState& s, EngineServices& sv) {
   s.request = {};  // handled; the request may leave a new one
   const int outcome = sv.saves->carry_out_request(request);
   sv.audio->restart_music();  // a load may have changed it
+  if (outcome == 0) return 0;
+  vars.set(var::RESULT, request_result(outcome));
   switch (outcome) {
-    case 0:
-      return 0;
     case 1:
-      vars.set(var::RESULT, 1024);
-      return 3;
-    case -2:
-      vars.set(var::RESULT, -2048);
-      return 3;
-    case -8:
-      vars.set(var::RESULT, -8192);
-      return 3;
     case -1:
+    case -2:
     case -3:
-      vars.set(var::RESULT, -1024);
+    case -8:
       return 3;
     default:
-      vars.set(var::RESULT, static_cast<Fixed>(static_cast<std::uint32_t>(outcome) << kFixedShift));
       return outcome;
   }
 }

@@ -1,5 +1,7 @@
 #include "core/frame_loop.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "core/fakes.h"
@@ -264,6 +266,14 @@ INSTANTIATE_TEST_SUITE_P(Table, RequestOutcomes,
                          testing::Values(RequestCase{1, 1024, 3}, RequestCase{-2, -2048, 3}, RequestCase{-8, -8192, 3},
                                          RequestCase{-1, -1024, 3}, RequestCase{-3, -1024, 3}, RequestCase{0, 77, 0},
                                          RequestCase{2, 2048, 2}, RequestCase{-5, -5120, -5}, RequestCase{7, 7168, 7}));
+
+// A request's outcome in whole units of RESULT; a level or script that cannot be found (-3) reads
+// as -1, as a failed load does.
+TEST(RequestResult, IsTheOutcomeInWholeUnitsWithMinusThreeAsMinusOne) {
+  const std::pair<int, Fixed> cases[] = {{1, 1024}, {2, 2048}, {-1, -1024}, {-2, -2048},
+                                         {-3, -1024}, {-5, -5120}, {-6, -6144}, {-8, -8192}};
+  for (const auto& [outcome, result] : cases) EXPECT_EQ(request_result(outcome), result) << outcome;
+}
 
 TEST(RequestStep, TextInputOrAStartingFlicDropTheRequest) {
   Rig r;
