@@ -18,6 +18,7 @@ class QueuedActions final : public render::LayerActions {
  public:
   explicit QueuedActions(ActionRunner& runner) : runner_(runner) {}
   void start(script::Action* action) override { runner_.start_action(action); }
+  void start_with(script::Action* action, script::MapObject* my) override { runner_.start_action(action, my); }
 
  private:
   ActionRunner& runner_;
@@ -67,26 +68,13 @@ void SoftwareRenderPort::draw_panels() {
   render::update_panels(layers_, f.in, {down, mouse_was_down_}, actions);
   mouse_was_down_ = down;
 
-  // Off the panels the mouse points into the world: a change of the touched texture releases the old
-  // one and touches the new one.
-  const script::Texture* touched = nullptr;
-  script::MapObject* object = nullptr;
-  if (s.variables.get(var::MOUSE_MODE) > 0 && !layers_.target.panel) {
-    const render::TouchResult t =
+  // Off the panels the mouse points into the world, at what the player's view drew last.
+  render::TouchResult touched;
+  if (s.variables.get(var::MOUSE_MODE) > 0 && !layers_.target.panel)
+    touched =
         render::touch_at(*view_, fixed_int(s.variables.get(var::MOUSE_X)), fixed_int(s.variables.get(var::MOUSE_Y)),
                          s.variables.get(var::TOUCH_RANGE));
-    touched = t.texture;
-    object = t.object;
-  }
-  // A change of what is touched releases the old one and touches the new one, each action with MY
-  // the object touched (none for a floor or ceiling).
-  if (touched != layers_.touched_texture || object != layers_.touched_object) {
-    if (layers_.touched_texture)
-      script_.actions().start_action(layers_.touched_texture->if_release, layers_.touched_object);
-    if (touched) script_.actions().start_action(touched->if_touch, object);
-  }
-  layers_.touched_texture = touched;
-  layers_.touched_object = object;
+  render::follow_touch(layers_, touched.object, touched.texture, actions);
 }
 
 void SoftwareRenderPort::draw_layers() {

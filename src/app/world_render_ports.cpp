@@ -83,19 +83,7 @@ Result WorldSimulationPort::build_level() {
   return result_code(built) < 0 ? built : Result::done;
 }
 
-void WorldSimulationPort::record_player_start() {
-  world::record_player_start(*world_);
-  // The player stands on the floor of the start region with the eye PLAYER_SIZE above it, as the
-  // player's first tick after a load places it.
-  script::ObjectModel& s = script_.model();
-  script::Region* here = s.world.player_region;
-  if (!here) return;
-  s.variables.set(script::var::FLOOR_HGT, here->floor_hgt);
-  s.variables.set(script::var::CEIL_HGT, here->ceil_hgt);
-  s.variables.set(script::var::PLAYER_Z, here->floor_hgt + s.variables.get(script::var::PLAYER_SIZE));
-  here->flags |= script::kRegHere;
-  player_.place_on_floor = true;
-}
+void WorldSimulationPort::record_player_start() { world::place_player_at_start(*world_, player_); }
 
 void WorldSimulationPort::move_player() {
   const core::Options& o = core_.options;
@@ -114,6 +102,14 @@ core::RegionRef WorldSimulationPort::region_at(Fixed x, Fixed y) { return region
 core::RegionRef WorldSimulationPort::here_region() {
   const script::Region* here = script_.model().world.player_region;
   return region_ref(here && here->top ? here->top : here);
+}
+
+bool WorldSimulationPort::opening(std::uint32_t pick, Fixed& x, Fixed& y) {
+  world::Point p;
+  if (!world::opening_beyond(script_.model().world.player_region, pick, p)) return false;
+  x = p.x;
+  y = p.y;
+  return true;
 }
 
 int WorldSimulationPort::wall_count() {
@@ -175,10 +171,7 @@ const render::PaletteDef& SoftwareRenderPort::palette_def(const script::Palette&
 bool SoftwareRenderPort::activate_first_palette() {
   script::ObjectModel& s = script_.model();
   const auto& palettes = s.list(script::Kind::palette);
-  if (palettes.empty()) {
-    s.log.report();  // a game without a PALETTE cannot show anything
-    return false;
-  }
+  if (palettes.empty()) return false;
   // The most recently declared PALETTE, at full strength with its light and blend tables.
   const auto& newest = static_cast<const script::Palette&>(*palettes.back());
   apply_palette(&newest, kFixedOne, nullptr);
@@ -235,9 +228,9 @@ void SoftwareRenderPort::clear_screen() {
   if (plane.pixels) std::fill_n(plane.pixels.get(), plane.capacity, std::uint8_t{0});
 }
 
-void SoftwareRenderPort::compose_views() {
+core::ViewReport SoftwareRenderPort::compose_views() {
   platform::VideoDevice* device = video_.device();
-  if (!device || !screen_open_) return;
+  if (!device || !screen_open_) return {};
   script::ObjectModel& s = script_.model();
   render::FrameInputs in;
   in.plane = &device->plane_buffer();
@@ -255,7 +248,7 @@ void SoftwareRenderPort::compose_views() {
   for (const script::ViewRecord* v : script::view_list(s))
     views.push_back({v->visible(), v->pos_x, v->pos_y, v->size_x, v->size_y, v->genius});
   in.views = views;
-  render::render_frame(*view_, in);
+  return render::render_frame(*view_, in);
 }
 
 }  // namespace orbek::app

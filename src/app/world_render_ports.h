@@ -58,6 +58,7 @@ class WorldSimulationPort final : public core::WorldPort {
   void move_objects() override;
   core::RegionRef region_at(Fixed x, Fixed y) override;
   core::RegionRef here_region() override;
+  bool opening(std::uint32_t pick, Fixed& x, Fixed& y) override;
   int wall_count() override;
   bool wall(int index, core::WallInfo& out) override;
 
@@ -83,7 +84,7 @@ class SoftwareRenderPort final : public core::RenderPort, public PaletteFader {
 
   bool open_game_screen() override;
   bool activate_first_palette() override;
-  void compose_views() override;
+  core::ViewReport compose_views() override;
   // The screen layers (layers_port.cpp): the panels and the mouse, then the layers and the map.
   void draw_panels() override;
   void draw_layers() override;

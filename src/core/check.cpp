@@ -34,8 +34,10 @@ void build_world(CoreState& s, EngineServices& sv) {
   sv.script->drop_object_names();
   if (s.errors.count() > 0) return;
   if (failed(sv.world->build_level())) return;
-  if (!sv.render->activate_first_palette())
+  if (!sv.render->activate_first_palette()) {
+    s.errors.report();  // a game without a PALETTE cannot show anything
     console_print("\norbek: check: the script declares no PALETTE, so the game cannot show anything");
+  }
 }
 
 }  // namespace

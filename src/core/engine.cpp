@@ -310,7 +310,7 @@ bool engine_startup(CoreState& s, const Args& args, EngineServices& sv) {
   s.loading = false;
   if (result_code(built) < 0) return false;
   if (!sv.render->activate_first_palette()) {
-    s.errors.report();  // the script declared no PALETTE
+    s.errors.report();  // a game without a PALETTE cannot show anything
     return false;
   }
   sv.world->record_player_start();
@@ -318,7 +318,7 @@ bool engine_startup(CoreState& s, const Args& args, EngineServices& sv) {
   if (o.timer) s.timer_started = true;  // the frame measures its time against the 2000 ms period
 
   sv.input->input_tick();
-  sv.render->compose_views();
+  store_view_report(s.vars(), sv.render->compose_views());
 
   // A recording or replay begins on the first frame.
   sv.saves->demo_read_frame();

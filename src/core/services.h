@@ -12,6 +12,7 @@
 #include "core/options.h"
 #include "core/engine_variables.h"
 #include "core/result.h"
+#include "core/view_report.h"
 
 namespace orbek::core {
 
@@ -53,7 +54,8 @@ class RenderPort {
   // Activates the most recently declared PALETTE at full strength; false when there is none.
   virtual bool activate_first_palette() { return true; }
   virtual void palette_animation_step(Fixed time_corr) {}
-  virtual void compose_views() {}
+  // Draws the frame's views; the frame loop stores what they report in the engine variables.
+  virtual ViewReport compose_views() { return {}; }
   virtual void gl_world_pass() {}
   // Clears the per-frame render marks (the core caps RENDER_MODE).
   virtual void end_of_view() {}
@@ -177,6 +179,9 @@ class WorldPort {
   virtual RegionRef here_region() { return {}; }
   virtual int wall_count() { return 0; }
   virtual bool wall(int index, WallInfo& out) { return false; }
+  // The fuzz walk's aim: a point just beyond one of the openings out of the player's region, chosen by
+  // `pick` modulo their number; false when there is none.
+  virtual bool opening(std::uint32_t pick, Fixed& x, Fixed& y) { return false; }
 };
 
 // Archive, known games, profiles and FLIC animations.

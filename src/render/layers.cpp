@@ -563,6 +563,16 @@ void update_panels(LayerState& state, const LayerInputs& in, const MouseButtons&
     if (p) draw_panel(state, in, *p);
 }
 
+void follow_touch(LayerState& state, script::MapObject* object, const script::Texture* texture,
+                  LayerActions& actions) {
+  if (texture != state.touched_texture || object != state.touched_object) {
+    if (state.touched_texture) actions.start_with(state.touched_texture->if_release, state.touched_object);
+    if (texture) actions.start_with(texture->if_touch, object);
+  }
+  state.touched_texture = texture;
+  state.touched_object = object;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The frame's layers
 

@@ -69,6 +69,8 @@ class LayerActions {
  public:
   virtual ~LayerActions() = default;
   virtual void start(script::Action* action) {}
+  // An action run with MY the given object (none for a floor or ceiling).
+  virtual void start_with(script::Action* action, script::MapObject* my) {}
 };
 
 // What the frame's layers read. Pointers are borrowed for the call.
@@ -111,6 +113,12 @@ struct LayerState {
 // Per frame, before `draw_layers`: clamps the mouse, finds the panel it touches and lets that
 // panel's elements take the button's press or release; then draws the 16 panel slots.
 void update_panels(LayerState& state, const LayerInputs& in, const MouseButtons& mouse, LayerActions& actions);
+
+// What the mouse touches in the world this frame, off the panels (none while it is over one or the
+// mouse is off): a change of the touched texture or object releases the old one (its IF_RELEASE) and
+// touches the new one (its IF_TOUCH), each action with MY the object touched.
+void follow_touch(LayerState& state, script::MapObject* object, const script::Texture* texture,
+                  LayerActions& actions);
 
 // Draws the layers over the view in their order: text slots, map, overlay slots, the layer list
 // with the map at MAP_LAYER, then the touch text or the mouse pointer.

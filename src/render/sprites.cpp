@@ -1,5 +1,5 @@
 // Things and actors: upright pictures that always face the camera, chosen among the sides and cycles of
-// their TEXTURE. They join the column sweep of walls.cpp as segments of their own kind, so a wall in
+// their TEXTURE. They join the column sweep (column_sweep.cpp) as segments of their own kind, so a wall in
 // front hides them column by column and the walk's open window clips them to what the nearer walls,
 // floors and ceilings leave.
 #include <algorithm>

@@ -125,58 +125,40 @@ Result allocate_view_buffers(ViewState& state, int width, int height, int budget
   return Result::nothing;
 }
 
-bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
-  ViewState::Impl& m = *state.impl_;
-  const VariableSlots& vars = *in.vars;
-  ViewParams& p = state.params_;
-  const Plane& plane = *in.plane;
+namespace {
 
-  // View rectangle: zero width or height means the whole frame.
-  int x = std::clamp(fixed_int(value(vars, var::SCREEN_X)), 0, plane.width);
-  int y = std::clamp(fixed_int(value(vars, var::SCREEN_Y)), 0, plane.height);
-  int w = fixed_int(value(vars, var::SCREEN_WIDTH));
-  int h = fixed_int(value(vars, var::SCREEN_HGT));
+// The view rectangle: the area cut to the frame, zero width or height meaning the whole frame.
+void place_view(ViewParams& p, const Plane& plane, const ScreenArea& area) {
+  const int x = std::clamp(fixed_int(area.x), 0, plane.width);
+  const int y = std::clamp(fixed_int(area.y), 0, plane.height);
+  int w = fixed_int(area.width);
+  int h = fixed_int(area.height);
   if (w <= 0) w = plane.width;
   if (h <= 0) h = plane.height;
-  w = std::clamp(w, 0, plane.width - x);
-  h = std::clamp(h, 0, plane.height - y);
   p.left = x;
   p.top = y;
-  p.width = w;
-  p.height = h;
-  vars.set(var::FRAME_X, to_fixed(x));
-  vars.set(var::FRAME_Y, to_fixed(y));
-  vars.set(var::FRAME_WIDTH, to_fixed(w));
-  vars.set(var::FRAME_HGT, to_fixed(h));
-  if (w <= 1 || h <= 1 || plane.empty()) {
-    if (!state.no_size_reported_) {
-      core::console_print(
-          "\r\nRodiroz: the view has no size (%dx%d) -- is there a VIDEO line, and did anything above it "
-          "swallow it? Try -WDLERR.",
-          w, h);
-      state.no_size_reported_ = true;
-    }
-    return false;
-  }
-  if (!m.allocated || m.frame_width < plane.width || m.frame_height < plane.height) {
-    if (failed(allocate_view_buffers(state, plane.width, plane.height, m.budget))) return false;
-  }
+  p.width = std::clamp(w, 0, plane.width - x);
+  p.height = std::clamp(h, 0, plane.height - y);
+}
 
-  // Field of view.
-  const Fixed arc = limit_arc(value(vars, var::PLAYER_ARC), state.fov_override_degrees);
-  vars.set(var::PLAYER_ARC, arc);
+// Field of view: PLAYER_ARC within its limits, the vertical scale and the focal lengths.
+void set_field_of_view(ViewParams& p, const VariableSlots& vars, const Plane& plane, int fov_override) {
+  const Fixed arc = limit_arc(value(vars, var::PLAYER_ARC), fov_override);
   p.arc = arc;
   const double half = arc / 2 / 1024.0;
   const double t = std::tan(half) * 1024.0;
   const Fixed aspect = value(vars, var::ASPECT);
   p.vertical_scale = std::max(10, static_cast<int>(std::lround(t * aspect * 4 / 1024.0)) / 3);
   p.tan_half = std::tan(half);
-  p.focal_x = (w / 2.0) / p.tan_half;
+  p.focal_x = (p.width / 2.0) / p.tan_half;
   // The games' frames fill a 4:3 screen, so a 320x200 pixel is taller than wide; ASPECT stretches more.
   const double pixel_aspect = (plane.height * 4.0) / (plane.width * 3.0);
   p.focal_y = p.focal_x * pixel_aspect * (aspect / 1024.0);
+}
 
-  // Angle, eye, horizon.
+// Angle, eye, horizon: where the camera looks from and how far it tilts.
+void aim_camera(ViewParams& p, ViewState::Impl& m, const FrameInputs& in, const Camera& camera) {
+  const VariableSlots& vars = *in.vars;
   const Fixed amin = in.player_angle ? in.player_angle->min : 0;
   const Fixed amax = in.player_angle ? in.player_angle->max : 0;
   p.angle = view_angle(camera.angle, value(vars, var::SKIP_ANGLE), amin, amax);
@@ -186,23 +168,28 @@ bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
   const bool floor_slope = camera.region && (camera.region->flags & kFloorSlope);
   const bool ceil_slope = camera.region && (camera.region->flags & kCeilSlope);
   p.eye = limit_eye(camera.z, camera.floor_hgt, camera.ceil_hgt, floor_slope, ceil_slope);
-  p.horizon = horizon_row(camera.tilt, h);
+  p.horizon = horizon_row(camera.tilt, p.height);
   p.half_resolution = value(vars, var::MOTION_BLUR) >= 512;
+}
 
-  // Light.
-  Fixed light_dist = std::max<Fixed>(value(vars, var::LIGHT_DIST), 1024);
-  vars.set(var::LIGHT_DIST, light_dist);
+// Light: how surfaces darken with depth, from LIGHT_DIST (at least 1.0), DARK_DIST, PLAYER_LIGHT and
+// AMBIENT. Returns LIGHT_DIST as limited.
+Fixed set_light(LightParams& l, const VariableSlots& vars) {
+  const Fixed light_dist = std::max<Fixed>(value(vars, var::LIGHT_DIST), 1024);
   const Fixed player_light = value(vars, var::PLAYER_LIGHT);
   const std::int64_t dark = (static_cast<std::int64_t>(player_light) * value(vars, var::DARK_DIST) + 512) >> 10;
   const double near_s = 1024.0 / light_dist;
   const double far_d = (2.0 * light_dist + static_cast<double>(dark)) / 1024.0;
   const double far_s = far_d > 0 ? 1.0 / far_d : near_s;
-  LightParams& l = state.light_;
   l.near_scale = near_s;
   l.fall = near_s - far_s > 0 ? 15360.0 * (player_light / 1024.0) / (near_s - far_s) : 0.0;
   l.base = ((static_cast<int>(std::floor(l.fall * far_s)) + 15360) >> 4) - value(vars, var::AMBIENT);
+  return light_dist;
+}
 
-  // Tables: the ray of every column, the depth factor of every row.
+// Tables: the ray of every column, the depth factor of every row.
+void fill_ray_tables(ViewState::Impl& m, const ViewParams& p) {
+  const int w = p.width, h = p.height;
   m.column_slope.resize(static_cast<std::size_t>(w));
   for (int c = 0; c < w; ++c) m.column_slope[static_cast<std::size_t>(c)] = (w / 2.0 - c - 0.5) / p.focal_x;
   m.row_factor.resize(static_cast<std::size_t>(h));
@@ -210,16 +197,11 @@ bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
     const double dy = p.horizon - (r + 0.5);
     m.row_factor[static_cast<std::size_t>(r)] = p.focal_y / dy;
   }
+}
 
-  // Derived variables and statistics.
-  vars.set(var::PLAYER_SIN, static_cast<Fixed>(m.sin_v * 1024.0));
-  vars.set(var::PLAYER_COS, static_cast<Fixed>(m.cos_v * 1024.0));
-  vars.set(var::PLAYER_MSIN, -static_cast<Fixed>(m.sin_v * 1024.0));
-  for (var::Id statistic : {var::VISIBLES, var::BETWEENS, var::SEGMENTS, var::SPANS, var::HPIXELS, var::MAX_DIST,
-                            var::TIME_RENDER, var::TIME_DRAW, var::TIME_SLICES, var::TIME_CLIPPING,
-                            var::TIME_VERTICES})
-    vars.set(statistic, 0);
-
+// What the stages read of this view: the camera at the limited eye, the modes, the frame.
+void take_view_inputs(ViewState::Impl& m, const ViewParams& p, const FrameInputs& in, const Camera& camera) {
+  const VariableSlots& vars = *in.vars;
   m.camera = camera;
   m.camera.z = p.eye;
   m.cam_x = camera.x / 1024.0;
@@ -235,9 +217,46 @@ bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
   m.player_y = in.player.y;
   m.palette = in.palette;
   m.world = in.world;
-  m.pitch = plane.pitch;
-  m.view_top = state.params_.top;
-  m.columns = select_drawers(plane.width);
+  m.pitch = in.plane->pitch;
+  m.view_top = p.top;
+  m.columns = select_drawers(in.plane->width);
+}
+
+}  // namespace
+
+bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera, const ScreenArea& area) {
+  ViewState::Impl& m = *state.impl_;
+  const VariableSlots& vars = *in.vars;
+  ViewParams& p = state.params_;
+  const Plane& plane = *in.plane;
+
+  place_view(p, plane, area);
+  m.report.frame = core::ViewRectangle{p.left, p.top, p.width, p.height};
+  if (p.width <= 1 || p.height <= 1 || plane.empty()) {
+    if (!state.no_size_reported_) {
+      core::console_print(
+          "\r\nRodiroz: the view has no size (%dx%d) -- is there a VIDEO line, and did anything above it "
+          "swallow it? Try -WDLERR.",
+          p.width, p.height);
+      state.no_size_reported_ = true;
+    }
+    return false;
+  }
+  if (!m.allocated || m.frame_width < plane.width || m.frame_height < plane.height) {
+    if (failed(allocate_view_buffers(state, plane.width, plane.height, m.budget))) return false;
+  }
+
+  set_field_of_view(p, vars, plane, state.fov_override_degrees);
+  aim_camera(p, m, in, camera);
+  const Fixed light_dist = set_light(state.light_, vars);
+  fill_ray_tables(m, p);
+  // PLAYER_SIN and PLAYER_COS follow the view angle.
+  vars.set(var::PLAYER_SIN, static_cast<Fixed>(m.sin_v * 1024.0));
+  vars.set(var::PLAYER_COS, static_cast<Fixed>(m.cos_v * 1024.0));
+  vars.set(var::PLAYER_MSIN, -static_cast<Fixed>(m.sin_v * 1024.0));
+  m.report.limits = core::ViewLimits{p.arc, light_dist};
+  m.report.statistics = {};
+  take_view_inputs(m, p, in, camera);
   return true;
 }
 
@@ -292,16 +311,13 @@ void draw_one(ViewState& state, const FrameInputs& in) {
   }
   std::memset(m.frame + static_cast<std::ptrdiff_t>(p.top) * m.pitch + p.left, 0, static_cast<std::size_t>(p.width));
   if (m.world) draw_held_model(state);
-  vars.set(var::VISIBLES, m.visibles * 1024);
-  vars.set(var::SEGMENTS, m.segment_count * 1024);
-  vars.set(var::SPANS, m.spans * 1024);
-  vars.set(var::HPIXELS, m.hpixels * 1024);
-  vars.set(var::MAX_DIST, static_cast<Fixed>(std::min<std::int64_t>(m.max_dist, 0x7FFFFFFF)));
+  m.report.statistics = {m.visibles, m.segment_count, m.spans, m.hpixels,
+                         static_cast<Fixed>(std::min<std::int64_t>(m.max_dist, 0x7FFFFFFF))};
 }
 
 }  // namespace
 
-void render_view(ViewState& state, const FrameInputs& in, const Camera& camera) {
+void render_view(ViewState& state, const FrameInputs& in, const Camera& camera, const ScreenArea& area) {
   const VariableSlots& vars = *in.vars;
   if (!in.plane || in.plane->empty()) return;
   const Fixed eye_dist = value(vars, var::EYE_DIST);
@@ -315,7 +331,7 @@ void render_view(ViewState& state, const FrameInputs& in, const Camera& camera) 
       cam.x += static_cast<Fixed>(std::lround(-std::sin(rad) * shift));
       cam.y += static_cast<Fixed>(std::lround(std::cos(rad) * shift));
     }
-    if (!setup_view(state, in, cam)) return;
+    if (!setup_view(state, in, cam, area)) return;
     if (value(vars, var::RENDER_MODE) <= 0) return;
     ViewState::Impl& m = state.impl();
     m.frame = e == 0 ? in.plane->data() : in.plane->stereo.get();
@@ -340,10 +356,55 @@ void take_capture(Capture& cap, const Plane& plane) {
 
 }  // namespace
 
-void render_frame(ViewState& state, const FrameInputs& in) {
+namespace {
+
+// A VIEW object's camera: its GENIUS's place, the eye at the GENIUS's height plus its SKILL3, and the
+// floor and ceiling of the GENIUS's region at that place.
+Camera genius_camera(const world::WorldState& world, const script::MapObject& g) {
+  Camera cam;
+  cam.x = g.vertex1->x;
+  cam.y = g.vertex1->y;
+  cam.z = g.vertex1->z + g.height + g.skills[2];
+  cam.angle = g.length_or_angle;
+  cam.region = g.region1;
+  if (cam.region) {
+    const script::Region& r = *cam.region;
+    const Fixed off = world::slope_offset(world, cam.x, cam.y, &r);
+    Fixed floor = r.floor_hgt, ceil = r.ceil_hgt;
+    Fixed floor_off = (r.flags & script::kRegFloorAscend) ? off : (r.flags & script::kRegFloorDescend) ? -off : 0;
+    if ((r.flags & script::kRegBase) && floor_off < 0) floor_off = 0;
+    floor += floor_off;
+    if (r.flags & script::kRegCeilAscend) ceil += off;
+    if (r.flags & script::kRegCeilDescend) ceil -= off;
+    cam.floor_hgt = floor;
+    cam.ceil_hgt = ceil;
+  }
+  return cam;
+}
+
+// The VIEW objects, each into its own rectangle, before the player's view.
+void render_extra_views(ViewState& state, const FrameInputs& in) {
+  for (const ExtraView& view : in.views) {
+    if (!view.visible || view.size_x <= 0 || view.size_y <= 0 || !view.genius) continue;
+    if (!view.genius->vertex1) continue;
+    render_view(state, in, genius_camera(*in.world, *view.genius),
+                ScreenArea{view.pos_x, view.pos_y, view.size_x, view.size_y});
+  }
+}
+
+}  // namespace
+
+ScreenArea player_screen_area(const VariableSlots& vars) {
+  return {value(vars, var::SCREEN_X), value(vars, var::SCREEN_Y), value(vars, var::SCREEN_WIDTH),
+          value(vars, var::SCREEN_HGT)};
+}
+
+core::ViewReport render_frame(ViewState& state, const FrameInputs& in) {
   const VariableSlots& vars = *in.vars;
-  if (!in.plane || in.plane->empty()) return;
+  if (!in.plane || in.plane->empty()) return {};
   Plane& plane = *in.plane;
+  core::ViewReport& report = state.impl().report;
+  report = {};
   const Fixed frame_colour = value(vars, var::FRAME_COLOR);
   if (frame_colour != 0)
     std::memset(plane.data(), fixed_int(frame_colour) & 255,
@@ -352,50 +413,14 @@ void render_frame(ViewState& state, const FrameInputs& in) {
   if (in.world) {
     TouchRecord& touch = state.impl().touch;
     touch.stop();
-    for (const ExtraView& view : in.views) {
-      if (!view.visible || view.size_x <= 0 || view.size_y <= 0 || !view.genius) continue;
-      const script::MapObject& g = *view.genius;
-      if (!g.vertex1) continue;
-      const Fixed saved[] = {value(vars, var::SCREEN_X),   value(vars, var::SCREEN_Y),  value(vars, var::SCREEN_WIDTH),
-                             value(vars, var::SCREEN_HGT), value(vars, var::FLOOR_HGT), value(vars, var::CEIL_HGT)};
-      vars.set(var::SCREEN_X, view.pos_x);
-      vars.set(var::SCREEN_Y, view.pos_y);
-      vars.set(var::SCREEN_WIDTH, view.size_x);
-      vars.set(var::SCREEN_HGT, view.size_y);
-      Camera cam;
-      cam.x = g.vertex1->x;
-      cam.y = g.vertex1->y;
-      cam.z = g.vertex1->z + g.height + g.skills[2];
-      cam.angle = g.length_or_angle;
-      cam.region = g.region1;
-      if (cam.region) {
-        const script::Region& r = *cam.region;
-        const Fixed off = world::slope_offset(*in.world, cam.x, cam.y, &r);
-        Fixed floor = r.floor_hgt, ceil = r.ceil_hgt;
-        Fixed floor_off = (r.flags & script::kRegFloorAscend) ? off : (r.flags & script::kRegFloorDescend) ? -off : 0;
-        if ((r.flags & script::kRegBase) && floor_off < 0) floor_off = 0;
-        floor += floor_off;
-        if (r.flags & script::kRegCeilAscend) ceil += off;
-        if (r.flags & script::kRegCeilDescend) ceil -= off;
-        cam.floor_hgt = floor;
-        cam.ceil_hgt = ceil;
-      }
-      vars.set(var::FLOOR_HGT, cam.floor_hgt);
-      vars.set(var::CEIL_HGT, cam.ceil_hgt);
-      render_view(state, in, cam);
-      vars.set(var::SCREEN_X, saved[0]);
-      vars.set(var::SCREEN_Y, saved[1]);
-      vars.set(var::SCREEN_WIDTH, saved[2]);
-      vars.set(var::SCREEN_HGT, saved[3]);
-      vars.set(var::FLOOR_HGT, saved[4]);
-      vars.set(var::CEIL_HGT, saved[5]);
-    }
+    render_extra_views(state, in);
     touch.recording = true;  // the pointer points into the player's view
-    render_view(state, in, in.player);
+    render_view(state, in, in.player, player_screen_area(vars));
     touch.stop();
   }
   take_capture(state.capture, plane);
-  if (value(vars, var::RENDER_MODE) > 512) vars.set(var::RENDER_MODE, 512);
+  report.composed = true;
+  return report;
 }
 
 }  // namespace orbek::render

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/engine_variables.h"
+#include "core/view_report.h"
 #include "core/fixed.h"
 #include "render/plane.h"
 #include "render/palette.h"
@@ -22,9 +23,11 @@
 
 namespace orbek::render {
 
-// The engine variables the view reads and writes are reached through the object model's value slots
-// (`core::VariableSlots`, by `var::Id`). An empty slot is skipped: a read gives the variable's default
-// from the engine-variable table, a write goes nowhere.
+// The engine variables the view reads are reached through the object model's value slots
+// (`core::VariableSlots`, by `var::Id`); an empty slot reads as the variable's default from the
+// engine-variable table. What a frame works out for the scripts (the view rectangle, the limited
+// field of view and light distance, the statistics) it returns as a `core::ViewReport`, which the
+// frame loop stores: drawing writes no engine variable but PLAYER_SIN, PLAYER_COS and PLAYER_MSIN.
 
 // PLAYER_ANGLE's SKILL in a script's object model (its MIN and MAX limit the view angle), or nullptr.
 const script::Skill* player_angle_skill(script::ObjectModel& script);
@@ -43,6 +46,16 @@ struct Camera {
 // The player's camera from the engine variables: PLAYER_X, PLAYER_Y, PLAYER_Z (the eye), PLAYER_TILT,
 // PLAYER_ANGLE, FLOOR_HGT and CEIL_HGT, in the player's current region.
 Camera player_camera(const core::VariableSlots& vars, script::Region* region);
+
+// The rectangle a view is asked to fill, as SCREEN_X, SCREEN_Y, SCREEN_WIDTH and SCREEN_HGT give it
+// for the player's view and POS_X, POS_Y, SIZE_X and SIZE_Y for a VIEW object: zero width or height
+// means the whole frame; it is cut to the frame.
+struct ScreenArea {
+  Fixed x = 0, y = 0, width = 0, height = 0;
+};
+
+// The player's view's rectangle from SCREEN_X, SCREEN_Y, SCREEN_WIDTH and SCREEN_HGT.
+ScreenArea player_screen_area(const core::VariableSlots& vars);
 
 // A VIEW object as the frame composition needs it (the script's VIEW record supplies these).
 struct ExtraView {
@@ -105,15 +118,15 @@ struct LightParams {
 Result allocate_view_buffers(ViewState& state, int width, int height, int budget = 1);
 
 // Composes the 3-D part of one frame: background fill, the VIEW objects, the player's view, a pending
-// capture. Called by the frame loop before the screen layers.
-void render_frame(ViewState& state, const FrameInputs& in);
+// capture. Called by the frame loop before the screen layers, which stores the report it returns.
+core::ViewReport render_frame(ViewState& state, const FrameInputs& in);
 
-// The per-view set-up into the current view rectangle; false when the view has no size (reported
-// once per run) and nothing may be drawn.
-bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera);
+// The per-view set-up into the rectangle `area`; false when the view has no size (reported once per
+// run) and nothing may be drawn.
+bool setup_view(ViewState& state, const FrameInputs& in, const Camera& camera, const ScreenArea& area);
 
-// Set-up and drawing of one view.
-void render_view(ViewState& state, const FrameInputs& in, const Camera& camera);
+// Set-up and drawing of one view into the rectangle `area`.
+void render_view(ViewState& state, const FrameInputs& in, const Camera& camera, const ScreenArea& area);
 
 // The view angle from PLAYER_ANGLE: normalised to 0..6432, limited by the variable's MIN and MAX when
 // they are not 0, then pushed out of the SKIP_ANGLE windows around the four axis directions.
@@ -152,9 +165,9 @@ class ViewState {
   Impl& impl() { return *impl_; }
 
  private:
-  friend bool setup_view(ViewState&, const FrameInputs&, const Camera&);
-  friend void render_view(ViewState&, const FrameInputs&, const Camera&);
-  friend void render_frame(ViewState&, const FrameInputs&);
+  friend bool setup_view(ViewState&, const FrameInputs&, const Camera&, const ScreenArea&);
+  friend void render_view(ViewState&, const FrameInputs&, const Camera&, const ScreenArea&);
+  friend core::ViewReport render_frame(ViewState&, const FrameInputs&);
   friend Result allocate_view_buffers(ViewState&, int, int, int);
 
   ViewParams params_;

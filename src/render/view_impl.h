@@ -1,5 +1,6 @@
 // The view's working data: per-view tables, the segment and slice pools, the flat planes. Private to
-// the renderer (view.cpp sets up, walls.cpp projects, sweeps and draws).
+// the renderer: view.cpp sets up, then each stage has its file: wall_projection.cpp projects the walls,
+// column_sweep.cpp sweeps the columns and draws their slices, flats.cpp draws floors and ceilings.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ struct ColumnExtent {
 // Things and actors (sprites and their attachments) join the sweep as segments of their own kinds:
 // their projection pushes them on the bucket of their last column like a wall, the active list orders
 // them among the walls, and the column walk clips them to the open window where it meets them (the
-// walk in walls.cpp passes over them until the sprite drawing fills that in).
+// walk in column_sweep.cpp passes over them until the sprite drawing fills that in).
 enum class SegmentKind : std::uint8_t { wall, sprite, attachment };
 
 // One projected wall or sprite of one view.
@@ -229,6 +230,9 @@ struct ViewState::Impl {
   // What the pointer's view showed per column, for the hit test (touch.cpp).
   TouchRecord touch;
 
+  // What the frame being composed reports back (render_frame returns it).
+  core::ViewReport report;
+
   // Statistics of the view.
   int visibles = 0, spans = 0, hpixels = 0;
   std::int64_t max_dist = 0;
@@ -280,11 +284,13 @@ void draw_held_model(ViewState& state);
 // Starts the record of the view about to be swept (its parameters, its world, empty columns).
 void begin_touch_record(ViewState& state);
 
-// walls.cpp
+// wall_projection.cpp: the walls in reach as segments filed by their last column, then the sprites.
 void project_segments(ViewState& state);
+// column_sweep.cpp: the walk of every column, recording slices and plane rows; the slices drawn.
 void sweep_columns(ViewState& state);
-void draw_flats(ViewState& state);
 void draw_columns(ViewState& state);
+// flats.cpp: the recorded floor and ceiling rows drawn as row runs, then the LIGHTMAP flats.
+void draw_flats(ViewState& state);
 
 // grid.cpp
 // Makes the grid again when the world changed; true when it is current.

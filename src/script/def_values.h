@@ -52,4 +52,17 @@ std::optional<std::vector<Fixed>> read_fixed_list(ScriptReader& s, bool integers
 // SKILLn / FEATUREn: n from the keyword's last character when the keyword is prefix + digit 1 to 8.
 int numbered(std::string_view keyword, std::string_view prefix);
 
+// A property's result from whether its value was read: done, or failed (the error is counted).
+inline Result read_result(bool ok) { return ok ? Result::done : Result::failed; }
+
+// The readers of a property that fills one field of the block's record: a fixed value, an ACTION.
+template <class Record, Fixed Record::*Field>
+Result read_fixed_member(ScriptReader& s, Record& r) {
+  return read_result(read_fixed_value(s, r.*Field));
+}
+template <class Record, Action* Record::*Field>
+Result read_action_member(ScriptReader& s, Record& r) {
+  return read_result(read_action(s, r.*Field));
+}
+
 }  // namespace orbek::script

@@ -120,118 +120,164 @@ Result read_offsets(ScriptReader& s, Texture& t, bool x) {
   return Result::done;
 }
 
+Result read_scale(ScriptReader& s, Texture& t) {
+  Fixed v = 0;
+  if (!read_fixed_value(s, v)) return Result::failed;
+  t.scale_x = t.scale_y = v;
+  return Result::done;
+}
+
+Result read_scale_xy(ScriptReader& s, Texture& t) {
+  return read_result(read_fixed_value(s, t.scale_x) && read_fixed_value(s, t.scale_y));
+}
+
+// SIDES, and FRAME (at least one side): the BMAPs already given must have the count, which only the
+// 3.68 form lets a later SIDES repeat.
+Result read_side_count(ScriptReader& s, Texture& t, bool frame) {
+  int n = 0;
+  if (!s.lexer.read_int(n)) return Result::failed;
+  if (frame && n < 1) n = 1;
+  const bool bitmaps_given = !t.frames.empty() && !has_content(t);
+  if (bitmaps_given && !(s.options.v368 && n == t.sides)) return fail(s);
+  t.sides = n;
+  if (n > 1) t.flags |= kTexAnimated;
+  return Result::done;
+}
+
+Result read_sides(ScriptReader& s, Texture& t) { return read_side_count(s, t, false); }
+Result read_frame(ScriptReader& s, Texture& t) { return read_side_count(s, t, true); }
+
+Result read_cycles(ScriptReader& s, Texture& t) {
+  int n = 0;
+  if (!s.lexer.read_int(n)) return Result::failed;
+  if (n < 0 || n > kCyclesMax) return fail(s);
+  t.cycles = n;
+  if (n > 1) t.flags |= kTexAnimated;
+  return Result::done;
+}
+
+Result read_random(ScriptReader& s, Texture& t) {
+  Fixed v = 0;
+  if (!read_fixed_value(s, v)) return Result::failed;
+  if (v < 0) return fail(s);
+  t.random = v;
+  return Result::done;
+}
+
+// A texture's SOUND is taken only while sound is on.
+Result read_sound(ScriptReader& s, Texture& t) {
+  Sound* sound = nullptr;
+  if (!read_named(s, Kind::sound, sound)) return Result::failed;
+  if (s.model.hooks && !s.model.hooks->sound_active()) return Result::done;
+  t.sound = sound;
+  t.flags |= kTexHasSound;
+  return Result::done;
+}
+
+Result read_scycle(ScriptReader& s, Texture& t) {
+  int n = 0;
+  if (!s.lexer.read_int(n)) return Result::failed;
+  if (n < 1 || n > std::max(t.cycles, 1)) return fail(s);
+  if (t.flags & (kTexFlic | kTexModel)) {
+    t.scycle = n;
+    return Result::done;
+  }
+  if (static_cast<std::size_t>(n) > t.frames.size()) return fail(s);
+  // The sound plays at cycle n only.
+  for (int i = 0; i < std::max(t.cycles, 1) && static_cast<std::size_t>(i) < t.frames.size(); ++i)
+    t.frames[static_cast<std::size_t>(i)].word &= ~kFrameSound;
+  t.frames[static_cast<std::size_t>(n - 1)].word |= kFrameSound;
+  return Result::done;
+}
+
+Result read_scycles(ScriptReader& s, Texture& t) { return read_bit_list(s, t, t.cycles, kFrameSound); }
+Result read_mirror(ScriptReader& s, Texture& t) { return read_bit_list(s, t, t.sides, kFrameMirror); }
+Result read_offset_x(ScriptReader& s, Texture& t) { return read_offsets(s, t, true); }
+Result read_offset_y(ScriptReader& s, Texture& t) { return read_offsets(s, t, false); }
+Result read_flags(ScriptReader& s, Texture& t) { return read_result(read_flag_list(s, kTextureFlagWords, 1, t.flags)); }
+Result read_font(ScriptReader& s, Texture& t) { return read_result(read_named(s, Kind::font, t.font)); }
+Result read_touch(ScriptReader& s, Texture& t) { return read_result(read_string_ref(s, t.touch)); }
+Result read_attach(ScriptReader& s, Texture& t) { return read_result(read_named(s, Kind::texture, t.attach)); }
+
+// A TITLE texture shows its text drawn with its FONT: it has no BMAPs, FLIC or MODEL.
+Result read_title(ScriptReader& s, Texture& t) {
+  if (!t.frames.empty() || (t.flags & (kTexFlic | kTexModel))) return fail(s);
+  if (!read_string_ref(s, t.title)) return Result::failed;
+  t.flags |= kTexText;
+  t.frames.assign(1, TextureFrame{});
+  return Result::done;
+}
+
+// A FLIC texture's one frame is the FLIC's current picture.
+Result read_flic(ScriptReader& s, Texture& t) {
+  if (!t.frames.empty() || has_content(t)) return fail(s);
+  if (!read_named(s, Kind::flic, t.flic)) return Result::failed;
+  t.flags |= kTexFlic | kTexAnimated;
+  t.sides = 1;
+  t.cycles = s.model.hooks ? s.model.hooks->flic_frame_count(*t.flic) : 1;
+  t.frames.assign(1, TextureFrame{});
+  t.frames[0].bmap = &t.flic->picture;  // the FLIC's current frame
+  return Result::done;
+}
+
+Result read_model(ScriptReader& s, Texture& t) {
+  if (!t.frames.empty() || has_content(t)) return fail(s);
+  if (!read_named(s, Kind::model, t.model)) return Result::failed;
+  t.flags |= kTexModel | kTexAnimated;
+  if (t.cycles <= 1) t.cycles = static_cast<int>(t.model->mdl.frames.size());
+  t.frames.assign(1, TextureFrame{});
+  return Result::done;
+}
+
+struct TextureProperty {
+  std::string_view keyword;
+  Result (*read)(ScriptReader&, Texture&);
+};
+constexpr TextureProperty kTextureProperties[] = {
+    {"SCALE", read_scale},
+    {"SCALE_XY", read_scale_xy},
+    {"SCALE_X", read_fixed_member<Texture, &Texture::scale_x>},
+    {"SCALE_Y", read_fixed_member<Texture, &Texture::scale_y>},
+    {"SIDES", read_sides},
+    {"FRAME", read_frame},
+    {"CYCLES", read_cycles},
+    {"BMAPS", read_bmaps},
+    {"BMAP", read_bmaps},
+    {"DELAY", read_delays},
+    {"RANDOM", read_random},
+    {"SOUND", read_sound},
+    {"SCYCLE", read_scycle},
+    {"SCYCLES", read_scycles},
+    {"MIRROR", read_mirror},
+    {"SDIST", read_fixed_member<Texture, &Texture::sdist>},
+    {"SVDIST", read_fixed_member<Texture, &Texture::svdist>},
+    {"SVOL", read_fixed_member<Texture, &Texture::svol>},
+    {"AMBIENT", read_fixed_member<Texture, &Texture::ambient>},
+    {"ALBEDO", read_fixed_member<Texture, &Texture::albedo>},
+    {"RADIANCE", read_fixed_member<Texture, &Texture::radiance>},
+    {"POS_X", read_fixed_member<Texture, &Texture::pos_x>},
+    {"POS_Y", read_fixed_member<Texture, &Texture::pos_y>},
+    {"FAR_DIST", read_fixed_member<Texture, &Texture::far_dist>},
+    {"FAR_COLOR", read_fixed_member<Texture, &Texture::far_color>},
+    {"MAP_COLOR", read_fixed_member<Texture, &Texture::map_color>},
+    {"OFFSET_X", read_offset_x},
+    {"OFFSET_Y", read_offset_y},
+    {"FLAGS", read_flags},
+    {"FONT", read_font},
+    {"TOUCH", read_touch},
+    {"TITLE", read_title},
+    {"IF_TOUCH", read_action_member<Texture, &Texture::if_touch>},
+    {"IF_RELEASE", read_action_member<Texture, &Texture::if_release>},
+    {"IF_KLICK", read_action_member<Texture, &Texture::if_klick>},
+    {"ATTACH", read_attach},
+    {"FLIC", read_flic},
+    {"MODEL", read_model},
+};
+
 Result texture_property(ScriptReader& s) {
   Texture& t = open_texture(s);
-  const std::string kw = s.current_keyword;
-  auto done = [](bool ok) { return ok ? Result::done : Result::failed; };
-
-  if (equal_no_case(kw, "SCALE")) {
-    Fixed v = 0;
-    if (!read_fixed_value(s, v)) return Result::failed;
-    t.scale_x = t.scale_y = v;
-    return Result::done;
-  }
-  if (equal_no_case(kw, "SCALE_XY")) return done(read_fixed_value(s, t.scale_x) && read_fixed_value(s, t.scale_y));
-  if (equal_no_case(kw, "SCALE_X")) return done(read_fixed_value(s, t.scale_x));
-  if (equal_no_case(kw, "SCALE_Y")) return done(read_fixed_value(s, t.scale_y));
-  if (equal_no_case(kw, "SIDES") || equal_no_case(kw, "FRAME")) {
-    int n = 0;
-    if (!s.lexer.read_int(n)) return Result::failed;
-    if (equal_no_case(kw, "FRAME") && n < 1) n = 1;
-    const bool bitmaps_given = !t.frames.empty() && !has_content(t);
-    if (bitmaps_given && !(s.options.v368 && n == t.sides)) return fail(s);
-    t.sides = n;
-    if (n > 1) t.flags |= kTexAnimated;
-    return Result::done;
-  }
-  if (equal_no_case(kw, "CYCLES")) {
-    int n = 0;
-    if (!s.lexer.read_int(n)) return Result::failed;
-    if (n < 0 || n > kCyclesMax) return fail(s);
-    t.cycles = n;
-    if (n > 1) t.flags |= kTexAnimated;
-    return Result::done;
-  }
-  if (equal_no_case(kw, "BMAPS") || equal_no_case(kw, "BMAP")) return read_bmaps(s, t);
-  if (equal_no_case(kw, "DELAY")) return read_delays(s, t);
-  if (equal_no_case(kw, "RANDOM")) {
-    Fixed v = 0;
-    if (!read_fixed_value(s, v)) return Result::failed;
-    if (v < 0) return fail(s);
-    t.random = v;
-    return Result::done;
-  }
-  if (equal_no_case(kw, "SOUND")) {
-    Sound* sound = nullptr;
-    if (!read_named(s, Kind::sound, sound)) return Result::failed;
-    if (s.model.hooks && !s.model.hooks->sound_active()) return Result::done;
-    t.sound = sound;
-    t.flags |= kTexHasSound;
-    return Result::done;
-  }
-  if (equal_no_case(kw, "SCYCLE")) {
-    int n = 0;
-    if (!s.lexer.read_int(n)) return Result::failed;
-    if (n < 1 || n > std::max(t.cycles, 1)) return fail(s);
-    if (t.flags & (kTexFlic | kTexModel)) {
-      t.scycle = n;
-      return Result::done;
-    }
-    if (static_cast<std::size_t>(n) > t.frames.size()) return fail(s);
-    // The sound plays at cycle n only.
-    for (int i = 0; i < std::max(t.cycles, 1) && static_cast<std::size_t>(i) < t.frames.size(); ++i)
-      t.frames[static_cast<std::size_t>(i)].word &= ~kFrameSound;
-    t.frames[static_cast<std::size_t>(n - 1)].word |= kFrameSound;
-    return Result::done;
-  }
-  if (equal_no_case(kw, "SCYCLES")) return read_bit_list(s, t, t.cycles, kFrameSound);
-  if (equal_no_case(kw, "MIRROR")) return read_bit_list(s, t, t.sides, kFrameMirror);
-  struct FixedField {
-    std::string_view word;
-    Fixed Texture::*field;
-  };
-  static constexpr FixedField kFixedFields[] = {
-      {"SDIST", &Texture::sdist},         {"SVDIST", &Texture::svdist},       {"SVOL", &Texture::svol},
-      {"AMBIENT", &Texture::ambient},     {"ALBEDO", &Texture::albedo},       {"RADIANCE", &Texture::radiance},
-      {"POS_X", &Texture::pos_x},         {"POS_Y", &Texture::pos_y},         {"FAR_DIST", &Texture::far_dist},
-      {"FAR_COLOR", &Texture::far_color}, {"MAP_COLOR", &Texture::map_color},
-  };
-  for (const FixedField& f : kFixedFields)
-    if (equal_no_case(kw, f.word)) return done(read_fixed_value(s, t.*f.field));
-  if (equal_no_case(kw, "OFFSET_X")) return read_offsets(s, t, true);
-  if (equal_no_case(kw, "OFFSET_Y")) return read_offsets(s, t, false);
-  if (equal_no_case(kw, "FLAGS")) return done(read_flag_list(s, kTextureFlagWords, 1, t.flags));
-  if (equal_no_case(kw, "FONT")) return done(read_named(s, Kind::font, t.font));
-  if (equal_no_case(kw, "TOUCH")) return done(read_string_ref(s, t.touch));
-  if (equal_no_case(kw, "TITLE")) {
-    if (!t.frames.empty() || (t.flags & (kTexFlic | kTexModel))) return fail(s);
-    if (!read_string_ref(s, t.title)) return Result::failed;
-    t.flags |= kTexText;
-    t.frames.assign(1, TextureFrame{});
-    return Result::done;
-  }
-  if (equal_no_case(kw, "IF_TOUCH")) return done(read_action(s, t.if_touch));
-  if (equal_no_case(kw, "IF_RELEASE")) return done(read_action(s, t.if_release));
-  if (equal_no_case(kw, "IF_KLICK")) return done(read_action(s, t.if_klick));
-  if (equal_no_case(kw, "ATTACH")) return done(read_named(s, Kind::texture, t.attach));
-  if (equal_no_case(kw, "FLIC")) {
-    if (!t.frames.empty() || has_content(t)) return fail(s);
-    if (!read_named(s, Kind::flic, t.flic)) return Result::failed;
-    t.flags |= kTexFlic | kTexAnimated;
-    t.sides = 1;
-    t.cycles = s.model.hooks ? s.model.hooks->flic_frame_count(*t.flic) : 1;
-    t.frames.assign(1, TextureFrame{});
-    t.frames[0].bmap = &t.flic->picture;  // the FLIC's current frame
-    return Result::done;
-  }
-  if (equal_no_case(kw, "MODEL")) {
-    if (!t.frames.empty() || has_content(t)) return fail(s);
-    if (!read_named(s, Kind::model, t.model)) return Result::failed;
-    t.flags |= kTexModel | kTexAnimated;
-    if (t.cycles <= 1) t.cycles = static_cast<int>(t.model->mdl.frames.size());
-    t.frames.assign(1, TextureFrame{});
-    return Result::done;
-  }
+  for (const TextureProperty& p : kTextureProperties)
+    if (equal_no_case(s.current_keyword, p.keyword)) return p.read(s, t);
   return Result::nothing;
 }
 

@@ -365,103 +365,146 @@ Result read_target(ScriptReader& s, MapObject& o) {
   return Result::done;
 }
 
-Result map_object_property(ScriptReader& s) {
-  auto& o = static_cast<MapObject&>(*s.current);
-  const std::uint8_t kb = kind_bit(s);
-  const std::string kw = s.current_keyword;
-  auto only = [&](std::uint8_t kinds) {
-    if (kinds & kb) return true;
-    s.log.report();
-    return false;
-  };
-  auto done = [](bool ok) { return ok ? Result::done : Result::failed; };
-
-  if (equal_no_case(kw, "DIST")) return done(read_fixed_value(s, o.dist));
-  if (const int n = numbered(kw, "SKILL")) return done(read_fixed_value(s, o.skills[static_cast<std::size_t>(n - 1)]));
+// SKILL1 .. SKILL8 and FEATURE1 .. FEATURE8 of a map object or a region: Result::nothing for any other
+// keyword.
+template <class Record>
+Result read_numbered_skill(ScriptReader& s, std::string_view kw, Record& r) {
+  if (const int n = numbered(kw, "SKILL")) return read_result(read_fixed_value(s, r.skills[static_cast<std::size_t>(n - 1)]));
   if (const int n = numbered(kw, "FEATURE")) {
     Fixed* ref = nullptr;
     if (!read_variable(s, ref)) return Result::failed;
-    o.feature_refs[static_cast<std::size_t>(n - 1)] = ref;
-    o.features |= static_cast<std::uint8_t>(1u << (n - 1));
+    r.feature_refs[static_cast<std::size_t>(n - 1)] = ref;
+    r.features |= static_cast<std::uint8_t>(1u << (n - 1));
     return Result::done;
   }
-  if (equal_no_case(kw, "FLAGS")) return done(read_flag_list(s, kObjectFlagWords, kb, o.flags));
-  if (equal_no_case(kw, "IF_NEAR")) return done(read_action(s, o.if_near));
-  if (equal_no_case(kw, "IF_FAR")) return done(read_action(s, o.if_far));
-  if (equal_no_case(kw, "IF_HIT")) return done(read_action(s, o.if_hit));
-  if (equal_no_case(kw, "EACH_CYCLE")) return done(read_action(s, o.each_cycle));
-  if (equal_no_case(kw, "EACH_TICK")) return done(read_action(s, o.each_tick));
-  if (equal_no_case(kw, "IF_ARRIVED")) return done(read_action(s, o.if_arrived));
-  if (equal_no_case(kw, "TEXTURE")) return done(read_named(s, Kind::texture, s.definition.texture));
-  if (equal_no_case(kw, "ATTACH")) {
-    Texture* t = nullptr;
-    if (!read_named(s, Kind::texture, t)) return Result::failed;
-    if (t->frames.empty()) {
+  return Result::nothing;
+}
+
+Result read_object_flags(ScriptReader& s, MapObject& o) {
+  return read_result(read_flag_list(s, kObjectFlagWords, kind_bit(s), o.flags));
+}
+
+// The TEXTURE is taken at the end of the block, which needs one.
+Result read_object_texture(ScriptReader& s, MapObject&) {
+  return read_result(read_named(s, Kind::texture, s.definition.texture));
+}
+
+Result read_object_attach(ScriptReader& s, MapObject& o) {
+  Texture* t = nullptr;
+  if (!read_named(s, Kind::texture, t)) return Result::failed;
+  if (t->frames.empty()) {
+    s.log.report();
+    return Result::failed;
+  }
+  o.attach = t;
+  return Result::done;
+}
+
+// A wall's MAP_COLOR is 0 or 1 (drawn or not), a thing's or actor's a colour.
+Result read_object_map_color(ScriptReader& s, MapObject& o) {
+  int c = 0;
+  if (!s.lexer.read_int(c)) return Result::failed;
+  o.map_color = static_cast<std::uint8_t>(c & 0xFF);
+  if (c < 0 || c > (kind_bit(s) == W ? 1 : 255)) {
+    s.log.report();
+    return Result::failed;
+  }
+  return Result::done;
+}
+
+Result read_object_overlay(ScriptReader& s, MapObject& o) { return read_result(read_named(s, Kind::overlay, o.overlay)); }
+
+// Added to the angle the map gave.
+Result read_object_angle(ScriptReader& s, MapObject& o) {
+  Fixed a = 0;
+  if (!read_fixed_value(s, a)) return Result::failed;
+  if (a > kFullTurn) {
+    s.log.report();
+    return Result::failed;
+  }
+  o.length_or_angle += a;
+  if (o.length_or_angle > kFullTurn) o.length_or_angle -= kFullTurn;
+  return Result::done;
+}
+
+// A wall's texture offset: the definition's, added to the map's.
+Result read_wall_offset(ScriptReader& s, MapObject& o, bool x) {
+  Fixed v = 0;
+  if (!read_int_as_fixed(s, v)) return Result::failed;
+  (x ? o.def_offset_x : o.def_offset_y) = v;
+  (x ? o.offset_x : o.offset_y) = (x ? o.map_offset_x : o.map_offset_y) + v;
+  return Result::done;
+}
+Result read_wall_offset_x(ScriptReader& s, MapObject& o) { return read_wall_offset(s, o, true); }
+Result read_wall_offset_y(ScriptReader& s, MapObject& o) { return read_wall_offset(s, o, false); }
+
+Result read_actor_waypoint(ScriptReader& s, MapObject& o) { return read_result(read_int_as_fixed(s, o.waypoint)); }
+
+Result read_actor_way(ScriptReader& s, MapObject& o) {
+  auto t = s.lexer.demand();
+  if (!t) return Result::failed;
+  Way* w = way_reference(s.model, t->text);
+  if (!w) return Result::failed;
+  o.target_kind = TargetKind::way;
+  o.target = w;
+  o.waypoint = kFixedOne;
+  return Result::done;
+}
+
+Result read_actor_node(ScriptReader& s, MapObject& o) {
+  int n = 0;
+  if (!s.lexer.read_int(n)) return Result::failed;
+  return set_node(s, o, n);
+}
+
+// A map object's property: its keyword, the kinds that have it (a property of another kind is an
+// error) and its reader.
+struct MapObjectProperty {
+  std::string_view keyword;
+  std::uint8_t kinds;
+  Result (*read)(ScriptReader&, MapObject&);
+};
+constexpr MapObjectProperty kMapObjectProperties[] = {
+    {"DIST", kAll, read_fixed_member<MapObject, &MapObject::dist>},
+    {"FLAGS", kAll, read_object_flags},
+    {"IF_NEAR", kAll, read_action_member<MapObject, &MapObject::if_near>},
+    {"IF_FAR", kAll, read_action_member<MapObject, &MapObject::if_far>},
+    {"IF_HIT", kAll, read_action_member<MapObject, &MapObject::if_hit>},
+    {"EACH_CYCLE", kAll, read_action_member<MapObject, &MapObject::each_cycle>},
+    {"EACH_TICK", kAll, read_action_member<MapObject, &MapObject::each_tick>},
+    {"IF_ARRIVED", kAll, read_action_member<MapObject, &MapObject::if_arrived>},
+    {"TEXTURE", kAll, read_object_texture},
+    {"ATTACH", kAll, read_object_attach},
+    {"MAP_COLOR", kAll, read_object_map_color},
+    {"OVERLAY", T | A, read_object_overlay},
+    {"HEIGHT", T | A, read_fixed_member<MapObject, &MapObject::height>},
+    {"THING_HGT", T | A, read_fixed_member<MapObject, &MapObject::height>},
+    {"ANGLE", T | A, read_object_angle},
+    {"POSITION", W, read_fixed_member<MapObject, &MapObject::height>},
+    {"OFFSET_X", W, read_wall_offset_x},
+    {"OFFSET_Y", W, read_wall_offset_y},
+    {"SPEED", A, read_fixed_member<MapObject, &MapObject::speed>},
+    {"VSPEED", A, read_fixed_member<MapObject, &MapObject::vspeed>},
+    {"ASPEED", A, read_fixed_member<MapObject, &MapObject::aspeed>},
+    {"WAYPOINT", A, read_actor_waypoint},
+    {"TARGET_X", A, read_fixed_member<MapObject, &MapObject::offset_x>},
+    {"TARGET_Y", A, read_fixed_member<MapObject, &MapObject::offset_y>},
+    {"TARGET", A, read_target},
+    {"WAY", A, read_actor_way},
+    {"NODE", A, read_actor_node},
+};
+
+Result map_object_property(ScriptReader& s) {
+  auto& o = static_cast<MapObject&>(*s.current);
+  const std::string_view kw = s.current_keyword;
+  if (const Result r = read_numbered_skill(s, kw, o); r != Result::nothing) return r;
+  for (const MapObjectProperty& p : kMapObjectProperties) {
+    if (!equal_no_case(kw, p.keyword)) continue;
+    if (!(p.kinds & kind_bit(s))) {
       s.log.report();
       return Result::failed;
     }
-    o.attach = t;
-    return Result::done;
-  }
-  if (equal_no_case(kw, "MAP_COLOR")) {
-    int c = 0;
-    if (!s.lexer.read_int(c)) return Result::failed;
-    o.map_color = static_cast<std::uint8_t>(c & 0xFF);
-    if (c < 0 || c > (kb == W ? 1 : 255)) {
-      s.log.report();
-      return Result::failed;
-    }
-    return Result::done;
-  }
-  if (equal_no_case(kw, "OVERLAY")) return only(T | A) ? done(read_named(s, Kind::overlay, o.overlay)) : Result::failed;
-  if (equal_no_case(kw, "HEIGHT") || equal_no_case(kw, "THING_HGT"))
-    return only(T | A) ? done(read_fixed_value(s, o.height)) : Result::failed;
-  if (equal_no_case(kw, "ANGLE")) {
-    if (!only(T | A)) return Result::failed;
-    Fixed a = 0;
-    if (!read_fixed_value(s, a)) return Result::failed;
-    if (a > kFullTurn) {
-      s.log.report();
-      return Result::failed;
-    }
-    // Added to the angle the map gave.
-    o.length_or_angle += a;
-    if (o.length_or_angle > kFullTurn) o.length_or_angle -= kFullTurn;
-    return Result::done;
-  }
-  if (equal_no_case(kw, "POSITION")) return only(W) ? done(read_fixed_value(s, o.height)) : Result::failed;
-  if (equal_no_case(kw, "OFFSET_X") || equal_no_case(kw, "OFFSET_Y")) {
-    if (!only(W)) return Result::failed;
-    const bool x = equal_no_case(kw, "OFFSET_X");
-    Fixed v = 0;
-    if (!read_int_as_fixed(s, v)) return Result::failed;
-    (x ? o.def_offset_x : o.def_offset_y) = v;
-    (x ? o.offset_x : o.offset_y) = (x ? o.map_offset_x : o.map_offset_y) + v;
-    return Result::done;
-  }
-  if (equal_no_case(kw, "SPEED")) return only(A) ? done(read_fixed_value(s, o.speed)) : Result::failed;
-  if (equal_no_case(kw, "VSPEED")) return only(A) ? done(read_fixed_value(s, o.vspeed)) : Result::failed;
-  if (equal_no_case(kw, "ASPEED")) return only(A) ? done(read_fixed_value(s, o.aspeed)) : Result::failed;
-  if (equal_no_case(kw, "WAYPOINT")) return only(A) ? done(read_int_as_fixed(s, o.waypoint)) : Result::failed;
-  if (equal_no_case(kw, "TARGET_X")) return only(A) ? done(read_fixed_value(s, o.offset_x)) : Result::failed;
-  if (equal_no_case(kw, "TARGET_Y")) return only(A) ? done(read_fixed_value(s, o.offset_y)) : Result::failed;
-  if (equal_no_case(kw, "TARGET")) return only(A) ? read_target(s, o) : Result::failed;
-  if (equal_no_case(kw, "WAY")) {
-    if (!only(A)) return Result::failed;
-    auto t = s.lexer.demand();
-    if (!t) return Result::failed;
-    Way* w = way_reference(s.model, t->text);
-    if (!w) return Result::failed;
-    o.target_kind = TargetKind::way;
-    o.target = w;
-    o.waypoint = kFixedOne;
-    return Result::done;
-  }
-  if (equal_no_case(kw, "NODE")) {
-    if (!only(A)) return Result::failed;
-    int n = 0;
-    if (!s.lexer.read_int(n)) return Result::failed;
-    return set_node(s, o, n);
+    return p.read(s, o);
   }
   return Result::nothing;  // any other property is an error
 }
@@ -585,77 +628,105 @@ bool usable_as_flat(const ScriptReader& s, const Texture& t) {
   return p.width == p.height;
 }
 
+// Flat offsets are whole texels.
+template <Fixed RegionDef::*Field>
+Result read_region_offset(ScriptReader& s, RegionDef& d) {
+  return read_result(read_int_as_fixed(s, d.*Field));
+}
+
+template <double RegionDef::*Field>
+Result read_region_height(ScriptReader& s, RegionDef& d) {
+  return read_result(read_height(s, d.*Field));
+}
+
+template <Region* RegionDef::*Field>
+Result read_region_neighbour(ScriptReader& s, RegionDef& d) {
+  return read_result(read_named(s, Kind::region, d.*Field));
+}
+
+Result read_clip_dist(ScriptReader& s, RegionDef& d) {
+  Fixed v = 0;
+  if (!read_fixed_value(s, v)) return Result::failed;
+  if (v < 0) {
+    s.log.report();
+    return Result::failed;
+  }
+  d.clip_dist = v;
+  return Result::done;
+}
+
+template <Texture* RegionDef::*Field>
+Result read_flat_texture(ScriptReader& s, RegionDef& d) {
+  Texture* t = nullptr;
+  if (!read_named(s, Kind::texture, t)) return Result::failed;
+  if (!usable_as_flat(s, *t)) {
+    s.log.report();
+    return Result::failed;
+  }
+  d.*Field = t;
+  return Result::done;
+}
+
+// The GENIUS is a wall, thing or actor; a name not found keeps a genius already set.
+Result read_genius(ScriptReader& s, RegionDef& d) {
+  auto t = s.lexer.demand();
+  if (!t) return Result::failed;
+  Object* o = s.model.lookup(t->text, Kind::none);
+  if (!o) {
+    if (d.genius) return Result::done;
+    s.log.report();
+    return Result::failed;
+  }
+  if (o->kind != Kind::wall && o->kind != Kind::thing) {
+    s.log.report();
+    return Result::failed;
+  }
+  d.genius = static_cast<MapObject*>(o);
+  return Result::done;
+}
+
+Result read_region_flags(ScriptReader& s, RegionDef& d) {
+  return read_result(read_flag_list(s, kRegionFlagWords, 1, d.flags));
+}
+
+struct RegionProperty {
+  std::string_view keyword;
+  Result (*read)(ScriptReader&, RegionDef&);
+};
+constexpr RegionProperty kRegionProperties[] = {
+    {"FLOOR_HGT", read_region_height<&RegionDef::floor_hgt>},
+    {"CEIL_HGT", read_region_height<&RegionDef::ceil_hgt>},
+    {"FLOOR_ANGLE", read_fixed_member<RegionDef, &RegionDef::floor_angle>},
+    {"CEIL_ANGLE", read_fixed_member<RegionDef, &RegionDef::ceil_angle>},
+    {"CEIL_OFFS_X", read_region_offset<&RegionDef::ceil_offs_x>},
+    {"CEIL_OFFS_Y", read_region_offset<&RegionDef::ceil_offs_y>},
+    {"FLOOR_OFFS_X", read_region_offset<&RegionDef::floor_offs_x>},
+    {"FLOOR_OFFS_Y", read_region_offset<&RegionDef::floor_offs_y>},
+    {"AMBIENT", read_fixed_member<RegionDef, &RegionDef::ambient>},
+    {"CLIP_DIST", read_clip_dist},
+    {"ABOVE", read_region_neighbour<&RegionDef::above>},
+    {"BELOW", read_region_neighbour<&RegionDef::below>},
+    {"FLOOR_TEX", read_flat_texture<&RegionDef::floor_tex>},
+    {"CEIL_TEX", read_flat_texture<&RegionDef::ceil_tex>},
+    {"GENIUS", read_genius},
+    {"IF_ENTER", read_action_member<RegionDef, &RegionDef::if_enter>},
+    {"IF_LEAVE", read_action_member<RegionDef, &RegionDef::if_leave>},
+    {"IF_DIVE", read_action_member<RegionDef, &RegionDef::if_dive>},
+    {"IF_ARISE", read_action_member<RegionDef, &RegionDef::if_arise>},
+    {"EACH_TICK", read_action_member<RegionDef, &RegionDef::each_tick>},
+    {"EACH_CYCLE", read_action_member<RegionDef, &RegionDef::each_cycle>},
+    {"FLAGS", read_region_flags},
+};
+
 Result region_property(ScriptReader& s) {
   RegionDef& d = *s.definition.region_def;
-  const std::string kw = s.current_keyword;
-  auto done = [](bool ok) { return ok ? Result::done : Result::failed; };
-
-  if (equal_no_case(kw, "FLOOR_HGT")) return done(read_height(s, d.floor_hgt));
-  if (equal_no_case(kw, "CEIL_HGT")) return done(read_height(s, d.ceil_hgt));
-  if (equal_no_case(kw, "FLOOR_ANGLE")) return done(read_fixed_value(s, d.floor_angle));
-  if (equal_no_case(kw, "CEIL_ANGLE")) return done(read_fixed_value(s, d.ceil_angle));
-  if (equal_no_case(kw, "CEIL_OFFS_X")) return done(read_int_as_fixed(s, d.ceil_offs_x));
-  if (equal_no_case(kw, "CEIL_OFFS_Y")) return done(read_int_as_fixed(s, d.ceil_offs_y));
-  if (equal_no_case(kw, "FLOOR_OFFS_X")) return done(read_int_as_fixed(s, d.floor_offs_x));
-  if (equal_no_case(kw, "FLOOR_OFFS_Y")) return done(read_int_as_fixed(s, d.floor_offs_y));
-  if (equal_no_case(kw, "AMBIENT")) return done(read_fixed_value(s, d.ambient));
-  if (equal_no_case(kw, "CLIP_DIST")) {
-    Fixed v = 0;
-    if (!read_fixed_value(s, v)) return Result::failed;
-    if (v < 0) {
-      s.log.report();
-      return Result::failed;
-    }
-    d.clip_dist = v;
-    return Result::done;
-  }
-  if (equal_no_case(kw, "ABOVE")) return done(read_named(s, Kind::region, d.above));
-  if (equal_no_case(kw, "BELOW")) return done(read_named(s, Kind::region, d.below));
-  if (equal_no_case(kw, "FLOOR_TEX") || equal_no_case(kw, "CEIL_TEX")) {
-    Texture* t = nullptr;
-    if (!read_named(s, Kind::texture, t)) return Result::failed;
-    if (!usable_as_flat(s, *t)) {
-      s.log.report();
-      return Result::failed;
-    }
-    (equal_no_case(kw, "FLOOR_TEX") ? d.floor_tex : d.ceil_tex) = t;
-    return Result::done;
-  }
+  const std::string_view kw = s.current_keyword;
+  for (const RegionProperty& p : kRegionProperties)
+    if (equal_no_case(kw, p.keyword)) return p.read(s, d);
+  // TEXTURE1 .. TEXTURE4.
   if (const int n = numbered(kw, "TEXTURE"); n >= 1 && n <= 4)
-    return done(read_named(s, Kind::texture, d.textures[static_cast<std::size_t>(n - 1)]));
-  if (equal_no_case(kw, "GENIUS")) {
-    auto t = s.lexer.demand();
-    if (!t) return Result::failed;
-    Object* o = s.model.lookup(t->text, Kind::none);
-    if (!o) {
-      // A name not found keeps a genius already set.
-      if (d.genius) return Result::done;
-      s.log.report();
-      return Result::failed;
-    }
-    if (o->kind != Kind::wall && o->kind != Kind::thing) {
-      s.log.report();
-      return Result::failed;
-    }
-    d.genius = static_cast<MapObject*>(o);
-    return Result::done;
-  }
-  if (const int n = numbered(kw, "SKILL")) return done(read_fixed_value(s, d.skills[static_cast<std::size_t>(n - 1)]));
-  if (const int n = numbered(kw, "FEATURE")) {
-    Fixed* ref = nullptr;
-    if (!read_variable(s, ref)) return Result::failed;
-    d.feature_refs[static_cast<std::size_t>(n - 1)] = ref;
-    d.features |= static_cast<std::uint8_t>(1u << (n - 1));
-    return Result::done;
-  }
-  if (equal_no_case(kw, "IF_ENTER")) return done(read_action(s, d.if_enter));
-  if (equal_no_case(kw, "IF_LEAVE")) return done(read_action(s, d.if_leave));
-  if (equal_no_case(kw, "IF_DIVE")) return done(read_action(s, d.if_dive));
-  if (equal_no_case(kw, "IF_ARISE")) return done(read_action(s, d.if_arise));
-  if (equal_no_case(kw, "EACH_TICK")) return done(read_action(s, d.each_tick));
-  if (equal_no_case(kw, "EACH_CYCLE")) return done(read_action(s, d.each_cycle));
-  if (equal_no_case(kw, "FLAGS")) return done(read_flag_list(s, kRegionFlagWords, 1, d.flags));
-  return Result::nothing;
+    return read_result(read_named(s, Kind::texture, d.textures[static_cast<std::size_t>(n - 1)]));
+  return read_numbered_skill(s, kw, d);
 }
 
 Result region_end(ScriptReader& s) {

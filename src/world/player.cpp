@@ -243,6 +243,18 @@ MoveOutcome move_player(WorldState& w, PlayerMotion& p, const PlayerOptions& opt
   return out;
 }
 
+void place_player_at_start(WorldState& w, PlayerMotion& p) {
+  record_player_start(w);
+  const core::VariableSlots& v = w.script.variables;
+  Region* here = w.script.world.player_region;
+  if (!here) return;
+  v.set(var::FLOOR_HGT, here->floor_hgt);
+  v.set(var::CEIL_HGT, here->ceil_hgt);
+  v.set(var::PLAYER_Z, here->floor_hgt + v.get(var::PLAYER_SIZE));
+  here->flags |= script::kRegHere;
+  p.place_on_floor = true;
+}
+
 void player_tick(WorldState& w, PlayerMotion& p, const PlayerOptions& options, PlayerHooks* hooks) {
   const core::VariableSlots& v = w.script.variables;
   script::WorldLists& lists = w.script.world;

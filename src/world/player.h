@@ -48,6 +48,11 @@ struct PlayerMotion {
 // One tick of player motion. Nothing without a map or while MOVE_MODE is below 0.5.
 void player_tick(WorldState& w, PlayerMotion& p, const PlayerOptions& options, PlayerHooks* hooks = nullptr);
 
+// The start of the game: the player's region and position become the starting ones
+// (`record_player_start`), and the player stands on the floor of the start region with the eye
+// PLAYER_SIZE above it (FLOOR_HGT, CEIL_HGT, PLAYER_Z), as the first tick places it again.
+void place_player_at_start(WorldState& w, PlayerMotion& p);
+
 // The player's move by (dx, dy): the movement routine from PLAYER_X, PLAYER_Y with the player's
 // cylinder; IMPACT_VX, IMPACT_VY take what the collisions took away, BOUNCE_VX, BOUNCE_VY the
 // velocity mirrored at a wall hit; the reached region becomes HERE.

@@ -92,9 +92,10 @@ struct FakeRender : RenderPort, Recorder {
     return palette_ok;
   }
   void palette_animation_step(Fixed) override { note("render.palette_animation_step"); }
-  void compose_views() override {
+  ViewReport compose_views() override {
     note("render.compose_views");
     if (on_compose) on_compose();
+    return {};
   }
   void gl_world_pass() override { note("render.gl_world_pass"); }
   void end_of_view() override { note("render.end_of_view"); }
@@ -197,6 +198,7 @@ struct FakeWorld : WorldPort, Recorder {
   std::function<RegionRef(Fixed, Fixed)> geometry;
   RegionRef here;
   std::vector<WallInfo> walls;
+  std::function<bool(std::uint32_t, Fixed&, Fixed&)> openings;
   void reset() override { note("world.reset"); }
   Result read_map(const char* name) override {
     note(std::string("world.read_map ") + (name ? name : "(script's)"));
@@ -220,6 +222,7 @@ struct FakeWorld : WorldPort, Recorder {
     out = walls.at(static_cast<std::size_t>(i));
     return true;
   }
+  bool opening(std::uint32_t pick, Fixed& x, Fixed& y) override { return openings && openings(pick, x, y); }
 };
 
 struct FakeResources : ResourcePort, Recorder {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "flic/flic_writer.h"
@@ -402,6 +403,30 @@ TEST(Mouse, AButtonRunsItsActionsAndShowsItsPressedPicture) {
   update_panels(s.state, s.in, {false, false}, r);
   EXPECT_EQ(s.state.target.panel, nullptr);
   EXPECT_NE(s.vars[var::MOUSE_ANGLE], 0);
+}
+
+// What the mouse touches in the world: a change releases the old texture and touches the new one, each
+// action with MY the object touched; the same touch again starts nothing.
+TEST(Mouse, AChangeOfTheTouchedTextureReleasesTheOldAndTouchesTheNew) {
+  struct Runs : LayerActions {
+    std::vector<std::pair<script::Action*, script::MapObject*>> runs;
+    void start_with(script::Action* a, script::MapObject* my) override { runs.push_back({a, my}); }
+  } r;
+  script::Action touch_a, release_a, touch_b;
+  script::Texture a, b;
+  a.if_touch = &touch_a;
+  a.if_release = &release_a;
+  b.if_touch = &touch_b;
+  script::MapObject thing(script::Kind::thing);
+  LayerState state;
+  follow_touch(state, &thing, &a, r);
+  follow_touch(state, &thing, &a, r);
+  follow_touch(state, nullptr, &b, r);  // a floor: no object
+  follow_touch(state, nullptr, nullptr, r);
+  using Run = std::pair<script::Action*, script::MapObject*>;
+  const std::vector<Run> expected{{&touch_a, &thing}, {&release_a, &thing}, {&touch_b, nullptr}, {nullptr, nullptr}};
+  EXPECT_EQ(r.runs, expected);
+  EXPECT_EQ(state.touched_texture, nullptr);
 }
 
 TEST(Mouse, DraggingASliderSetsItsSkillWithinItsLimits) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "render/render.h"
 #include "script/engine_vars.h"
@@ -353,6 +354,71 @@ TEST(FrameComposition, ExtraViewTakesItsCameraFromTheGenius) {
   EXPECT_EQ(h.at(250, 100), 7);
   EXPECT_EQ(h.values[var::SCREEN_WIDTH], 150 * 1024);
   EXPECT_EQ(h.view.params().width, 150);
+}
+
+// A frame writes no engine variable but the view angle's sine and cosine: what it worked out comes back
+// in its report, and storing the report gives the scripts what they read.
+TEST(FrameComposition, TheFrameReportsWhatItWorkedOutInsteadOfWritingIt) {
+  Scene s;
+  Room room = box_room(s.kit, 0, 0, 40, 40, 0, 10, s.wall_a, s.floor, s.ceil);
+  s.kit.link();
+  script::MapObject genius(script::Kind::thing);
+  script::Vertex pos;
+  pos.x = pos.y = 20 * 1024;
+  genius.vertex1 = genius.vertex2 = &pos;
+  genius.region1 = room.inside;
+  ExtraView view{true, 200 * 1024, 10 * 1024, 100 * 1024, 60 * 1024, &genius};
+  Harness h;
+  h.values[var::PLAYER_ARC] = 204;
+  h.values[var::LIGHT_DIST] = 100;
+  h.values[var::RENDER_MODE] = 2048;
+  h.values[var::SCREEN_X] = 40 * 1024;
+  h.values[var::SCREEN_WIDTH] = 150 * 1024;
+  std::vector<Fixed> before;
+  for (int i = 0; i < script::kEngineVariableCount; ++i) before.push_back(h.values[static_cast<var::Id>(i)]);
+  render::FrameInputs in;
+  in.plane = &h.plane;
+  in.palette = &h.palette;
+  in.vars = &h.values.slots();
+  in.world = &s.kit.world;
+  in.views = std::span<const ExtraView>(&view, 1);
+  in.player = ViewHarness::camera(room.inside, 20, 20, 0);
+  const core::ViewReport report = render_frame(h.view, in);
+  for (int i = 0; i < script::kEngineVariableCount; ++i) {
+    const auto id = static_cast<var::Id>(i);
+    if (id == var::PLAYER_SIN || id == var::PLAYER_COS || id == var::PLAYER_MSIN) continue;
+    const auto at = static_cast<std::size_t>(i);
+    EXPECT_EQ(h.values[id], before[at]) << script::kEngineVariables[at].name;
+  }
+  // The player's view is the last one set up: its rectangle and counts are reported.
+  EXPECT_TRUE(report.composed);
+  ASSERT_TRUE(report.frame && report.limits);
+  EXPECT_EQ(report.frame->x, 40);
+  EXPECT_EQ(report.frame->width, 150);
+  EXPECT_EQ(report.frame->height, 200);
+  EXPECT_EQ(report.limits->arc, 409);
+  EXPECT_EQ(report.limits->light_dist, 1024);
+  EXPECT_EQ(report.statistics.visibles, 150);  // the room's walls met once in every column
+  core::store_view_report(h.values.slots(), report);
+  EXPECT_EQ(h.values[var::FRAME_X], 40 * 1024);
+  EXPECT_EQ(h.values[var::FRAME_WIDTH], 150 * 1024);
+  EXPECT_EQ(h.values[var::PLAYER_ARC], 409);
+  EXPECT_EQ(h.values[var::LIGHT_DIST], 1024);
+  EXPECT_EQ(h.values[var::VISIBLES], 150 * 1024);
+  EXPECT_EQ(h.values[var::RENDER_MODE], 512);
+}
+
+// Without a frame buffer nothing is composed and nothing is reported.
+TEST(FrameComposition, NoPlaneReportsNothing) {
+  Harness h;
+  render::FrameInputs in;
+  in.vars = &h.values.slots();
+  h.values[var::RENDER_MODE] = 2048;
+  const core::ViewReport report = render_frame(h.view, in);
+  EXPECT_FALSE(report.composed);
+  EXPECT_FALSE(report.frame);
+  core::store_view_report(h.values.slots(), report);
+  EXPECT_EQ(h.values[var::RENDER_MODE], 2048);
 }
 
 TEST(FrameComposition, CaptureStoresColumnsBottomRowFirst) {

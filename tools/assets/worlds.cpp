@@ -194,7 +194,8 @@ void ViewHarness::render(const world::WorldState* world, const render::Camera& c
   in.player_angle = player_angle;
   in.world = world;
   in.player = camera;
-  render::render_frame(view, in);
+  // As the frame loop does: what the frame reports goes into the engine variables.
+  core::store_view_report(*vars, render::render_frame(view, in));
 }
 
 void ViewHarness::use_variables(script::ObjectModel& script) {

@@ -1,12 +1,13 @@
-// Walls, floors and ceilings of one view: projection of the walls to column ranges, the column sweep
-// that walks the depth-ordered walls of every column through portals and stacked regions, the flat
-// planes turned into row runs, and the column slices.
+// The second stage of a view: the column sweep walks the depth-ordered segments of every column
+// through portals and stacked regions and records what each column shows: wall pieces, sky, decals
+// and sprite pieces as slices, floors and ceilings as plane rows (drawn by the flats stage).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 
 #include "render/view_impl.h"
+#include "render/wall_math.h"
 
 namespace orbek::render {
 
@@ -17,29 +18,11 @@ using script::Texture;
 
 namespace {
 
-constexpr double kMinDepth = 0.5;  // the near plane: half a unit
-constexpr std::int64_t kFarDistance = 67108863;
 constexpr int kMaxLevels = 8;
 constexpr int kMaxRecursion = 32;
 constexpr int kNoFlat = -2;  // plane_of: the region's flat cannot be drawn
 
 Region* top_of(Region* r) { return r && r->top ? r->top : r; }
-
-// The integer floor and round-half-away-from-zero of a value in the integer's range: the same results
-// as std::floor and std::llround converted, without their library calls (plain x86-64 has no
-// rounding instruction), for every wall column and floor row.
-template <class Int>
-inline Int floor_to(double x) {
-  const Int i = static_cast<Int>(x);  // toward zero
-  return i - (x < static_cast<double>(i));
-}
-inline std::int64_t round_half_away(double x) {
-  std::int64_t i = static_cast<std::int64_t>(x);
-  const double f = x - static_cast<double>(i);  // exact: i and x share their integer part
-  if (f >= 0.5) ++i;
-  else if (f <= -0.5) --i;
-  return i;
-}
 
 // First row whose centre lies at or below the line y (rows are [r, r+1)).
 inline int row_of(double y) {
@@ -82,59 +65,17 @@ Fixed plane_offset(const world::WorldState& w, const Region& r, bool ceiling, Fi
   return (r.flags & up) ? off : -off;
 }
 
-// A wall end in view space (units): depth along the view, offset to the left; and its distance from
-// the camera as the clip distances measure it (the sum of the axis distances, world units).
-struct WallEnd {
-  double depth, lateral;
-  std::int64_t dist;
-};
-
-// What every wall of one projection is measured against: the camera's position, the clip distance,
-// and the frame's width and focal length. Taken once per view, so they stay in registers across the
-// walls.
-struct Viewpoint {
-  Fixed cx, cy;
-  std::int64_t clip;
-  int width;
-  double focal_x;
-};
-
-// A wall on its way to a segment: its ends in view space, the same brought to the near plane, and
-// the columns it covers.
-struct ProjectedWall {
-  double d1, l1, d2, l2;
-  double cd1 = 0, cl1 = 0, cd2 = 0, cl2 = 0;
-  int first = 0, last = -1;
-  bool from_left = false;
-};
-
-bool clip_to_near_plane(ProjectedWall& pw);
-
 // The walker of one view: the sweep's state and the recording of slices and plane rows.
 class Sweep {
  public:
   Sweep(ViewState& state) : s_(state), m_(state.impl()), p_(state.params()) {}
 
-  void project();
   void sweep();
 
  private:
   ViewState& s_;
   ViewState::Impl& m_;
   const ViewParams& p_;
-
-  // The steps of project().
-  void begin_projection();
-  std::int64_t clip_distance() const;
-  void mark_clipped(const Region* r);
-  bool clipped(const Region* r) const;
-  std::size_t mark_clipped_regions(const Viewpoint& at);
-  void reserve_segments(std::size_t walls);
-  WallEnd transform(const script::Vertex& v, const Viewpoint& at) const;
-  bool project_wall(MapObject& o, const Viewpoint& at);
-  bool wall_clipped(const MapObject& o, const WallEnd& e1, const WallEnd& e2, const Viewpoint& at) const;
-  bool wall_columns(ProjectedWall& pw, const Viewpoint& at) const;
-  void record_segment(MapObject& o, const ProjectedWall& pw, std::int64_t wall_dist);
 
   void column_values(Segment& g, int c) {
     if (g.at == c) return;
@@ -181,229 +122,6 @@ class Sweep {
   Region* start_cache_wall_region_ = nullptr;
   Region* start_cache_level_ = nullptr;
 };
-
-// ---------------------------------------------------------------------------------------------------
-// Projection
-
-// Every wall of the level, projected to the columns it covers and filed for the sweep.
-void Sweep::project() {
-  begin_projection();
-  const std::int64_t clip = clip_distance();
-  m_.clip_limit = clip;
-  const Viewpoint at{m_.camera.x, m_.camera.y, clip, p_.width, p_.focal_x};
-  WallGrid& grid = m_.grid;
-  // Only full clipping needs the clipped markers, which walls beyond the clip distance set: it visits
-  // every wall. Otherwise the grid gives the walls within reach, in the same order.
-  const bool by_grid = m_.use_grid && m_.clipping < 1024 && refresh_grid(m_, *m_.world) && collect_walls(grid, at.cx, at.cy, clip);
-  if (by_grid) {
-    reserve_segments(grid.candidates.size() + grid.things.size());
-    for (std::uint32_t i : grid.candidates) {
-      MapObject* o = grid.walls[i];
-      if (!o->region1 || !o->region2) continue;
-      if (!project_wall(*o, at)) break;  // pool exhausted: dropped
-    }
-  } else {
-    reserve_segments(mark_clipped_regions(at));
-    for (MapObject* o = m_.world->script.world.objects; o; o = o->next) {
-      // Things and actors are sprites; they join the sweep through their own projection.
-      if (o->flags & script::kObjThing) continue;
-      if (!o->vertex1 || !o->vertex2 || !o->region1 || !o->region2) continue;
-      if (!project_wall(*o, at)) break;  // pool exhausted: dropped
-    }
-  }
-  project_sprites(s_);
-}
-
-// A fresh frame: no segments, empty buckets, and a new stamp for the per-region marks (cleared
-// outright once the stamp wraps round).
-inline void Sweep::begin_projection() {
-  m_.segment_count = 0;
-  m_.max_dist = 0;
-  m_.active = nullptr;
-  std::fill(m_.buckets.begin(), m_.buckets.begin() + p_.width, nullptr);
-  ++m_.stamp;
-  if (m_.stamp == 0) {
-    std::fill(m_.plane_stamp.begin(), m_.plane_stamp.end(), 0);
-    std::fill(m_.clipped_stamp.begin(), m_.clipped_stamp.end(), 0);
-    m_.stamp = 1;
-  }
-}
-
-// The camera region's clip distance, half as far again while clipping is on.
-inline std::int64_t Sweep::clip_distance() const {
-  const Region* cam_region = m_.camera.region;
-  std::int64_t clip = cam_region ? cam_region->clip_dist : kFarDistance;
-  if (m_.clipping > 0) clip += clip / 2;
-  return clip;
-}
-
-inline void Sweep::mark_clipped(const Region* r) {
-  if (r && r->number >= 0 && r->number < script::kRegionSlots)
-    m_.clipped_stamp[static_cast<std::size_t>(r->number)] = m_.stamp;
-}
-
-inline bool Sweep::clipped(const Region* r) const {
-  return r && r->number >= 0 && r->number < script::kRegionSlots &&
-         m_.clipped_stamp[static_cast<std::size_t>(r->number)] == m_.stamp;
-}
-
-// Pass 1: the clipped markers (a wall with both ends beyond the clip distance), needed before any
-// wall can be skipped for them. Returns the number of walls, things and actors.
-inline std::size_t Sweep::mark_clipped_regions(const Viewpoint& at) {
-  const Fixed cx = at.cx, cy = at.cy;
-  const std::int64_t clip = at.clip;
-  std::size_t walls = 0;
-  for (MapObject* o = m_.world->script.world.objects; o; o = o->next) {
-    if (o->flags & script::kObjThing) {
-      ++walls;
-      continue;
-    }
-    if (!o->vertex1 || !o->vertex2) continue;
-    ++walls;
-    const std::int64_t d1 = std::llabs(static_cast<std::int64_t>(o->vertex1->x) - cx) +
-                            std::llabs(static_cast<std::int64_t>(o->vertex1->y) - cy);
-    const std::int64_t d2 = std::llabs(static_cast<std::int64_t>(o->vertex2->x) - cx) +
-                            std::llabs(static_cast<std::int64_t>(o->vertex2->y) - cy);
-    if (d1 > clip && d2 > clip) {
-      mark_clipped(o->region1);
-      mark_clipped(o->region2);
-    }
-  }
-  return walls;
-}
-
-// The pool holds every wall of the level: a wall left out would leave a hole in the view. Growing
-// happens once, on the first view of a larger level; when memory is short the pool stays and
-// further walls are dropped.
-inline void Sweep::reserve_segments(std::size_t walls) {
-  if (walls > m_.segments.size()) {
-    try {
-      m_.segments.resize(walls);
-    } catch (const std::bad_alloc&) {
-    }
-  }
-}
-
-// A vertex in view space, and its distance from the camera as the clip distance measures it.
-inline WallEnd Sweep::transform(const script::Vertex& v, const Viewpoint& at) const {
-  const Fixed cx = at.cx, cy = at.cy;
-  // Offsets in 64 bits: a vertex and the camera at opposite ends of the map lie further apart than
-  // 32 bits can say.
-  const std::int64_t ox = std::int64_t{v.x} - cx, oy = std::int64_t{v.y} - cy;
-  const double dx = static_cast<double>(ox) / 1024.0, dy = static_cast<double>(oy) / 1024.0;
-  return WallEnd{dx * m_.cos_v + dy * m_.sin_v, -dx * m_.sin_v + dy * m_.cos_v, std::llabs(ox) + std::llabs(oy)};
-}
-
-// One wall: false only when the segment pool is exhausted.
-inline bool Sweep::project_wall(MapObject& o, const Viewpoint& at) {
-  const WallEnd e1 = transform(*o.vertex1, at), e2 = transform(*o.vertex2, at);
-  if (wall_clipped(o, e1, e2, at)) return true;
-  ProjectedWall pw{e1.depth, e1.lateral, e2.depth, e2.lateral};
-  if (!clip_to_near_plane(pw)) return true;
-  if (!wall_columns(pw, at)) return true;
-  if (m_.segment_count >= static_cast<int>(m_.segments.size())) return false;
-  if (o.texture && (o.texture->flags & script::kTexAnimated))
-    choose_wall_image(o, e1.dist, e2.dist, e1.lateral / e1.depth, e2.lateral / e2.depth);
-  record_segment(o, pw, std::min(e1.dist, e2.dist));
-  return true;
-}
-
-// Clip distances: a wall with an end beyond the camera's clip distance is left out (a FAR wall
-// stays while clipping is on), and so is a wall of zero length, one between two clipped regions at
-// full clipping, and one beyond the clip distances of its regions.
-inline bool Sweep::wall_clipped(const MapObject& o, const WallEnd& e1, const WallEnd& e2,
-                                const Viewpoint& at) const {
-  const bool far1 = e1.dist > at.clip, far2 = e2.dist > at.clip;
-  const bool far_wall = (o.flags & script::kObjFar) != 0;
-  if ((far1 || far2) && !(m_.clipping > 0 && far_wall)) return true;
-  if (o.vertex1->x == o.vertex2->x && o.vertex1->y == o.vertex2->y) return true;
-  if (m_.clipping >= 1024 && clipped(o.region1) && clipped(o.region2)) return true;
-  if (far_wall) return false;
-  const std::int64_t wall_dist = std::min(e1.dist, e2.dist);
-  if (o.region1->clip_dist < wall_dist && o.region2->clip_dist < wall_dist) return true;
-  // The camera's side: right of vertex1 -> vertex2 when the cross product is negative.
-  const Fixed cx = at.cx, cy = at.cy;
-  const std::int64_t ex = static_cast<std::int64_t>(o.vertex2->x) - o.vertex1->x;
-  const std::int64_t ey = static_cast<std::int64_t>(o.vertex2->y) - o.vertex1->y;
-  const std::int64_t qx = static_cast<std::int64_t>(cx) - o.vertex1->x;
-  const std::int64_t qy = static_cast<std::int64_t>(cy) - o.vertex1->y;
-  const bool camera_right =
-      static_cast<double>(ex) * static_cast<double>(qy) - static_cast<double>(ey) * static_cast<double>(qx) < 0;
-  const Region* visible_side = camera_right ? o.region1 : o.region2;
-  return visible_side->clip_dist < wall_dist;
-}
-
-// Near plane: a wall wholly behind it is unseen; an end behind it is brought onto it.
-inline bool clip_to_near_plane(ProjectedWall& pw) {
-  const double d1 = pw.d1, l1 = pw.l1, d2 = pw.d2, l2 = pw.l2;
-  if (d1 <= kMinDepth && d2 <= kMinDepth) return false;
-  pw.cd1 = d1;
-  pw.cl1 = l1;
-  pw.cd2 = d2;
-  pw.cl2 = l2;
-  if (pw.cd1 <= kMinDepth) {
-    const double t = (kMinDepth - d1) / (d2 - d1);
-    pw.cd1 = kMinDepth;
-    pw.cl1 = l1 + t * (l2 - l1);
-  } else if (pw.cd2 <= kMinDepth) {
-    const double t = (kMinDepth - d2) / (d1 - d2);
-    pw.cd2 = kMinDepth;
-    pw.cl2 = l2 + t * (l1 - l2);
-  }
-  return true;
-}
-
-// Frustum: ends outside the view cone are brought to its edges; both outside on one side: unseen.
-// Then the columns whose centres the wall covers (even ones only at half resolution).
-inline bool Sweep::wall_columns(ProjectedWall& pw, const Viewpoint& at) const {
-  const int w = at.width;
-  const double fx = at.focal_x;
-  const double t_half = p_.tan_half;
-  const int side1 = pw.cl1 > pw.cd1 * t_half ? -1 : (pw.cl1 < -pw.cd1 * t_half ? 1 : 0);
-  const int side2 = pw.cl2 > pw.cd2 * t_half ? -1 : (pw.cl2 < -pw.cd2 * t_half ? 1 : 0);
-  if (side1 != 0 && side1 == side2) return false;
-  double x1 = side1 < 0 ? 0.0 : side1 > 0 ? w : w / 2.0 - pw.cl1 / pw.cd1 * fx;
-  double x2 = side2 < 0 ? 0.0 : side2 > 0 ? w : w / 2.0 - pw.cl2 / pw.cd2 * fx;
-  x1 = std::clamp(x1, 0.0, static_cast<double>(w));
-  x2 = std::clamp(x2, 0.0, static_cast<double>(w));
-  pw.from_left = x1 > x2;
-  const double xl = std::min(x1, x2), xr = std::max(x1, x2);
-  int first = static_cast<int>(std::ceil(xl - 0.5));
-  int last = static_cast<int>(std::ceil(xr - 0.5)) - 1;
-  first = std::max(first, 0);
-  last = std::min(last, w - 1);
-  if (m_.step == 2) {
-    first += first & 1;
-    last -= last & 1;
-  }
-  pw.first = first;
-  pw.last = last;
-  return first <= last;
-}
-
-// The wall's segment, filed in the bucket of its last column: the sweep runs from the right edge
-// and takes a segment in when it reaches it.
-inline void Sweep::record_segment(MapObject& o, const ProjectedWall& pw, std::int64_t wall_dist) {
-  Segment& g = m_.segments[static_cast<std::size_t>(m_.segment_count++)];
-  g = Segment{};
-  g.object = &o;
-  g.kind = SegmentKind::wall;
-  g.first = pw.first;
-  g.last = pw.last;
-  g.from_left = pw.from_left;
-  g.d1 = pw.d1;
-  g.l1 = pw.l1;
-  g.d2 = pw.d2;
-  g.l2 = pw.l2;
-  g.length = std::hypot(static_cast<double>(std::int64_t{o.vertex2->x} - o.vertex1->x) / 1024.0,
-                        static_cast<double>(std::int64_t{o.vertex2->y} - o.vertex1->y) / 1024.0);
-  g.near_depth = std::min(pw.cd1, pw.cd2);
-  g.far_depth = std::max(pw.cd1, pw.cd2);
-  g.dist = wall_dist;
-  m_.max_dist = std::max(m_.max_dist, wall_dist);
-  g.bucket_next = m_.buckets[static_cast<std::size_t>(pw.last)];
-  m_.buckets[static_cast<std::size_t>(pw.last)] = &g;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Sweep
@@ -914,160 +632,11 @@ void Sweep::add_wall_piece(const Segment& g, const MapObject& w, const Region& n
   clip_to_covered(m_);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Flats
-
-// Row `row` of the plane from column `d0` to `d1`, mapped as the run that begins at column `c0`: a run's
-// texture position is worked out at its first column, and the columns it leaves undrawn do not move it.
-void map_plane_row(ViewState& state, const FlatPlane& fp, int row, int c0, int d0, int d1) {
-  ViewState::Impl& m = state.impl();
-  const ViewParams& p = state.params();
-  if (d1 < d0) return;
-  const double dy = p.horizon - (row + 0.5);
-  if (dy == 0) return;
-  const double depth = fp.height_rel * p.focal_y / dy;
-  if (depth <= 0) return;  // the plane faces away from the eye in this row
-  std::uint8_t* dest = m.frame + static_cast<std::ptrdiff_t>(p.top + row) * m.pitch + p.left + d0;
-  const int count = d1 - d0 + 1;
-  ++m.spans;
-  m.hpixels += count;
-  int light = 0;
-  const PaletteState* pal = m.palette;
-  if (pal && pal->light_enabled) {
-    light = state.light().value(depth, fp.ambient_sum);
-    light = std::max(light, fp.light_floor);
-    if (light >= 16384) {
-      fill_row(dest, count, 1);
-      return;
-    }
-  }
-  // World position of the first pixel's centre and the step per pixel to the right.
-  const double k0 = m.column_slope[static_cast<std::size_t>(c0)];
-  const double fx = p.focal_x;
-  const double wx = m.cam_x + depth * (m.cos_v - k0 * m.sin_v) - fp.anchor_x;
-  const double wy = m.cam_y + depth * (m.sin_v + k0 * m.cos_v) - fp.anchor_y;
-  const double sx = depth / fx * m.sin_v, sy = -depth / fx * m.cos_v;
-  // Texture rotation and scale.
-  const double tu = (wx * fp.cos_a + wy * fp.sin_a) * fp.scale_u + fp.offs_u;
-  const double tv = (-wx * fp.sin_a + wy * fp.cos_a) * fp.scale_v + fp.offs_v;
-  const double du = (sx * fp.cos_a + sy * fp.sin_a) * fp.scale_u;
-  const double dv = (-sx * fp.sin_a + sy * fp.cos_a) * fp.scale_v;
-  const double size = fp.drawers->size;
-  const double one = static_cast<double>(1u << fp.drawers->fraction_bits);
-  auto wrap = [&](double t) {
-    const double r = t - static_cast<double>(floor_to<std::int64_t>(t / size)) * size;
-    return static_cast<std::uint32_t>(static_cast<std::int64_t>(r * one));
-  };
-  RowSpan span;
-  span.dest = dest;
-  span.count = count;
-  span.texels = fp.image->pixels.data();
-  span.du = static_cast<std::uint32_t>(round_half_away(du * one));
-  span.dv = static_cast<std::uint32_t>(round_half_away(dv * one));
-  // Where the drawers would be after the undrawn columns, modulo 2^32 like their own sums.
-  const auto skipped = static_cast<std::uint32_t>(d0 - c0);
-  span.u = wrap(tu) + skipped * span.du;
-  span.v = wrap(tv) + skipped * span.dv;
-  span.pixel_count = static_cast<std::uint32_t>(fp.image->pixels.size());
-  const int row_light = light / 1024;
-  if (light == 0 || !pal) {
-    fp.drawers->unlit(span);
-  } else {
-    span.table = pal->light.row(row_light);
-    fp.drawers->lit(span);
-  }
-  if (fp.lightmap && pal) {
-    span.table = pal->light.colour_map();
-    m.lightmap_spans.push_back({span, fp.drawers->lightmap});
-  }
-}
-
 }  // namespace
-
-void project_segments(ViewState& state) {
-  Sweep sweep(state);
-  sweep.project();
-}
 
 void sweep_columns(ViewState& state) {
   Sweep sweep(state);
   sweep.sweep();
-}
-
-namespace {
-
-// A plane's row runs: rows entering and leaving the plane from one computed column to the next open
-// and close them. A cut plane's drawn rows, a part of its rows, open and close the stretches drawn
-// within those runs.
-template <bool Cut>
-void draw_plane(ViewState& state, const FlatPlane& fp) {
-  ViewState::Impl& m = state.impl();
-  const int step = m.step;
-  std::vector<int>& start = m.span_start;
-  std::vector<int>& drawn = Cut ? m.drawn_start : m.span_start;
-  int t1 = 1, b1 = 0;    // the previous column's rows (empty)
-  int dt1 = 1, db1 = 0;  // and those drawn in it
-  const int last_col = std::min(fp.max_col + step - 1, state.params().width - 1);
-  for (int x = fp.min_col; x <= fp.max_col + step; x += step) {
-    int t2 = 1, b2 = 0;
-    const bool present = x <= fp.max_col && fp.top[x] != kNoRow;
-    if (present) {
-      t2 = fp.top[x];
-      b2 = fp.bottom[x];
-    }
-    int dt2 = t2, db2 = b2;
-    if constexpr (Cut) {
-      if (present) {
-        dt2 = fp.draw_top[x];
-        db2 = fp.draw_bottom[x];
-      }
-    }
-    const int end = std::min(x - 1, last_col);
-    if constexpr (!Cut) {
-      // Runs drawn whole: those that end here, then those that start here.
-      while (t1 < t2 && t1 <= b1) {
-        map_plane_row(state, fp, t1, start[static_cast<std::size_t>(t1)], start[static_cast<std::size_t>(t1)], end);
-        ++t1;
-      }
-      while (b1 > b2 && b1 >= t1) {
-        map_plane_row(state, fp, b1, start[static_cast<std::size_t>(b1)], start[static_cast<std::size_t>(b1)], end);
-        --b1;
-      }
-      int nt = t2, nb = b2;
-      while (nt < t1 && nt <= nb) start[static_cast<std::size_t>(nt++)] = x;
-      while (nb > b1 && nb >= nt) start[static_cast<std::size_t>(nb--)] = x;
-    } else if (t2 != t1 || b2 != b1 || dt2 != dt1 || db2 != db1) {
-      // Drawn stretches that end here, above and below this column's drawn rows, before any run of
-      // their row starts again; then runs that start here, and drawn stretches.
-      for (int r = dt1, e = std::min(db1, dt2 - 1); r <= e; ++r)
-        map_plane_row(state, fp, r, start[static_cast<std::size_t>(r)], drawn[static_cast<std::size_t>(r)], end);
-      for (int r = std::max(dt1, db2 + 1); r <= db1; ++r)
-        map_plane_row(state, fp, r, start[static_cast<std::size_t>(r)], drawn[static_cast<std::size_t>(r)], end);
-      for (int r = t2, e = std::min(b2, t1 - 1); r <= e; ++r) start[static_cast<std::size_t>(r)] = x;
-      for (int r = std::max(t2, b1 + 1); r <= b2; ++r) start[static_cast<std::size_t>(r)] = x;
-      for (int r = dt2, e = std::min(db2, dt1 - 1); r <= e; ++r) drawn[static_cast<std::size_t>(r)] = x;
-      for (int r = std::max(dt2, db1 + 1); r <= db2; ++r) drawn[static_cast<std::size_t>(r)] = x;
-    }
-    t1 = t2;
-    b1 = b2;
-    dt1 = dt2;
-    db1 = db2;
-  }
-}
-
-}  // namespace
-
-void draw_flats(ViewState& state) {
-  ViewState::Impl& m = state.impl();
-  for (int i = 0; i < m.plane_count; ++i) {
-    const FlatPlane& fp = m.planes[static_cast<std::size_t>(i)];
-    if (fp.cut)
-      draw_plane<true>(state, fp);
-    else
-      draw_plane<false>(state, fp);
-  }
-  // LIGHTMAP flats: their texels shade what the first pass drew.
-  for (const LightmapSpan& ls : m.lightmap_spans) ls.draw(ls.span);
 }
 
 void draw_columns(ViewState& state) {

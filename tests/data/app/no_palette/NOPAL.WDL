@@ -1,0 +1,2 @@
+# A game without a PALETTE: it cannot show anything, and start-up stops with one error.
+SKILL a { VAL 1; }
