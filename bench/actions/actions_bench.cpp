@@ -35,7 +35,7 @@ void BM_EvaluateRule(benchmark::State& st) {
     st.SkipWithError("the rule did not compile");
     return;
   }
-  const actions::Evaluation ev{s.math, s.log, s.state.variables[script::var::TIME_CORR]};
+  const actions::Evaluation ev{s.math, s.log, s.state.variables.cell(script::var::TIME_CORR)};
   for (auto _ : st) benchmark::DoNotOptimize(actions::evaluate(s.block, ev));
 }
 BENCHMARK(BM_EvaluateRule);

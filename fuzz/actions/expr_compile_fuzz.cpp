@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       actions::MathState math;
       math.mode = mode;
       math.show_message = [](std::string_view) {};
-      actions::evaluate(block, {math, log, model->variables[script::var::TIME_CORR]});
+      actions::evaluate(block, {math, log, model->variables.cell(script::var::TIME_CORR)});
     }
   }
   return 0;

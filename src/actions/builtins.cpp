@@ -28,7 +28,11 @@ void put_text(script::String& s, std::string text) {
   s.text = std::move(text);
 }
 
+}  // namespace
+
 // --- strings --------------------------------------------------------------------------------------
+
+namespace builtin {
 
 Result set_string(Interpreter& in, const Instruction& rec) {
   script::String* a = string_operand(in, rec, 0);
@@ -65,11 +69,15 @@ Result set_skill(Interpreter& in, const Instruction& rec) {
 
 Result no_effect(Interpreter&, const Instruction&) { return Result::nothing; }
 
+}  // namespace builtin
+
 // --- the print file -------------------------------------------------------------------------------
+
+namespace {
 
 bool append_mode(const Interpreter& in) {
   // An undefined APPEND_MODE appends, as a defined non-zero one does.
-  return in.variable(Id::APPEND_MODE, kFixedOne) != 0;
+  return in.variables().get(Id::APPEND_MODE) != 0;
 }
 
 void open_print_file(Interpreter& in, std::string_view base, Fixed number) {
@@ -83,6 +91,10 @@ void open_print_file(Interpreter& in, std::string_view base, Fixed number) {
 void ensure_print_file(Interpreter& in) {
   if (!in.files().print.is_open()) open_print_file(in, "print", 0);
 }
+
+}  // namespace
+
+namespace builtin {
 
 Result printfile(Interpreter& in, const Instruction& rec) {
   script::String* s = string_operand(in, rec, 0);
@@ -114,13 +126,13 @@ Result print_value(Interpreter& in, const Instruction& rec) {
 // --- the graphics page, which this system does not have -------------------------------------------
 
 Result gfx_clear(Interpreter& in, const Instruction&) {
-  in.set_variable(Id::RESULT, -kFixedOne);
+  in.variables().set(Id::RESULT, -kFixedOne);
   return Result::done;
 }
 
 Result gfx_lineto(Interpreter& in, const Instruction& rec) {
-  in.set_variable(Id::GFX_LAST_X, number_operand(in, rec, 0));
-  in.set_variable(Id::GFX_LAST_Y, number_operand(in, rec, 1));
+  in.variables().set(Id::GFX_LAST_X, number_operand(in, rec, 0));
+  in.variables().set(Id::GFX_LAST_Y, number_operand(in, rec, 1));
   return Result::done;
 }
 
@@ -130,20 +142,7 @@ Result beep(Interpreter&, const Instruction&) {
   return Result::done;
 }
 
-struct Installed {
-  const char* name;
-  Handler handler;
-};
-
-constexpr Installed kBuiltins[] = {
-    {"SET_STRING", set_string}, {"ADD_STRING", add_string},     {"TO_STRING", to_string},
-    {"SET_SKILL", set_skill},   {"SET_INFO", no_effect},        {"PRINTFILE", printfile},
-    {"PRINT_STRING", print_string}, {"PRINT_VALUE", print_value}, {"GFX_CLEAR", gfx_clear},
-    {"GFX_MAP", no_effect},     {"GFX_PRINT", no_effect},       {"GFX_LINETO", gfx_lineto},
-    {"BEEP", beep},
-};
-
-}  // namespace
+}  // namespace builtin
 
 std::string number_text(Fixed x) {
   char buffer[32];
@@ -152,13 +151,6 @@ std::string number_text(Fixed x) {
   else
     std::snprintf(buffer, sizeof buffer, "%d", x / kFixedOne);
   return buffer;
-}
-
-void install_builtins(Interpreter& interpreter) {
-  for (const Installed& b : kBuiltins) {
-    const std::size_t row = row_index(b.name);
-    if (row != kNoRow) interpreter.builtins()[row] = b.handler;
-  }
 }
 
 }  // namespace orbek::actions

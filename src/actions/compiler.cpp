@@ -129,34 +129,46 @@ void Compiler::statement(const script::StoredStatement& st) {
   if (st.opens_block && depth_ == depth_before) push(-1);
 }
 
+// clang-format off
+const Compiler::StatementForm Compiler::kStatementForms[] = {
+    {"IF", [](Compiler& c, const Statement& s) { return c.condition(s.st, Opcode::if_op); }},
+    {"WHILE", [](Compiler& c, const Statement& s) { return c.condition(s.st, Opcode::while_op); }},
+    {"ELSE", [](Compiler& c, const Statement& s) { return c.else_block(s.st, s.closed_if); }},
+    {"CONTINUE", [](Compiler& c, const Statement&) { return c.loop_jump(false); }},
+    {"BREAK", [](Compiler& c, const Statement&) { return c.loop_jump(true); }},
+    {"SET", [](Compiler& c, const Statement& s) { return c.set(s.words, false); }},
+    {"SET_ALL", [](Compiler& c, const Statement& s) { return c.set(s.words, true); }},
+    {"IF_MIN", [](Compiler& c, const Statement& s) { return c.if_limit(s.words, false); }},
+    {"IF_MAX", [](Compiler& c, const Statement& s) { return c.if_limit(s.words, true); }},
+    {"SKIP", [](Compiler& c, const Statement& s) { return c.skip(s.words); }},
+    {"GOTO", [](Compiler& c, const Statement& s) { return c.skip(s.words); }},
+    {"WAIT", [](Compiler& c, const Statement& s) { return c.wait(s.words, Opcode::wait); }},
+    {"WAIT_TICKS", [](Compiler& c, const Statement& s) { return c.wait(s.words, Opcode::wait_ticks); }},
+    {"WAITT", [](Compiler& c, const Statement& s) { return c.wait(s.words, Opcode::wait_ticks); }},
+    {"PLAY_SOUND", [](Compiler& c, const Statement& s) { return c.play_sound(s.words); }},
+    {"PLAY_SOUNDFILE", [](Compiler& c, const Statement& s) { return c.play_soundfile(s.words); }},
+    {"PLAY_SONG", [](Compiler& c, const Statement& s) { return c.play_song(s.words, false); }},
+    {"PLAY_SONG_ONCE", [](Compiler& c, const Statement& s) { return c.play_song(s.words, true); }},
+    {"LEVEL", [](Compiler& c, const Statement& s) { return c.level(s.words, kRequestLevel); }},
+    {"MAP", [](Compiler& c, const Statement& s) { return c.level(s.words, kRequestMap); }},
+    {"FREEZE", [](Compiler& c, const Statement& s) { return c.freeze(s.words); }},
+    {"SELECT", [](Compiler& c, const Statement& s) { return c.select(s.words, 0); }},
+    {"OR_SELECT", [](Compiler& c, const Statement& s) { return c.select(s.words, 1); }},
+    {"AND_SELECT", [](Compiler& c, const Statement& s) { return c.select(s.words, 2); }},
+    {"UNSELECT", [](Compiler& c, const Statement& s) { return c.select(s.words, 3); }},
+    {"EXIT", [](Compiler& c, const Statement& s) { return c.exit(s.words); }},
+    {"RULE", [](Compiler& c, const Statement& s) { return c.rule(joined(s.st, 1)); }},
+};
+// clang-format on
+
 Result Compiler::dispatch(const script::StoredStatement& st, int closed_if) {
   if (!st.words.empty() && st.words[0].mark == script::TokenMark::label) return define_label(st.words[0].text);
   if (action_.rules) return rule(joined(st, 0));
   const std::vector<Word> words = split_words(st);
   const std::string& kw = words[0].text;
-  if (equal_no_case(kw, "IF") || equal_no_case(kw, "WHILE"))
-    return condition(st, equal_no_case(kw, "IF") ? Opcode::if_op : Opcode::while_op);
-  if (equal_no_case(kw, "ELSE")) return else_block(st, closed_if);
-  if (equal_no_case(kw, "CONTINUE") || equal_no_case(kw, "BREAK")) return loop_jump(equal_no_case(kw, "BREAK"));
-  if (equal_no_case(kw, "SET")) return set(words, false);
-  if (equal_no_case(kw, "SET_ALL")) return set(words, true);
+  for (const StatementForm& form : kStatementForms)
+    if (equal_no_case(kw, form.name)) return form.compile(*this, Statement{st, words, closed_if});
   if (const std::size_t row = row_index(kw); row != kNoRow) return table_row(words, row);
-  if (equal_no_case(kw, "IF_MIN") || equal_no_case(kw, "IF_MAX")) return if_limit(words, equal_no_case(kw, "IF_MAX"));
-  if (equal_no_case(kw, "SKIP") || equal_no_case(kw, "GOTO")) return skip(words);
-  if (equal_no_case(kw, "WAIT")) return wait(words, Opcode::wait);
-  if (equal_no_case(kw, "WAIT_TICKS") || equal_no_case(kw, "WAITT")) return wait(words, Opcode::wait_ticks);
-  if (equal_no_case(kw, "PLAY_SOUND")) return play_sound(words);
-  if (equal_no_case(kw, "PLAY_SOUNDFILE")) return play_soundfile(words);
-  if (equal_no_case(kw, "PLAY_SONG")) return play_song(words, false);
-  if (equal_no_case(kw, "PLAY_SONG_ONCE")) return play_song(words, true);
-  if (equal_no_case(kw, "LEVEL")) return level(words, kRequestLevel);
-  if (equal_no_case(kw, "MAP")) return level(words, kRequestMap);
-  if (equal_no_case(kw, "FREEZE")) return freeze(words);
-  static constexpr std::array<std::string_view, 4> kSelects = {"SELECT", "OR_SELECT", "AND_SELECT", "UNSELECT"};
-  for (std::size_t i = 0; i < kSelects.size(); ++i)
-    if (equal_no_case(kw, kSelects[i])) return select(words, static_cast<std::uint32_t>(i));
-  if (equal_no_case(kw, "EXIT")) return exit(words);
-  if (equal_no_case(kw, "RULE")) return rule(joined(st, 1));
   return fail();
 }
 

@@ -90,6 +90,20 @@ class Compiler {
   void statement(const script::StoredStatement& st);
   Result dispatch(const script::StoredStatement& st, int closed_if);
 
+  // A statement as the dispatch hands it to its form.
+  struct Statement {
+    const script::StoredStatement& st;
+    const std::vector<Word>& words;
+    int closed_if;
+  };
+  // The statement words that are not instructions of the table: blocks, jumps, stores and the forms
+  // with words of their own (compiler.cpp).
+  struct StatementForm {
+    std::string_view name;
+    Result (*compile)(Compiler&, const Statement&);
+  };
+  static const StatementForm kStatementForms[];
+
   // Operands (operands.cpp).
   Result parse(const std::string& word, OperandKind want, Descriptor& d);
   Result fill(Instruction& rec, int which, const Descriptor& d);

@@ -152,7 +152,6 @@ enum class RowFlag : std::uint16_t {
   stores_into_a = 0x08,  // the handler's result, or the row's own store, goes into A
   math = 0x10,           // written as expression text
   carried = 0x20,        // carried by PLACE and EXEC_RULES; no effect on compiling
-  handler = 0x40,        // a native handler
   file_name = 0x80,      // the first operand may be a file name written literally
   comparison = 0x100,
 };
@@ -166,10 +165,52 @@ constexpr bool has(RowFlag flags, RowFlag f) {
 
 class Interpreter;
 struct Instruction;
-// A built-in instruction's native code. Null in the table until the interpreter provides the handler:
-// the compiler only needs to know that a row has one (RowFlag::handler); the interpreter calls the
-// row's handler, found by the record's `row`.
+// A built-in instruction's native code. The compiler gives a row with one a handler opcode (by the
+// operands it takes) and the record the row's index; the interpreter calls the row's handler.
 using Handler = Result (*)(Interpreter&, const Instruction&);
+
+// The built-ins' handlers, named after their rows; each file of built-ins defines its own.
+namespace builtin {
+// builtins.cpp: strings, the print file, the graphics page, SET_INFO and BEEP.
+Result set_string(Interpreter&, const Instruction&);
+Result add_string(Interpreter&, const Instruction&);
+Result to_string(Interpreter&, const Instruction&);
+Result set_skill(Interpreter&, const Instruction&);
+Result printfile(Interpreter&, const Instruction&);
+Result print_string(Interpreter&, const Instruction&);
+Result print_value(Interpreter&, const Instruction&);
+Result gfx_clear(Interpreter&, const Instruction&);
+Result gfx_lineto(Interpreter&, const Instruction&);
+Result beep(Interpreter&, const Instruction&);
+// A built-in this system gives no effect: the action goes on.
+Result no_effect(Interpreter&, const Instruction&);
+// sound_builtins.cpp: sound, CD and FLIC.
+Result stop_sound(Interpreter&, const Instruction&);
+Result play_cd(Interpreter&, const Instruction&);
+Result play_flic(Interpreter&, const Instruction&);
+Result stop_flic(Interpreter&, const Instruction&);
+// select_builtins.cpp: picking objects, palettes and text textures.
+Result find(Interpreter&, const Instruction&);
+Result next_my(Interpreter&, const Instruction&);
+Result next_there(Interpreter&, const Instruction&);
+Result next_my_there(Interpreter&, const Instruction&);
+Result fade_pal(Interpreter&, const Instruction&);
+Result inflate(Interpreter&, const Instruction&);
+// world_builtins.cpp: the running world.
+Result push(Interpreter&, const Instruction&);
+Result explode(Interpreter&, const Instruction&);
+Result shoot(Interpreter&, const Instruction&);
+Result shoot_from(Interpreter&, const Instruction&);
+Result locate(Interpreter&, const Instruction&);
+Result locate_object(Interpreter&, const Instruction&);
+Result place(Interpreter&, const Instruction&);
+Result drop(Interpreter&, const Instruction&);
+Result lift(Interpreter&, const Instruction&);
+Result tilt(Interpreter&, const Instruction&);
+Result rotate(Interpreter&, const Instruction&);
+Result build(Interpreter&, const Instruction&);
+Result unbuild(Interpreter&, const Instruction&);
+}  // namespace builtin
 
 // One row of the instruction table.
 struct InstructionRow {
@@ -192,7 +233,6 @@ using script::Kind;
 inline constexpr OperandKind kNumber = OperandKind::number;
 inline constexpr OperandKind kObject = OperandKind::object;
 inline constexpr OperandKind kAny = OperandKind::any;
-inline constexpr RowFlag kHandler = RowFlag::handler;
 inline constexpr RowFlag kFileName = RowFlag::file_name;
 
 constexpr InstructionRow math_row(std::string_view name, std::string_view text) {
@@ -230,11 +270,11 @@ inline constexpr std::array<InstructionRow, 86> kInstructionTable = [] {
     {.name = "ACCEL", .opcode = O::accel, .a = kNumber, .b = kNumber, .flags = RowFlag::stores_into_a},
     {.name = "AND", .opcode = O::and_op, .a = kNumber, .b = kNumber, .flags = RowFlag::stores_into_a},
     {.name = "INKEY", .opcode = O::inkey, .a = Kind::string},
-    {.name = "FIND", .a = Kind::text, .b = Kind::string, .flags = kHandler},
-    {.name = "SET_STRING", .a = Kind::string, .b = Kind::string, .flags = kHandler},
-    {.name = "ADD_STRING", .a = Kind::string, .b = Kind::string, .flags = kHandler},
-    {.name = "TO_STRING", .a = Kind::string, .b = kNumber, .flags = kHandler},
-    {.name = "SET_INFO", .a = Kind::string, .b = kObject, .flags = kHandler},
+    {.name = "FIND", .a = Kind::text, .b = Kind::string, .handler = builtin::find},
+    {.name = "SET_STRING", .a = Kind::string, .b = Kind::string, .handler = builtin::set_string},
+    {.name = "ADD_STRING", .a = Kind::string, .b = Kind::string, .handler = builtin::add_string},
+    {.name = "TO_STRING", .a = Kind::string, .b = kNumber, .handler = builtin::to_string},
+    {.name = "SET_INFO", .a = Kind::string, .b = kObject, .handler = builtin::no_effect},
     {.name = "SCREENSHOT", .opcode = O::screenshot, .a = Kind::string, .b = kNumber, .flags = kFileName},
     request_row("SCAN", kRequestScan, OperandKind::none),
     request_row("LOAD", kRequestLoad),
@@ -243,56 +283,56 @@ inline constexpr std::array<InstructionRow, 86> kInstructionTable = [] {
     request_row("LOAD_INFO", kRequestLoadInfo),
     request_row("SAVE_DEMO", kRequestSaveDemo),
     request_row("PLAY_DEMO", kRequestPlayDemo),
-    {.name = "STOP_DEMO", .flags = kHandler},
-    {.name = "PUSH", .a = kNumber, .flags = kHandler},
+    {.name = "STOP_DEMO", .handler = builtin::no_effect},
+    {.name = "PUSH", .a = kNumber, .handler = builtin::push},
     {.name = "FIND_WAY", .opcode = O::find_way, .a = Kind::way, .b = kObject},
-    {.name = "STOP_SOUND", .flags = kHandler},
+    {.name = "STOP_SOUND", .handler = builtin::stop_sound},
     {.name = "SETMIDI", .opcode = O::setmidi, .a = kNumber, .b = kNumber},
     {.name = "GETMIDI", .opcode = O::getmidi, .a = kNumber, .b = kNumber},
     {.name = "DELVOICE", .opcode = O::delvoice, .a = kNumber},
     {.name = "LOADBANK", .opcode = O::loadbank, .a = Kind::string, .flags = kFileName},
     {.name = "FLOADVOICE", .opcode = O::floadvoice, .a = Kind::string, .b = kNumber, .flags = kFileName, .c = kNumber},
-    {.name = "STOP_FLIC", .flags = kHandler},
+    {.name = "STOP_FLIC", .handler = builtin::stop_flic},
     {.name = "PLAY_FLICFILE", .opcode = O::play_flic_file, .a = Kind::string, .flags = kFileName},
-    {.name = "PLAY_FLIC", .a = Kind::flic, .flags = kHandler},
-    {.name = "PRINTFILE", .a = Kind::string, .b = kNumber, .flags = kHandler | kFileName},
-    {.name = "PRINT_STRING", .a = Kind::string, .flags = kHandler | kFileName},
-    {.name = "PRINT_VALUE", .a = kNumber, .flags = kHandler},
-    {.name = "PLAY_CD", .a = kNumber, .b = kNumber, .flags = kHandler},
+    {.name = "PLAY_FLIC", .a = Kind::flic, .handler = builtin::play_flic},
+    {.name = "PRINTFILE", .a = Kind::string, .b = kNumber, .flags = kFileName, .handler = builtin::printfile},
+    {.name = "PRINT_STRING", .a = Kind::string, .flags = kFileName, .handler = builtin::print_string},
+    {.name = "PRINT_VALUE", .a = kNumber, .handler = builtin::print_value},
+    {.name = "PLAY_CD", .a = kNumber, .b = kNumber, .handler = builtin::play_cd},
     {.name = "FUNCTION", .opcode = O::function, .a = kNumber, .b = kNumber},
     {.name = "INPORT", .opcode = O::inport, .a = kNumber, .b = kNumber},
     {.name = "OUTPORT", .opcode = O::outport, .a = kNumber, .b = kNumber},
     {.name = "NOP", .opcode = O::nop},
     {.name = "END", .opcode = O::end},
     {.name = "EXCLUSIVE", .opcode = O::exclusive},
-    {.name = "BEEP", .flags = kHandler},
-    {.name = "NEXT_MY", .flags = kHandler},
-    {.name = "NEXT_THERE", .flags = kHandler},
-    {.name = "NEXT_MY_THERE", .flags = kHandler},
-    {.name = "GFX_CLEAR", .flags = kHandler},
-    {.name = "GFX_MAP", .flags = kHandler},
-    {.name = "GFX_PRINT", .flags = kHandler},
-    {.name = "GFX_LINETO", .a = kNumber, .b = kNumber, .flags = kHandler},
+    {.name = "BEEP", .handler = builtin::beep},
+    {.name = "NEXT_MY", .handler = builtin::next_my},
+    {.name = "NEXT_THERE", .handler = builtin::next_there},
+    {.name = "NEXT_MY_THERE", .handler = builtin::next_my_there},
+    {.name = "GFX_CLEAR", .handler = builtin::gfx_clear},
+    {.name = "GFX_MAP", .handler = builtin::no_effect},
+    {.name = "GFX_PRINT", .handler = builtin::no_effect},
+    {.name = "GFX_LINETO", .a = kNumber, .b = kNumber, .handler = builtin::gfx_lineto},
     {.name = "GFX_STRING", .opcode = O::gfx_string, .a = kNumber, .b = kNumber, .c = Kind::string},
-    {.name = "FADE_PAL", .a = Kind::palette, .b = kNumber, .flags = kHandler},
-    {.name = "INFLATE", .a = Kind::texture, .b = kNumber, .flags = kHandler, .default_b = "1"},
+    {.name = "FADE_PAL", .a = Kind::palette, .b = kNumber, .handler = builtin::fade_pal},
+    {.name = "INFLATE", .a = Kind::texture, .b = kNumber, .default_b = "1", .handler = builtin::inflate},
     {.name = "TO_MAP", .opcode = O::to_map, .a = kNumber, .b = kNumber},
-    {.name = "EXPLODE", .a = kObject, .flags = kHandler},
-    {.name = "SHOOT", .flags = kHandler},
-    {.name = "SHOOT", .a = kObject, .flags = kHandler},
-    {.name = "LOCATE", .flags = kHandler},
-    {.name = "LOCATE", .a = kObject, .flags = kHandler},
-    {.name = "PLACE", .a = kObject, .flags = kHandler | RowFlag::carried},
-    {.name = "DROP", .a = kObject, .flags = kHandler},
-    {.name = "SHAKE", .a = kObject, .flags = kHandler},
-    {.name = "LIFT", .a = Kind::region, .b = kNumber, .flags = kHandler},
-    {.name = "TILT", .a = Kind::region, .b = kNumber, .flags = kHandler},
-    {.name = "ROTATE", .a = Kind::region, .b = kNumber, .flags = kHandler},
-    {.name = "BUILD", .a = Kind::dataview, .flags = kHandler},
-    {.name = "UNBUILD", .a = Kind::dataview, .flags = kHandler},
+    {.name = "EXPLODE", .a = kObject, .handler = builtin::explode},
+    {.name = "SHOOT", .handler = builtin::shoot},
+    {.name = "SHOOT", .a = kObject, .handler = builtin::shoot_from},
+    {.name = "LOCATE", .handler = builtin::locate},
+    {.name = "LOCATE", .a = kObject, .handler = builtin::locate_object},
+    {.name = "PLACE", .a = kObject, .flags = RowFlag::carried, .handler = builtin::place},
+    {.name = "DROP", .a = kObject, .handler = builtin::drop},
+    {.name = "SHAKE", .a = kObject, .handler = builtin::place},
+    {.name = "LIFT", .a = Kind::region, .b = kNumber, .handler = builtin::lift},
+    {.name = "TILT", .a = Kind::region, .b = kNumber, .handler = builtin::tilt},
+    {.name = "ROTATE", .a = Kind::region, .b = kNumber, .handler = builtin::rotate},
+    {.name = "BUILD", .a = Kind::dataview, .handler = builtin::build},
+    {.name = "UNBUILD", .a = Kind::dataview, .handler = builtin::unbuild},
     {.name = "PLACE_SEL", .opcode = O::place_sel, .a = Kind::dataview, .b = kObject, .c = kNumber},
     {.name = "SHIFT", .opcode = O::shift, .a = Kind::region, .b = kNumber, .c = kNumber},
-    {.name = "SET_SKILL", .a = kNumber, .b = Kind::string, .flags = kHandler | RowFlag::stores_into_a},
+    {.name = "SET_SKILL", .a = kNumber, .b = Kind::string, .flags = RowFlag::stores_into_a, .handler = builtin::set_skill},
     {.name = "EXEC_RULES", .opcode = O::call, .a = Kind::action, .flags = RowFlag::carried},
     {.name = "MIDI_COM", .opcode = O::midi_com, .a = kNumber, .default_b = "0", .default_c = "0"},
     {.name = "MIDI_COM", .opcode = O::midi_com, .a = kNumber, .b = kNumber, .default_c = "0"},
@@ -316,10 +356,24 @@ constexpr std::size_t row_index(std::string_view name, std::size_t nth = 0) {
   }
   return kNoRow;
 }
-// The row itself; the name must be in the table.
-constexpr const InstructionRow& row_named(std::string_view name, std::size_t nth = 0) {
-  return kInstructionTable[row_index(name, nth)];
+// The same lookup for a name written in the code: a name that is not in the table does not build.
+consteval std::size_t row_of(std::string_view name, std::size_t nth = 0) {
+  const std::size_t row = row_index(name, nth);
+  if (row == kNoRow) throw "no instruction-table row of this name";
+  return row;
 }
+// The row itself, for a name written in the code.
+consteval const InstructionRow& row_named(std::string_view name, std::size_t nth = 0) {
+  return kInstructionTable[row_of(name, nth)];
+}
+
+// A row has either its own opcode or a handler, which the compiler gives a handler opcode; NOP is the
+// one row that does nothing by its opcode.
+static_assert([] {
+  for (const InstructionRow& r : kInstructionTable)
+    if ((r.handler != nullptr) == (r.opcode != Opcode::nop || r.name == "NOP")) return false;
+  return true;
+}());
 
 // How many operands a row takes.
 constexpr int operands_taken(const InstructionRow& r) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "actions/scheduler.h"
 #include "actions/select_builtins.h"
@@ -316,6 +317,436 @@ inline bool read_direct(const OperandCell& c, std::int64_t& v) {
   }
 }
 
+// An operand's place: A and B directly or through a pointer variable; C through a pointer variable
+// keeps its member number in the record's target field.
+Place place_a(const Instruction& r) { return resolve(r.a, r.access & (kAccessAThroughVariable | kAccessASubRecord)); }
+Place place_b(const Instruction& r) { return resolve(r.b, r.access & (kAccessBThroughVariable | kAccessBSubRecord)); }
+Place place_c(const Instruction& r) {
+  if (r.access & kAccessCThroughVariable) {
+    OperandCell c = r.c;
+    c.offset = r.target;
+    return resolve(c, true);
+  }
+  return resolve(r.c, false);
+}
+
+}  // namespace
+
+// The opcodes' handlers. Each runs one record and answers the record to run next; none ends the run,
+// and EXIT ends it through `exit_run`.
+struct Steps {
+  static const Instruction* exit_run(Interpreter& in) {
+    in.exited_ = true;
+    return nullptr;
+  }
+  // Mouse or joystick look owns the view: the script's stores into it are skipped.
+  static bool guarded(const Interpreter& in, const Place& a) {
+    return in.options_.look_owns_view && a.form == Place::Form::fixed && a.cell &&
+           (a.cell == in.cells_.angle || a.cell == in.cells_.tilt);
+  }
+  static const Instruction* jump_if(const Instruction& r, bool taken) { return taken ? r.jump : r.next; }
+
+  static const Instruction* nop(Interpreter&, const Instruction& r) { return r.next; }
+  static const Instruction* end(Interpreter&, const Instruction&) { return nullptr; }
+  static const Instruction* jump(Interpreter&, const Instruction& r) { return r.jump; }
+
+  static const Instruction* set(Interpreter& in, const Instruction& r) {
+    const Place a = place_a(r);
+    if (guarded(in, a)) return r.next;
+    const Place b = place_b(r);
+    if (r.wide & 0x01)
+      write_object(a, read_object(b));
+    else
+      write_fixed(a, read_fixed(b));
+    if (r.marks & kMarkClampSkill) clamp(a);
+    return r.next;
+  }
+
+  static const Instruction* set_texture(Interpreter& in, const Instruction& r) {
+    const Place a = place_a(r);
+    if (a.form == Place::Form::scratch || !a.object) return r.next;
+    in.host_.set_texture(r.texture_setter, *a.object, read_as<script::Texture>(place_b(r), Kind::texture));
+    return r.next;
+  }
+
+  static const Instruction* set_text_index(Interpreter& in, const Instruction& r) {
+    const Place a = place_a(r);
+    if (guarded(in, a)) return r.next;
+    write_fixed(a, read_fixed(place_b(r)));
+    // A new INDEX shows its slot.
+    if (a.object && a.object->kind == Kind::text) script::show_text_index(static_cast<script::Text&>(*a.object).record);
+    return r.next;
+  }
+
+  static const Instruction* set_text_string(Interpreter& in, const Instruction& r) {
+    const Place a = place_a(r);
+    if (guarded(in, a)) return r.next;
+    write_object(a, read_object(place_b(r)));
+    return r.next;
+  }
+
+  static const Instruction* and_op(Interpreter& in, const Instruction& r) {
+    const Place a = place_a(r);
+    if (guarded(in, a)) return r.next;
+    write_fixed(a, read_fixed(a) & read_fixed(place_b(r)));
+    return r.next;
+  }
+
+  static const Instruction* accel(Interpreter& in, const Instruction& r) {
+    const Place a = place_a(r);
+    if (guarded(in, a)) return r.next;
+    const std::int64_t friction = in.variables().get(script::var::FRICTION);
+    const std::int64_t t = in.cells_.time_corr ? *in.cells_.time_corr : 0;
+    std::int64_t inertia = in.variables().get(script::var::INERTIA);
+    if (inertia == 0) inertia = kFixedOne;
+    const std::int64_t b = read_fixed(place_b(r));
+    const std::int64_t f = static_cast<std::int64_t>(round_product(friction * t)) * 1024 / inertia;
+    in.exchange_ = static_cast<std::int32_t>(f);
+    Fixed v;
+    if (f < kFixedOne) {
+      v = static_cast<Fixed>(static_cast<std::int64_t>(trunc_product(b * t)) * 1024 / inertia +
+                             trunc_product((kFixedOne - f) * read_fixed(a)));
+    } else {
+      std::int64_t g = round_product(inertia * f);
+      if (g == 0) g = kFixedOne;
+      v = static_cast<Fixed>(static_cast<std::int64_t>(trunc_product(b * t)) * 1024 / g);
+    }
+    write_fixed(a, v);
+    return r.next;
+  }
+
+  // IF_ABOVE and the other comparisons of A with B: two plain operands are compared without places.
+  template <class Compare>
+  static const Instruction* compare(Interpreter&, const Instruction& r) {
+    std::int64_t x, y;
+    if (!(r.access & (kAccessAThroughVariable | kAccessASubRecord | kAccessBThroughVariable | kAccessBSubRecord)) &&
+        read_direct(r.a, x) && read_direct(r.b, y))
+      return jump_if(r, Compare{}(x, y));
+    return jump_if(r, Compare{}(read(place_a(r)), read(place_b(r))));
+  }
+
+  static const Instruction* if_flag_set(Interpreter&, const Instruction& r) {
+    return jump_if(r, (static_cast<std::uint32_t>(read(place_a(r))) & r.aux) != 0);
+  }
+  static const Instruction* if_flag_clear(Interpreter&, const Instruction& r) {
+    return jump_if(r, (static_cast<std::uint32_t>(read(place_a(r))) & r.aux) == 0);
+  }
+
+  static const Instruction* rule(Interpreter& in, const Instruction& r) {
+    // A counter or an assignment of the simple shapes into a plain SKILL or engine variable.
+    Fixed simple = 0;
+    if (r.expr && !(r.access & (kAccessAThroughVariable | kAccessASubRecord)) &&
+        r.a.resolved.type == OperandType::value && !in.options_.look_owns_view &&
+        r.a.base != static_cast<const void*>(in.cells_.move_mode) && evaluate_simple(r.expr, simple)) {
+      *static_cast<Fixed*>(r.a.base) = simple;
+      if (r.marks & kMarkClampSkill) clamp_skill(r.a);
+      return r.next;
+    }
+    const Place a = place_a(r);
+    if (guarded(in, a)) return r.next;
+    const bool into_move_mode = a.form == Place::Form::fixed && a.cell && a.cell == in.cells_.move_mode;
+    const Fixed v = r.expr ? evaluate(r.expr, Evaluation{in.math_, in.log_, in.cells_.time_corr, into_move_mode}) : 0;
+    // A flag target was set or cleared by the expression itself.
+    const bool flag =
+        r.a.resolved.type == OperandType::flag || (a.member && a.member->form == script::MemberForm::flag);
+    if (!flag) write_fixed(a, v);
+    if (r.marks & kMarkClampSkill) clamp(a);
+    return r.next;
+  }
+
+  static const Instruction* if_op(Interpreter& in, const Instruction& r) {
+    if (!r.expr) return nullptr;
+    Fixed truth = 0;
+    if (!evaluate_simple(r.expr, truth)) truth = evaluate(r.expr, Evaluation{in.math_, in.log_, in.cells_.time_corr, false});
+    return truth == 0 ? r.jump : r.next;
+  }
+
+  // DO and BRANCH: the run goes on in the other action, from its resume record.
+  static const Instruction* branch(Interpreter& in, const Instruction& r) {
+    auto* target = read_as<script::Action>(place_a(r), Kind::action);
+    if (!target) return r.next;
+    Program* program = in.program_of(target);
+    in.action_ = target;
+    in.reporting_ = target;
+    in.program_ = program;
+    if (!program) return nullptr;
+    const Instruction* next = program->resume;
+    program->resume = program->head();
+    return next;
+  }
+
+  static const Instruction* call(Interpreter& in, const Instruction& r) {
+    const Instruction* next = r.next;
+    auto* target = read_as<script::Action>(place_a(r), Kind::action);
+    if (target && in.run_nested(target) == RunEnd::exited) return exit_run(in);
+    return next;
+  }
+
+  static const Instruction* set_all(Interpreter& in, const Instruction& r) {
+    in.set_all(r);
+    return r.next;
+  }
+
+  static const Instruction* play_sound(Interpreter& in, const Instruction& r) {
+    auto* sound = read_as<script::Sound>(place_a(r), Kind::sound);
+    const Fixed volume = read_fixed(place_b(r));
+    if (r.access & kAccessSoundAtObject) {
+      script::Object* o = read_object(place_c(r));
+      in.host_.play_sound_at(sound, volume,
+                             o && (o->kind == Kind::wall || o->kind == Kind::thing) ? static_cast<script::MapObject*>(o)
+                                                                                     : nullptr);
+    } else {
+      in.host_.play_sound(sound, volume, std::clamp(read_fixed(place_c(r)), -kFixedOne, kFixedOne));
+    }
+    return r.next;
+  }
+
+  static const Instruction* play_sound_file(Interpreter& in, const Instruction& r) {
+    in.host_.play_sound_file(text_of(read_object(place_a(r))), read_fixed(place_b(r)), read_fixed(place_c(r)));
+    return r.next;
+  }
+
+  static const Instruction* play_song(Interpreter& in, const Instruction& r) {
+    in.host_.play_song(read_as<script::Sound>(place_a(r), Kind::sound), read_fixed(place_b(r)), static_cast<Fixed>(r.aux));
+    return r.next;
+  }
+
+  static const Instruction* play_flic_file(Interpreter& in, const Instruction& r) {
+    in.host_.play_flic_file(text_of(read_object(place_a(r))));
+    return r.next;
+  }
+
+  static const Instruction* flag_set(Interpreter& in, const Instruction& r) {
+    const Place a = place_a(r);
+    if (a.form == Place::Form::fixed) in.set_flag(a.cell, a.object, r.aux, r.opcode == Opcode::flag_set);
+    return r.next;
+  }
+
+  // WAIT and WAIT_TICKS.
+  static const Instruction* wait(Interpreter& in, const Instruction& r) {
+    const Interpreter::WaitOutcome w = in.wait(const_cast<Instruction&>(r), read_fixed(place_a(r)), in.cells_.time_corr);
+    return w == Interpreter::WaitOutcome::suspend ? nullptr : r.next;
+  }
+
+  static const Instruction* inport(Interpreter&, const Instruction& r) {
+    const Place a = place_a(r);
+    write_fixed(a, 0);  // there are no ports: the port reads 0
+    if (r.marks & kMarkClampSkill) clamp(a);
+    return r.next;
+  }
+
+  static const Instruction* select(Interpreter&, const Instruction& r) {
+    auto* view = read_as<script::Dataview>(place_a(r), Kind::dataview);
+    script::Object* s = read_object(place_b(r));
+    (void)select_entries(view, static_cast<SelectRoutine>(r.aux), static_cast<int>(r.target),
+                         s && s->kind == Kind::string ? static_cast<script::String*>(s) : nullptr);
+    return r.next;
+  }
+
+  static const Instruction* place_sel(Interpreter& in, const Instruction& r) {
+    auto* view = read_as<script::Dataview>(place_a(r), Kind::dataview);
+    script::Object* o = read_object(place_b(r));
+    const int entry = place_at_selected(view, o, read_fixed(place_c(r)) / kFixedOne);
+    if (entry > 0) in.host_.place_object(static_cast<script::MapObject&>(*o));
+    in.variables().set(script::var::RESULT, entry > 0 ? entry * kFixedOne : -kFixedOne);
+    return r.next;
+  }
+
+  static const Instruction* shift(Interpreter& in, const Instruction& r) {
+    in.host_.shift_region(read_as<script::Region>(place_a(r), Kind::region), read_fixed(place_b(r)),
+                          read_fixed(place_c(r)));
+    return r.next;
+  }
+
+  // INKEY: the action waits for the text input to end.
+  static const Instruction* inkey(Interpreter& in, const Instruction& r) {
+    script::Object* s = read_object(place_a(r));
+    if (s && s->kind == Kind::string && !in.text_input_ && in.scheduler_) {
+      auto* string = static_cast<script::String*>(s);
+      in.text_buffer_.assign(string->text.size() < kTextInputMax ? string->text : std::string{});
+      in.scheduler_->begin_text_input(in.action_, r, string);
+      in.text_input_ = true;
+      in.host_.text_input_mode(true);
+    }
+    return nullptr;
+  }
+
+  static const Instruction* setmidi(Interpreter& in, const Instruction& r) {
+    const Fixed n = read_fixed(place_b(r)) / kFixedOne;
+    in.exchange_ = n == 0 ? 1 : n == 1 ? 2 : n == 2 ? 4 : n;
+    return r.next;
+  }
+
+  static const Instruction* getmidi(Interpreter&, const Instruction& r) {
+    write_fixed(place_b(r), -kFixedOne);
+    return r.next;
+  }
+
+  static const Instruction* request(Interpreter& in, const Instruction& r) {
+    in.leave_request(r, read_object(place_a(r)), read_object(place_b(r)), read_fixed(place_b(r)));
+    return r.next;
+  }
+
+  static const Instruction* screenshot(Interpreter& in, const Instruction& r) {
+    (void)screenshot_name(in, text_of(read_object(place_a(r))), read_fixed(place_b(r)));
+    return r.next;
+  }
+
+  static const Instruction* find_way(Interpreter& in, const Instruction& r) {
+    in.variables().set(script::var::RESULT, in.host_.find_way(read_as<script::Way>(place_a(r), Kind::way),
+                                                           static_cast<script::MapObject*>(read_object(place_b(r)))));
+    return r.next;
+  }
+
+  static const Instruction* exclusive(Interpreter& in, const Instruction& r) {
+    if (in.scheduler_) in.scheduler_->exclusive(in.action_);
+    return r.next;
+  }
+
+  static const Instruction* to_map(Interpreter& in, const Instruction& r) {
+    const Place a = place_a(r);
+    const Place b = place_b(r);
+    Fixed x = read_fixed(a), y = read_fixed(b);
+    in.host_.to_map(x, y);
+    write_fixed(a, x);
+    write_fixed(b, y);
+    return r.next;
+  }
+
+  // The TARGET words: a way, an object, a vertex or a behaviour.
+  static const Instruction* target(Interpreter& in, const Instruction& r) {
+    const Place a = place_a(r);
+    if (a.object && (a.object->kind == Kind::thing || a.object->kind == Kind::wall))
+      in.set_target(r.opcode, static_cast<script::MapObject&>(*a.object), read_object(place_b(r)), r.aux);
+    return r.next;
+  }
+
+  static const Instruction* freeze(Interpreter& in, const Instruction& r) {
+    in.host_.freeze(r.target_object, std::max<Fixed>(read_fixed(place_a(r)), kFixedOne));
+    return r.next;
+  }
+
+  static const Instruction* function(Interpreter& in, const Instruction& r) {
+    in.variables().set(script::var::RESULT, read_fixed(place_a(r)) / kFixedOne == 1 ? kFixedOne : 0);
+    return r.next;
+  }
+
+  // The handler opcodes: the native handler of the record's instruction-table row.
+  static const Instruction* builtin(Interpreter& in, const Instruction& r) {
+    const Instruction* next = r.next;
+    if (r.row >= 0 && static_cast<std::size_t>(r.row) < kInstructionTable.size())
+      (void)kInstructionTable[static_cast<std::size_t>(r.row)].handler(in, r);
+    return next;
+  }
+
+  static const Instruction* exit(Interpreter& in, const Instruction& r) {
+    in.request_.flags |= kRequestExit;
+    in.request_.has_exit_text = r.target_object != nullptr;
+    in.request_.exit_text = r.target_object ? static_cast<const char*>(r.target_object) : "";
+    return exit_run(in);
+  }
+};
+
+namespace {
+
+using Step = const Instruction* (*)(Interpreter&, const Instruction&);
+
+struct OpcodeRow {
+  Opcode opcode;
+  Step step;
+};
+
+// Every opcode and its handler; the numbers the family gives no instruction do nothing.
+// clang-format off
+constexpr OpcodeRow kOpcodeRows[] = {
+    {Opcode::nop, Steps::nop},
+    {Opcode::set, Steps::set},
+    {Opcode::set_texture, Steps::set_texture},
+    {Opcode::set_text_index, Steps::set_text_index},
+    {Opcode::set_text_string, Steps::set_text_string},
+    {Opcode::and_op, Steps::and_op},
+    {Opcode::accel, Steps::accel},
+    {Opcode::if_above, Steps::compare<std::greater<>>},
+    {Opcode::if_below, Steps::compare<std::less<>>},
+    {Opcode::if_equal, Steps::compare<std::equal_to<>>},
+    {Opcode::if_not_equal, Steps::compare<std::not_equal_to<>>},
+    {Opcode::if_min, Steps::compare<std::less_equal<>>},
+    {Opcode::if_max, Steps::compare<std::greater_equal<>>},
+    {Opcode::if_flag_set, Steps::if_flag_set},
+    {Opcode::if_flag_clear, Steps::if_flag_clear},
+    {Opcode::rule, Steps::rule},
+    {Opcode::if_op, Steps::if_op},
+    {Opcode::while_op, Steps::nop},
+    {Opcode::break_op, Steps::nop},
+    {Opcode::else_op, Steps::jump},
+    {Opcode::goto_op, Steps::jump},
+    {Opcode::branch, Steps::branch},
+    {Opcode::call, Steps::call},
+    {Opcode::set_all_objects, Steps::set_all},
+    {Opcode::set_all_regions, Steps::set_all},
+    {Opcode::play_sound, Steps::play_sound},
+    {Opcode::play_sound_file, Steps::play_sound_file},
+    {Opcode::play_song, Steps::play_song},
+    {Opcode::play_flic_file, Steps::play_flic_file},
+    {Opcode::flag_set, Steps::flag_set},
+    {Opcode::flag_clear, Steps::flag_set},
+    {Opcode::wait, Steps::wait},
+    {Opcode::wait_ticks, Steps::wait},
+    {Opcode::inport, Steps::inport},
+    {Opcode::outport, Steps::nop},  // no ports
+    {Opcode::select, Steps::select},
+    {Opcode::place_sel, Steps::place_sel},
+    {Opcode::shift, Steps::shift},
+    {Opcode::inkey, Steps::inkey},
+    {Opcode::midi_com, Steps::nop},  // no MIDI device: the MIDI words do nothing
+    {Opcode::setmidi, Steps::setmidi},
+    {Opcode::getmidi, Steps::getmidi},
+    {Opcode::loadbank, Steps::nop},
+    {Opcode::floadvoice, Steps::nop},
+    {Opcode::delvoice, Steps::nop},
+    {Opcode::request, Steps::request},
+    {Opcode::screenshot, Steps::screenshot},
+    {Opcode::find_way, Steps::find_way},
+    {Opcode::exclusive, Steps::exclusive},
+    {Opcode::gfx_string, Steps::nop},  // no graphics page
+    {Opcode::to_map, Steps::to_map},
+    {Opcode::target_way, Steps::target},
+    {Opcode::target_object, Steps::target},
+    {Opcode::target_behaviour, Steps::target},
+    {Opcode::target_vertex, Steps::target},
+    {Opcode::freeze, Steps::freeze},
+    {Opcode::function, Steps::function},
+    {Opcode::handler0, Steps::builtin},
+    {Opcode::handler_a, Steps::builtin},
+    {Opcode::handler_into_a, Steps::builtin},
+    {Opcode::handler_into_ab, Steps::builtin},
+    {Opcode::handler_ab, Steps::builtin},
+    {Opcode::exit, Steps::exit},
+    {Opcode::end, Steps::end},
+};
+// clang-format on
+
+// The handlers by opcode number, for the dispatch: a power of two, so that a number is brought into
+// the table by a mask rather than a test.
+constexpr std::size_t kStepCount = 128;
+static_assert(static_cast<std::size_t>(Opcode::end) < kStepCount);
+constexpr auto kSteps = [] {
+  std::array<Step, kStepCount> steps{};
+  steps.fill(Steps::nop);
+  for (const OpcodeRow& row : kOpcodeRows) steps[static_cast<std::size_t>(row.opcode)] = row.step;
+  return steps;
+}();
+
+// Each opcode has one row.
+static_assert([] {
+  std::array<int, kSteps.size()> rows{};
+  for (const OpcodeRow& row : kOpcodeRows) ++rows[static_cast<std::size_t>(row.opcode)];
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i] > 1 || (rows[i] == 0 && i != 62 && i != 63 && i <= static_cast<std::size_t>(Opcode::end)))
+      return false;
+  return true;
+}());
+
 }  // namespace
 
 InterpreterOptions interpreter_options(const core::Options& options) {
@@ -418,347 +849,35 @@ void Interpreter::runaway(const Instruction& rec) {
   log_.report();
 }
 
-RunEnd Interpreter::execute(script::Action* action, Program* program) {
+// Where a run of `action` starts: its resume record, which goes back to the head for the next run.
+const Instruction* Interpreter::enter(script::Action* action, Program* program) {
   action_ = action;
   reporting_ = action;
   program_ = program ? program : program_of(action);
-  if (!program_) return RunEnd::finished;
-  const Instruction* rec = program_->resume;
+  if (!program_) return nullptr;
+  const Instruction* first = program_->resume;
   program_->resume = program_->head();
-
   const script::VariableSlots* vars = world_.variables;
-  Fixed* const time_corr = vars ? (*vars)[script::var::TIME_CORR] : nullptr;
-  Fixed* const move_mode = vars ? (*vars)[script::var::MOVE_MODE] : nullptr;
-  Fixed* const angle = vars ? (*vars)[script::var::PLAYER_ANGLE] : nullptr;
-  Fixed* const tilt = vars ? (*vars)[script::var::PLAYER_TILT] : nullptr;
+  cells_.time_corr = vars ? vars->cell(script::var::TIME_CORR) : nullptr;
+  cells_.move_mode = vars ? vars->cell(script::var::MOVE_MODE) : nullptr;
+  cells_.angle = vars ? vars->cell(script::var::PLAYER_ANGLE) : nullptr;
+  cells_.tilt = vars ? vars->cell(script::var::PLAYER_TILT) : nullptr;
+  return first;
+}
 
+RunEnd Interpreter::execute(script::Action* action, Program* program) {
+  const Instruction* rec = enter(action, program);
   while (rec) {
     if (--budget_left_ < 0) {
       runaway(*rec);
       return RunEnd::finished;
     }
     instruction_ = rec;
-    const Instruction& r = *rec;
-    const Instruction* next = r.next;
-    const auto place_a = [&] { return resolve(r.a, r.access & (kAccessAThroughVariable | kAccessASubRecord)); };
-    const auto place_b = [&] { return resolve(r.b, r.access & (kAccessBThroughVariable | kAccessBSubRecord)); };
-    const auto place_c = [&] {
-      if (r.access & kAccessCThroughVariable) {
-        OperandCell c = r.c;
-        c.offset = r.target;
-        return resolve(c, true);
-      }
-      return resolve(r.c, false);
-    };
-    // Mouse or joystick look owns the view: the script's stores into it are skipped.
-    const auto guarded = [&](const Place& a) {
-      return options_.look_owns_view && a.form == Place::Form::fixed && a.cell && (a.cell == angle || a.cell == tilt);
-    };
-    const auto jump_if = [&](bool taken) {
-      if (taken) next = r.jump;
-    };
-    // Two plain operands compared: no places needed.
-    const auto compare_direct = [&](auto compare) {
-      std::int64_t x, y;
-      if (r.access & (kAccessAThroughVariable | kAccessASubRecord | kAccessBThroughVariable | kAccessBSubRecord) ||
-          !read_direct(r.a, x) || !read_direct(r.b, y))
-        return false;
-      if (compare(x, y)) next = r.jump;
-      return true;
-    };
-
-    switch (r.opcode) {
-      case Opcode::set: {
-        const Place a = place_a();
-        if (guarded(a)) break;
-        const Place b = place_b();
-        if (r.wide & 0x01)
-          write_object(a, read_object(b));
-        else
-          write_fixed(a, read_fixed(b));
-        if (r.marks & kMarkClampSkill) clamp(a);
-        break;
-      }
-      case Opcode::set_texture: {
-        const Place a = place_a();
-        if (a.form == Place::Form::scratch || !a.object) break;
-        auto* texture = read_as<script::Texture>(place_b(), Kind::texture);
-        host_.set_texture(r.texture_setter, *a.object, texture);
-        break;
-      }
-      case Opcode::set_text_index:
-      case Opcode::set_text_string: {
-        const Place a = place_a();
-        if (guarded(a)) break;
-        const Place b = place_b();
-        if (r.opcode == Opcode::set_text_string)
-          write_object(a, read_object(b));
-        else
-          write_fixed(a, read_fixed(b));
-        // A new INDEX shows its slot.
-        if (r.opcode == Opcode::set_text_index && a.object && a.object->kind == Kind::text)
-          script::show_text_index(static_cast<script::Text&>(*a.object).record);
-        break;
-      }
-      case Opcode::and_op: {
-        const Place a = place_a();
-        if (guarded(a)) break;
-        write_fixed(a, read_fixed(a) & read_fixed(place_b()));
-        break;
-      }
-      case Opcode::accel: {
-        const Place a = place_a();
-        if (guarded(a)) break;
-        const std::int64_t friction = variable(script::var::FRICTION);
-        const std::int64_t t = time_corr ? *time_corr : 0;
-        std::int64_t inertia = variable(script::var::INERTIA, kFixedOne);
-        if (inertia == 0) inertia = kFixedOne;
-        const std::int64_t b = read_fixed(place_b());
-        const std::int64_t f = static_cast<std::int64_t>(round_product(friction * t)) * 1024 / inertia;
-        exchange_ = static_cast<std::int32_t>(f);
-        Fixed v;
-        if (f < kFixedOne) {
-          v = static_cast<Fixed>(static_cast<std::int64_t>(trunc_product(b * t)) * 1024 / inertia +
-                                 trunc_product((kFixedOne - f) * read_fixed(a)));
-        } else {
-          std::int64_t g = round_product(inertia * f);
-          if (g == 0) g = kFixedOne;
-          v = static_cast<Fixed>(static_cast<std::int64_t>(trunc_product(b * t)) * 1024 / g);
-        }
-        write_fixed(a, v);
-        break;
-      }
-      case Opcode::if_above:
-        if (!compare_direct([](std::int64_t x, std::int64_t y) { return x > y; }))
-          jump_if(read(place_a()) > read(place_b()));
-        break;
-      case Opcode::if_below:
-        if (!compare_direct([](std::int64_t x, std::int64_t y) { return x < y; }))
-          jump_if(read(place_a()) < read(place_b()));
-        break;
-      case Opcode::if_equal:
-        if (!compare_direct([](std::int64_t x, std::int64_t y) { return x == y; }))
-          jump_if(read(place_a()) == read(place_b()));
-        break;
-      case Opcode::if_not_equal:
-        if (!compare_direct([](std::int64_t x, std::int64_t y) { return x != y; }))
-          jump_if(read(place_a()) != read(place_b()));
-        break;
-      case Opcode::if_min:
-        if (!compare_direct([](std::int64_t x, std::int64_t y) { return x <= y; }))
-          jump_if(read(place_a()) <= read(place_b()));
-        break;
-      case Opcode::if_max:
-        if (!compare_direct([](std::int64_t x, std::int64_t y) { return x >= y; }))
-          jump_if(read(place_a()) >= read(place_b()));
-        break;
-      case Opcode::if_flag_set:
-        jump_if((static_cast<std::uint32_t>(read(place_a())) & r.aux) != 0);
-        break;
-      case Opcode::if_flag_clear:
-        jump_if((static_cast<std::uint32_t>(read(place_a())) & r.aux) == 0);
-        break;
-      case Opcode::rule: {
-        // A counter or an assignment of the simple shapes into a plain SKILL or engine variable.
-        Fixed simple = 0;
-        if (r.expr && !(r.access & (kAccessAThroughVariable | kAccessASubRecord)) &&
-            r.a.resolved.type == OperandType::value && !options_.look_owns_view &&
-            r.a.base != static_cast<const void*>(move_mode) && evaluate_simple(r.expr, simple)) {
-          *static_cast<Fixed*>(r.a.base) = simple;
-          if (r.marks & kMarkClampSkill) clamp_skill(r.a);
-          break;
-        }
-        const Place a = place_a();
-        if (guarded(a)) break;
-        const bool into_move_mode = a.form == Place::Form::fixed && a.cell && a.cell == move_mode;
-        const Fixed v = r.expr ? evaluate(r.expr, Evaluation{math_, log_, time_corr, into_move_mode}) : 0;
-        // A flag target was set or cleared by the expression itself.
-        const bool flag = r.a.resolved.type == OperandType::flag ||
-                          (a.member && a.member->form == script::MemberForm::flag);
-        if (!flag) write_fixed(a, v);
-        if (r.marks & kMarkClampSkill) clamp(a);
-        break;
-      }
-      case Opcode::if_op: {
-        if (!r.expr) return RunEnd::finished;
-        Fixed truth = 0;
-        if (!evaluate_simple(r.expr, truth)) truth = evaluate(r.expr, Evaluation{math_, log_, time_corr, false});
-        if (truth == 0) next = r.jump;
-        break;
-      }
-      case Opcode::while_op:
-      case Opcode::break_op:
-        break;
-      case Opcode::else_op:
-      case Opcode::goto_op:
-        next = r.jump;
-        break;
-      case Opcode::branch: {
-        auto* target = read_as<script::Action>(place_a(), Kind::action);
-        if (!target) break;
-        Program* program = program_of(target);
-        action_ = target;
-        reporting_ = target;
-        program_ = program;
-        if (!program) return RunEnd::finished;
-        next = program->resume;
-        program->resume = program->head();
-        break;
-      }
-      case Opcode::call: {
-        auto* target = read_as<script::Action>(place_a(), Kind::action);
-        if (target && run_nested(target) == RunEnd::exited) return RunEnd::exited;
-        break;
-      }
-      case Opcode::set_all_objects:
-      case Opcode::set_all_regions:
-        set_all(r);
-        break;
-      case Opcode::play_sound: {
-        auto* sound = read_as<script::Sound>(place_a(), Kind::sound);
-        const Fixed volume = read_fixed(place_b());
-        if (r.access & kAccessSoundAtObject) {
-          script::Object* o = read_object(place_c());
-          host_.play_sound_at(sound, volume,
-                              o && (o->kind == Kind::wall || o->kind == Kind::thing) ? static_cast<script::MapObject*>(o)
-                                                                                      : nullptr);
-        } else {
-          host_.play_sound(sound, volume, std::clamp(read_fixed(place_c()), -kFixedOne, kFixedOne));
-        }
-        break;
-      }
-      case Opcode::play_sound_file:
-        host_.play_sound_file(text_of(read_object(place_a())), read_fixed(place_b()), read_fixed(place_c()));
-        break;
-      case Opcode::play_song:
-        host_.play_song(read_as<script::Sound>(place_a(), Kind::sound), read_fixed(place_b()),
-                        static_cast<Fixed>(r.aux));
-        break;
-      case Opcode::play_flic_file:
-        host_.play_flic_file(text_of(read_object(place_a())));
-        break;
-      case Opcode::flag_set:
-      case Opcode::flag_clear: {
-        const Place a = place_a();
-        if (a.form == Place::Form::fixed) set_flag(a.cell, a.object, r.aux, r.opcode == Opcode::flag_set);
-        break;
-      }
-      case Opcode::wait:
-      case Opcode::wait_ticks: {
-        const WaitOutcome w = wait(const_cast<Instruction&>(r), read_fixed(place_a()), time_corr);
-        if (w == WaitOutcome::suspend) return RunEnd::finished;
-        break;
-      }
-      case Opcode::inport: {
-        const Place a = place_a();
-        write_fixed(a, 0);  // there are no ports: the port reads 0
-        if (r.marks & kMarkClampSkill) clamp(a);
-        break;
-      }
-      case Opcode::outport:
-      case Opcode::midi_com:
-      case Opcode::loadbank:
-      case Opcode::floadvoice:
-      case Opcode::delvoice:
-      case Opcode::gfx_string:
-        break;
-      case Opcode::select: {
-        auto* view = read_as<script::Dataview>(place_a(), Kind::dataview);
-        script::Object* s = read_object(place_b());
-        (void)select_entries(view, static_cast<SelectRoutine>(r.aux), static_cast<int>(r.target),
-                             s && s->kind == Kind::string ? static_cast<script::String*>(s) : nullptr);
-        break;
-      }
-      case Opcode::place_sel: {
-        auto* view = read_as<script::Dataview>(place_a(), Kind::dataview);
-        script::Object* o = read_object(place_b());
-        const int entry = place_at_selected(view, o, read_fixed(place_c()) / kFixedOne);
-        if (entry > 0) host_.place_object(static_cast<script::MapObject&>(*o));
-        set_variable(script::var::RESULT, entry > 0 ? entry * kFixedOne : -kFixedOne);
-        break;
-      }
-      case Opcode::shift:
-        host_.shift_region(read_as<script::Region>(place_a(), Kind::region), read_fixed(place_b()),
-                           read_fixed(place_c()));
-        break;
-      case Opcode::inkey: {
-        script::Object* s = read_object(place_a());
-        if (s && s->kind == Kind::string && !text_input_ && scheduler_) {
-          auto* string = static_cast<script::String*>(s);
-          text_buffer_.assign(string->text.size() < kTextInputMax ? string->text : std::string{});
-          scheduler_->begin_text_input(action_, r, string);
-          text_input_ = true;
-          host_.text_input_mode(true);
-        }
-        return RunEnd::finished;
-      }
-      case Opcode::setmidi: {
-        const Fixed n = read_fixed(place_b()) / kFixedOne;
-        exchange_ = n == 0 ? 1 : n == 1 ? 2 : n == 2 ? 4 : n;
-        break;
-      }
-      case Opcode::getmidi:
-        write_fixed(place_b(), -kFixedOne);
-        break;
-      case Opcode::request:
-        leave_request(r, read_object(place_a()), read_object(place_b()), read_fixed(place_b()));
-        break;
-      case Opcode::screenshot:
-        (void)screenshot_name(*this, text_of(read_object(place_a())), read_fixed(place_b()));
-        break;
-      case Opcode::find_way:
-        set_variable(script::var::RESULT, host_.find_way(read_as<script::Way>(place_a(), Kind::way),
-                                                         static_cast<script::MapObject*>(read_object(place_b()))));
-        break;
-      case Opcode::exclusive:
-        if (scheduler_) scheduler_->exclusive(action_);
-        break;
-      case Opcode::to_map: {
-        const Place a = place_a();
-        const Place b = place_b();
-        Fixed x = read_fixed(a), y = read_fixed(b);
-        host_.to_map(x, y);
-        write_fixed(a, x);
-        write_fixed(b, y);
-        break;
-      }
-      case Opcode::target_way:
-      case Opcode::target_object:
-      case Opcode::target_behaviour:
-      case Opcode::target_vertex: {
-        const Place a = place_a();
-        if (a.object && (a.object->kind == Kind::thing || a.object->kind == Kind::wall))
-          set_target(r.opcode, static_cast<script::MapObject&>(*a.object), read_object(place_b()), r.aux);
-        break;
-      }
-      case Opcode::freeze: {
-        const Fixed factor = read_fixed(place_a());
-        host_.freeze(r.target_object, std::max<Fixed>(factor, kFixedOne));
-        break;
-      }
-      case Opcode::function:
-        set_variable(script::var::RESULT, read_fixed(place_a()) / kFixedOne == 1 ? kFixedOne : 0);
-        break;
-      case Opcode::handler0:
-      case Opcode::handler_a:
-      case Opcode::handler_into_a:
-      case Opcode::handler_into_ab:
-      case Opcode::handler_ab:
-        call_builtin(r);
-        break;
-      case Opcode::exit:
-        request_.flags |= kRequestExit;
-        request_.has_exit_text = r.target_object != nullptr;
-        request_.exit_text = r.target_object ? static_cast<const char*>(r.target_object) : "";
-        return RunEnd::exited;
-      case Opcode::end:
-        return RunEnd::finished;
-      default:
-        break;  // no operation
-    }
-    rec = next;
+    rec = kSteps[static_cast<std::uint32_t>(rec->opcode) & (kStepCount - 1)](*this, *rec);
   }
-  return RunEnd::finished;
+  const bool exited = exited_;
+  exited_ = false;
+  return exited ? RunEnd::exited : RunEnd::finished;
 }
 
 // WAIT, WAIT_TICKS and WAITT. An EACH_TICK action is started again every tick, so its WAIT counts down
@@ -901,15 +1020,6 @@ void Interpreter::store_into_a(const Instruction& rec, Fixed value) const {
   const Place a = resolve(rec.a, rec.access & (kAccessAThroughVariable | kAccessASubRecord));
   write_fixed(a, value);
   if (rec.marks & kMarkClampSkill) clamp(a);
-}
-
-// The row's own handler, else one installed at run time; without either the built-in is a seam that
-// does nothing.
-void Interpreter::call_builtin(const Instruction& rec) {
-  if (rec.row < 0 || static_cast<std::size_t>(rec.row) >= kInstructionTable.size()) return;
-  const auto row = static_cast<std::size_t>(rec.row);
-  const Handler handler = kInstructionTable[row].handler ? kInstructionTable[row].handler : builtins_[row];
-  if (handler) (void)handler(*this, rec);
 }
 
 }  // namespace orbek::actions

@@ -25,6 +25,7 @@ struct WorldState;
 namespace orbek::actions {
 
 class Scheduler;
+struct Steps;
 
 // The parts of the object model that running actions read and write. Filled once the script is read;
 // every pointer may be null (a test world), and what is missing is skipped.
@@ -102,11 +103,6 @@ class ActionHost {
   virtual bool view_hit(int x, int y, Fixed range, script::MapObject*& object, Fixed& distance) { return false; }
 };
 
-// Built-ins installed at run time, by instruction-table row, for rows whose table entry carries no
-// handler. Every row starts as an empty seam: the instruction runs and does nothing until its
-// subsystem installs a handler.
-using BuiltinTable = std::array<Handler, kInstructionTable.size()>;
-
 struct InterpreterOptions {
   bool look_owns_view = false;  // -ML or -JL: scripts cannot assign PLAYER_ANGLE or PLAYER_TILT
   bool v308 = false;            // WAIT always resumes in place
@@ -140,7 +136,6 @@ class Interpreter final : public core::ActionProbe {
   const ActionWorld& world() const { return world_; }
   ActionHost& host() { return host_; }
   MathState& math() { return math_; }
-  BuiltinTable& builtins() { return builtins_; }
   // The print file and where the script's files go.
   ScriptFiles& files() { return files_; }
   // For handlers: an operand (0 A, 1 B) as handlers receive it, the 32-bit fixed value sign-extended,
@@ -164,11 +159,9 @@ class Interpreter final : public core::ActionProbe {
   bool text_input_active() const { return text_input_; }
   void set_text_input_active(bool on) { text_input_ = on; }
   std::string& text_input_buffer() { return text_buffer_; }
-  Fixed variable(script::var::Id id, Fixed fallback = 0) const {
-    return world_.variables ? world_.variables->get(id, fallback) : fallback;
-  }
-  void set_variable(script::var::Id id, Fixed value) const {
-    if (world_.variables) world_.variables->set(id, value);
+  // The engine variables (empty slots in a test world without them).
+  const script::VariableSlots& variables() const {
+    return world_.variables ? *world_.variables : core::kNoVariables;
   }
   script::Object* my() const { return world_.my ? world_.my->target : nullptr; }
   script::Object* there() const { return world_.there ? world_.there->target : nullptr; }
@@ -188,7 +181,16 @@ class Interpreter final : public core::ActionProbe {
   const void* identity() const override { return reporting_ ? reporting_ : action_; }
 
  private:
+  friend struct Steps;
   enum class WaitOutcome : std::uint8_t { go_on, suspend };
+  // The engine variables' cells that the opcodes read on every run.
+  struct RunCells {
+    Fixed* time_corr = nullptr;
+    Fixed* move_mode = nullptr;
+    Fixed* angle = nullptr;
+    Fixed* tilt = nullptr;
+  };
+  const Instruction* enter(script::Action* action, Program* program);
   RunEnd execute(script::Action* action, Program* program);
   void runaway(const Instruction& rec);
   WaitOutcome wait(Instruction& rec, Fixed n, const Fixed* time_corr);
@@ -196,7 +198,6 @@ class Interpreter final : public core::ActionProbe {
   void set_flag(Fixed* word, script::Object* owner, std::uint32_t mask, bool on);
   void set_target(Opcode opcode, script::MapObject& object, script::Object* b, std::uint32_t aux);
   void leave_request(const Instruction& rec, script::Object* name, script::Object* second, Fixed number);
-  void call_builtin(const Instruction& rec);
   const char* name_of(const script::Action* action) const;
 
   ActionWorld world_;
@@ -206,7 +207,6 @@ class Interpreter final : public core::ActionProbe {
   ActionHost& host_;
   InterpreterOptions options_;
   Scheduler* scheduler_ = nullptr;
-  BuiltinTable builtins_{};
   ScriptFiles files_;
   // The names of the compiled actions, kept for reports: the world's names are dropped after start-up.
   std::unordered_map<const script::Action*, std::string> names_;
@@ -222,6 +222,8 @@ class Interpreter final : public core::ActionProbe {
   bool text_input_ = false;
   std::string text_buffer_;
   PendingRequest request_;
+  RunCells cells_;
+  bool exited_ = false;   // the run ends by EXIT
   bool running_ = false;  // a run is on the stack: nested runs share its instruction budget
   std::int64_t budget_left_ = 0;
   bool budget_reported_ = false;

@@ -30,7 +30,7 @@ bool is_inkey(const Instruction* r) { return r && r->opcode == Opcode::inkey; }
 }  // namespace
 
 bool Scheduler::actions_moving() const {
-  return interpreter_.variable(script::var::MOVE_MODE, kFixedOne) >= kFrozenBelow;
+  return interpreter_.variables().get(script::var::MOVE_MODE) >= kFrozenBelow;
 }
 
 Scheduler::Scheduler(Interpreter& interpreter, TriggerInput& input) : interpreter_(interpreter), input_(input) {
@@ -176,8 +176,8 @@ bool Scheduler::text_input_step(QueueEntry& e) {
     if (restore && e.old_text.size() < kTextInputMax) text = e.old_text;
     if (!restore)
       while (!text.empty() && text.back() == ' ') text.pop_back();
-    interpreter_.set_variable(script::var::RESULT, result);
-    interpreter_.set_variable(script::var::STR_LEN, static_cast<Fixed>(text.size()) * kFixedOne);
+    interpreter_.variables().set(script::var::RESULT, result);
+    interpreter_.variables().set(script::var::STR_LEN, static_cast<Fixed>(text.size()) * kFixedOne);
     interpreter_.set_text_input_active(false);
     interpreter_.host().text_input_mode(false);
     return true;
@@ -231,7 +231,7 @@ void Scheduler::run_queue() {
   for (QueueEntry& e : filling()) e.action = nullptr;
   end_ = 0;
   in_tick_ = false;
-  const Fixed time_corr = interpreter_.variable(script::var::TIME_CORR, kFixedOne);
+  const Fixed time_corr = interpreter_.variables().get(script::var::TIME_CORR);
   for (working_at_ = 0; working_at_ < working_end_; ++working_at_) {
     QueueEntry& e = (*working_)[static_cast<std::size_t>(working_at_)];
     if (!e.action) continue;
@@ -266,8 +266,8 @@ void Scheduler::tick() {
   if (actions_moving()) run_queue();
   script::Triggers* triggers = w.triggers;
   if (triggers) {
-    if (w.variables && (*w.variables)[script::var::MOUSE_MOVING] &&
-        *(*w.variables)[script::var::MOUSE_MOVING] == 0)
+    if (w.variables && w.variables->cell(script::var::MOUSE_MOVING) &&
+        *w.variables->cell(script::var::MOUSE_MOVING) == 0)
       run_slot(triggers->mstop);
     if (core::LatchedInput* in = input_.tick_input()) {
       for (std::size_t code = 0; code < in->pressed.size(); ++code) {
@@ -287,18 +287,18 @@ void Scheduler::tick() {
   }
   // Asked again: a key or IF_MSTOP action of this tick may have frozen or thawed the game.
   if (actions_moving() && w.slots) {
-    second_ += interpreter_.variable(script::var::TIME_CORR, kFixedOne);
+    second_ += interpreter_.variables().get(script::var::TIME_CORR);
     if (second_ >= kSecondUnits) {
       second_ = 0;
-      if (Fixed* secs = w.variables ? (*w.variables)[script::var::SECS] : nullptr) *secs += kFixedOne;
+      if (Fixed* secs = w.variables ? w.variables->cell(script::var::SECS) : nullptr) *secs += kFixedOne;
       for (script::Action* a : w.slots->each_sec) run_slot(a);
     }
     in_tick_ = true;
     for (script::Action* a : w.slots->each_tick) run_slot(a);
     in_tick_ = false;
   }
-  if (w.variables && (*w.variables)[script::var::RANDOM])
-    *(*w.variables)[script::var::RANDOM] = (random_draw(interpreter_.math()) >> 5) & 0x1FFFF;
+  if (w.variables && w.variables->cell(script::var::RANDOM))
+    *w.variables->cell(script::var::RANDOM) = (random_draw(interpreter_.math()) >> 5) & 0x1FFFF;
 }
 
 void Scheduler::run_start() {

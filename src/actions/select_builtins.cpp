@@ -27,6 +27,10 @@ int line_count(const script::String* s) {
   return 1 + static_cast<int>(std::count(s->text.begin(), s->text.end(), '\n'));
 }
 
+}  // namespace
+
+namespace builtin {
+
 // FIND text, s: scrolls a list text to the first slot that starts with s (an incremental search).
 Result find(Interpreter& in, const Instruction& rec) {
   script::Object* a = in.operand_object(rec, 0);
@@ -47,7 +51,7 @@ Result find(Interpreter& in, const Instruction& rec) {
     }
     lines += line_count(s);
   }
-  in.set_variable(Id::RESULT, result);
+  in.variables().set(Id::RESULT, result);
   t.lines = lines * kFixedOne;
   t.size_y = cell * lines * kFixedOne;
   if (result > 0) {
@@ -57,7 +61,11 @@ Result find(Interpreter& in, const Instruction& rec) {
   return Result::done;
 }
 
+}  // namespace builtin
+
 // --- NEXT_MY, NEXT_THERE, NEXT_MY_THERE ----------------------------------------------------------------
+
+namespace {
 
 // The next record after `from` in a list linked by `next` that `same` accepts; past the end the search
 // starts again at `head` and ends at `from` itself, so a lone match finds itself.
@@ -75,6 +83,10 @@ script::MapObject* my_object(const Interpreter& in) {
   script::Object* o = in.my();
   return o && (o->kind == Kind::wall || o->kind == Kind::thing) ? static_cast<script::MapObject*>(o) : nullptr;
 }
+
+}  // namespace
+
+namespace builtin {
 
 Result next_my(Interpreter& in, const Instruction&) {
   const script::WorldLists* world = in.world().world;
@@ -130,17 +142,11 @@ Result inflate(Interpreter& in, const Instruction& rec) {
   return Result::done;
 }
 
-struct Installed {
-  const char* name;
-  Handler handler;
-};
-
-constexpr Installed kSelectBuiltins[] = {
-    {"FIND", find},           {"NEXT_MY", next_my}, {"NEXT_THERE", next_there}, {"NEXT_MY_THERE", next_my_there},
-    {"FADE_PAL", fade_pal},   {"INFLATE", inflate},
-};
+}  // namespace builtin
 
 // --- the SELECT family ---------------------------------------------------------------------------------
+
+namespace {
 
 // The text of an entry's value in a field, when it holds one of a text kind.
 const std::string* text_value(const script::DatabaseRow& row, std::size_t field) {
@@ -152,13 +158,6 @@ const std::string* text_value(const script::DatabaseRow& row, std::size_t field)
 }
 
 }  // namespace
-
-void install_select_builtins(BuiltinTable& builtins) {
-  for (const Installed& b : kSelectBuiltins) {
-    const std::size_t row = row_index(b.name);
-    if (row != kNoRow) builtins[row] = b.handler;
-  }
-}
 
 Result select_entries(script::Dataview* view, SelectRoutine routine, int field, const script::String* text) {
   if (!view || !view->database || !text) return Result::failed;

@@ -10,9 +10,6 @@
 
 namespace orbek::actions {
 
-// Puts the handler rows of this file into the interpreter's run-time table.
-void install_select_builtins(BuiltinTable& builtins);
-
 // The SELECT family's routines, numbered as the compiler writes them into the record.
 enum class SelectRoutine : std::uint32_t { select = 0, or_select = 1, and_select = 2, unselect = 3 };
 

@@ -1,14 +1,12 @@
 #include "actions/sound_builtins.h"
 
-namespace orbek::actions {
-
-namespace {
+namespace orbek::actions::builtin {
 
 // STOP_SOUND: the effects stop and the music is turned down to nothing; its song stays the current
 // one, so raising MUSIC_VOL plays it again.
 Result stop_sound(Interpreter& in, const Instruction&) {
   in.host().stop_sounds();
-  in.set_variable(script::var::MUSIC_VOL, 0);
+  in.variables().set(script::var::MUSIC_VOL, 0);
   return Result::done;
 }
 
@@ -26,15 +24,20 @@ Result play_cd(Interpreter& in, const Instruction& rec) {
   } else if (a != 0) {
     host.cd_resume();
   }
-  in.set_variable(script::var::CD_TRACK, static_cast<Fixed>(host.cd_status() * kFixedOne));
+  in.variables().set(script::var::CD_TRACK, static_cast<Fixed>(host.cd_status() * kFixedOne));
   return Result::done;
 }
 
-}  // namespace
-
-void install_sound_builtins(BuiltinTable& builtins) {
-  builtins[row_index("STOP_SOUND")] = stop_sound;
-  builtins[row_index("PLAY_CD")] = play_cd;
+// PLAY_FLIC: the FLIC named by A; the host is told of none when the operand names no FLIC.
+Result play_flic(Interpreter& in, const Instruction& rec) {
+  script::Object* object = in.operand_object(rec, 0);
+  in.host().play_flic(object && object->kind == script::Kind::flic ? static_cast<script::Flic*>(object) : nullptr);
+  return Result::done;
 }
 
-}  // namespace orbek::actions
+Result stop_flic(Interpreter& in, const Instruction&) {
+  in.host().stop_flic();
+  return Result::done;
+}
+
+}  // namespace orbek::actions::builtin

@@ -1,11 +1,6 @@
-// The sound built-ins whose table rows carry no handler of their own: STOP_SOUND and PLAY_CD. They
-// reach the audio layer through the interpreter's ActionHost.
+// The sound, CD and FLIC built-ins: STOP_SOUND, PLAY_CD, PLAY_FLIC and STOP_FLIC. They reach the
+// audio layer and the FLIC player through the interpreter's ActionHost; their handlers are named in the
+// instruction table's rows (`builtin::`).
 #pragma once
 
 #include "actions/interpreter.h"
-
-namespace orbek::actions {
-
-void install_sound_builtins(BuiltinTable& builtins);
-
-}  // namespace orbek::actions

@@ -152,7 +152,8 @@ Result Compiler::table_row(const std::vector<Word>& w, std::size_t index) {
   Instruction& rec = append(row->opcode);
   rec.row = static_cast<std::int16_t>(index);
   if (has(row->flags, RowFlag::comparison)) return comparison(rec, w);
-  if (has(row->flags, RowFlag::handler)) {
+  const bool handler = row->handler != nullptr;
+  if (handler) {
     const int n = operands_taken(*row);
     const bool into_a = has(row->flags, RowFlag::stores_into_a);
     rec.opcode = n == 0   ? Opcode::handler0
@@ -165,7 +166,7 @@ Result Compiler::table_row(const std::vector<Word>& w, std::size_t index) {
   for (int k = 0; k < 3; ++k) {
     const OperandKind kind = kinds[static_cast<std::size_t>(k)];
     if (kind == OperandKind::none) continue;
-    const bool use_default = has(row->flags, RowFlag::handler) && !defaults[static_cast<std::size_t>(k)].empty();
+    const bool use_default = handler && !defaults[static_cast<std::size_t>(k)].empty();
     if (!use_default && static_cast<std::size_t>(k + 1) >= w.size()) return fail();
     const Word word =
         use_default ? Word{std::string(defaults[static_cast<std::size_t>(k)])} : w[static_cast<std::size_t>(k + 1)];
@@ -177,7 +178,7 @@ Result Compiler::table_row(const std::vector<Word>& w, std::size_t index) {
     }
     Descriptor d;
     if (operand(rec, k, word.text, kind, d) != Result::done) return Result::failed;
-    if (has(row->flags, RowFlag::handler) && kind != OperandKind::number && kind != Kind::skill &&
+    if (handler && kind != OperandKind::number && kind != Kind::skill &&
         kind != OperandKind::flag)
       rec.wide |= static_cast<std::uint8_t>(1u << k);
     if (k == 0) {

@@ -63,15 +63,15 @@ void run_if_hit(Interpreter& in, MapObject& o) {
 
 // HIT_DIST and the two inverse distances of a distance that is not 0.
 void set_hit_distance(Interpreter& in, Fixed dist) {
-  in.set_variable(Id::HIT_DIST, dist);
+  in.variables().set(Id::HIT_DIST, dist);
   if (dist == 0) return;
   const Fixed inverse = clamp_fixed(kInverseOne / protected_divisor(dist));
-  in.set_variable(Id::INV_DIST, inverse);
-  in.set_variable(Id::MINV_DIST, clamp_fixed(-std::int64_t{inverse}));
+  in.variables().set(Id::INV_DIST, inverse);
+  in.variables().set(Id::MINV_DIST, clamp_fixed(-std::int64_t{inverse}));
 }
 
-Fixed shoot_range(const Interpreter& in) { return in.variable(Id::SHOOT_RANGE, 500 * kFixedOne); }
-Fixed shoot_fac(const Interpreter& in) { return in.variable(Id::SHOOT_FAC, kFixedOne); }
+Fixed shoot_range(const Interpreter& in) { return in.variables().get(Id::SHOOT_RANGE); }
+Fixed shoot_fac(const Interpreter& in) { return in.variables().get(Id::SHOOT_FAC); }
 
 // The distance from the player kept with an object: a thing's or actor's as the world keeps it, a
 // wall's from its nearer end.
@@ -82,7 +82,11 @@ Fixed kept_distance(const world::WorldState& w, const MapObject& o) {
                   world::player_distance_to(w, o.vertex2->x, o.vertex2->y));
 }
 
+}  // namespace
+
 // --- PUSH -----------------------------------------------------------------------------------------
+
+namespace builtin {
 
 // The nearest visible object with an IF_HIT within n is pushed: its IF_HIT runs with RESULT telling
 // how near it was (1.0 at the player, 0 at n).
@@ -102,16 +106,20 @@ Result push(Interpreter& in, const Instruction& rec) {
     }
   }
   if (!nearest) {
-    in.set_variable(Id::RESULT, 0);
+    in.variables().set(Id::RESULT, 0);
     return Result::nothing;
   }
-  in.set_variable(Id::HIT_DIST, nearest_dist);
-  in.set_variable(Id::HIT_MINDIST, nearest_dist);
-  in.set_variable(Id::RESULT,
+  in.variables().set(Id::HIT_DIST, nearest_dist);
+  in.variables().set(Id::HIT_MINDIST, nearest_dist);
+  in.variables().set(Id::RESULT,
                   clamp_fixed(kFixedOne - std::int64_t{nearest_dist} * kFixedOne / protected_divisor(n)));
   run_if_hit(in, *nearest);
   return Result::done;
 }
+
+}  // namespace builtin
+
+namespace {
 
 // --- EXPLODE --------------------------------------------------------------------------------------
 
@@ -137,6 +145,10 @@ std::int64_t blast_distance(const Blast& b, const MapObject& o, std::int64_t& fa
   farther = std::max(d1, d2);
   return std::min(d1, d2);
 }
+
+}  // namespace
+
+namespace builtin {
 
 Result explode(Interpreter& in, const Instruction& rec) {
   world::WorldState* w = world_of(in);
@@ -168,8 +180,8 @@ Result explode(Interpreter& in, const Instruction& rec) {
         }
         if (t >= 0) {
           o->result = t;
-          in.set_variable(Id::RESULT, t);
-          in.set_variable(Id::HIT_DIST, clamp_fixed(m));
+          in.variables().set(Id::RESULT, t);
+          in.variables().set(Id::HIT_DIST, clamp_fixed(m));
           run_if_hit(in, *o);
         }
       }
@@ -177,15 +189,15 @@ Result explode(Interpreter& in, const Instruction& rec) {
     o = following;
   }
   source->flags |= fragile;
-  if (nearest) in.set_variable(Id::HIT_MINDIST, clamp_fixed(nearest_dist));
+  if (nearest) in.variables().set(Id::HIT_MINDIST, clamp_fixed(nearest_dist));
   // The player's share of the blast.
   const Fixed dist = source->distance;
   if (dist >= range) {
-    in.set_variable(Id::RESULT, 0);
-    in.set_variable(Id::HIT_DIST, 0);
+    in.variables().set(Id::RESULT, 0);
+    in.variables().set(Id::HIT_DIST, 0);
   } else {
     set_hit_distance(in, dist);
-    in.set_variable(Id::RESULT, hit_score(dist, range, fac));
+    in.variables().set(Id::RESULT, hit_score(dist, range, fac));
   }
   return Result::done;
 }
@@ -195,9 +207,9 @@ Result explode(Interpreter& in, const Instruction& rec) {
 // The player's shot: the view's hit test at the aim point (SHOOT_X, SHOOT_Y from the middle of the
 // screen), as far as SHOOT_RANGE.
 Result shoot(Interpreter& in, const Instruction&) {
-  const std::int64_t half_w = in.variable(Id::SCREEN_WIDTH, 320 * kFixedOne) / 2;
-  const std::int64_t half_h = in.variable(Id::SCREEN_HGT, 200 * kFixedOne) / 2;
-  const std::int64_t aim_x = in.variable(Id::SHOOT_X, 0), aim_y = in.variable(Id::SHOOT_Y, 0);
+  const std::int64_t half_w = in.variables().get(Id::SCREEN_WIDTH, 320 * kFixedOne) / 2;
+  const std::int64_t half_h = in.variables().get(Id::SCREEN_HGT, 200 * kFixedOne) / 2;
+  const std::int64_t aim_x = in.variables().get(Id::SHOOT_X), aim_y = in.variables().get(Id::SHOOT_Y);
   const auto rounded = [](std::int64_t p) { return (p + (p >= 0 ? 512 : -512)) / kFixedOne; };
   const int x = static_cast<int>(rounded(half_w * (aim_x + kFixedOne)) / kFixedOne);
   const int y = static_cast<int>(rounded(half_h * (kFixedOne - aim_y)) / kFixedOne);
@@ -210,17 +222,21 @@ Result shoot(Interpreter& in, const Instruction&) {
   }
   set_hit_distance(in, dist);
   if (!hit) {
-    in.set_variable(Id::RESULT, 0);
+    in.variables().set(Id::RESULT, 0);
     return Result::nothing;
   }
   const Fixed result = std::max<Fixed>(hit_score(dist, range, shoot_fac(in)), 0);
-  in.set_variable(Id::RESULT, result);
+  in.variables().set(Id::RESULT, result);
   if (result > 0 && hit->if_hit) {
     hit->result = result;
     run_if_hit(in, *hit);
   }
   return Result::done;
 }
+
+}  // namespace builtin
+
+namespace {
 
 // Whether the player is within the shooter's sector of sight around its facing angle.
 bool within_sector(Fixed direction, Fixed facing, Fixed sector) {
@@ -231,20 +247,24 @@ bool within_sector(Fixed direction, Fixed facing, Fixed sector) {
   return false;
 }
 
+}  // namespace
+
+namespace builtin {
+
 // An object shooting at the player: the shot reaches when the player is in range and in sight, and
 // nothing stands between.
 Result shoot_from(Interpreter& in, const Instruction& rec) {
-  in.set_variable(Id::RESULT, 0);
-  in.set_variable(Id::HIT_DIST, 0);
+  in.variables().set(Id::RESULT, 0);
+  in.variables().set(Id::HIT_DIST, 0);
   world::WorldState* w = world_of(in);
   MapObject* o = map_object_operand(in, rec, 0);
   if (!w || !o || !o->vertex1 || !o->region1) return Result::nothing;
   const core::VariableSlots& vars = w->script.variables;
-  const Fixed px = vars.get(Id::PLAYER_X, 0), py = vars.get(Id::PLAYER_Y, 0);
+  const Fixed px = vars.get(Id::PLAYER_X), py = vars.get(Id::PLAYER_Y);
   const double dx = static_cast<double>(std::int64_t{px} - o->vertex1->x);
   const double dy = static_cast<double>(std::int64_t{py} - o->vertex1->y);
   const Fixed direction = normalize_angle(static_cast<Fixed>(std::lround(std::atan2(dy, dx) * 1024.0)));
-  in.set_variable(Id::SHOOT_ANGLE, direction);
+  in.variables().set(Id::SHOOT_ANGLE, direction);
   // The distance kept with the object's position, measured now.
   o->distance = world::player_distance_to(*w, o->vertex1->x, o->vertex1->y);
   const Fixed dist = o->distance;
@@ -253,19 +273,19 @@ Result shoot_from(Interpreter& in, const Instruction& rec) {
   if (range < dist || (here && here->clip_dist < dist)) return Result::nothing;
   const bool own_clip = o->target_kind == script::TargetKind::none || (o->flags & script::kObjCarefully);
   if (own_clip && o->region1->clip_dist < dist) return Result::nothing;
-  if (!within_sector(direction, o->length_or_angle, vars.get(Id::SHOOT_SECTOR, 0))) return Result::nothing;
+  if (!within_sector(direction, o->length_or_angle, vars.get(Id::SHOOT_SECTOR))) return Result::nothing;
   world::TraceRay ray;
   ray.start = {o->vertex1->x, o->vertex1->y};
   ray.end = {px, py};
   ray.region = o->region1;
   ray.z = clamp_fixed(std::int64_t{o->height} + o->vertex1->z + o->size_y / 2 +
-                      fixed_mul_round(vars.get(Id::SHOOT_Y, 0), o->size_y / 2) + vars.get(Id::ACTOR_CLIMB, 0));
+                      fixed_mul_round(vars.get(Id::SHOOT_Y), o->size_y / 2) + vars.get(Id::ACTOR_CLIMB, 0));
   ray.clearance = kShotClearance;
   ray.tolerance = kShotTolerance;
   ray.mover = o;
   if (world::trace_line(*w, ray).code != world::TraceResult::clear) return Result::nothing;
   set_hit_distance(in, dist);
-  in.set_variable(Id::RESULT, hit_score(dist, range, shoot_fac(in)));
+  in.variables().set(Id::RESULT, hit_score(dist, range, shoot_fac(in)));
   return Result::done;
 }
 
@@ -302,6 +322,10 @@ Result drop(Interpreter& in, const Instruction& rec) {
   return Result::done;
 }
 
+}  // namespace builtin
+
+namespace {
+
 // --- regions reshaped -----------------------------------------------------------------------------
 
 template <void (*Move)(world::WorldState&, Region&, Fixed)>
@@ -321,15 +345,25 @@ template <int (*Entries)(world::WorldState&, script::Dataview*)>
 Result entries(Interpreter& in, const Instruction& rec) {
   script::Object* o = in.operand_object(rec, 0);
   auto* view = o && o->kind == Kind::dataview ? static_cast<script::Dataview*>(o) : nullptr;
-  in.set_variable(Id::RESULT, -kFixedOne);
+  in.variables().set(Id::RESULT, -kFixedOne);
   world::WorldState* w = world_of(in);
   if (!w || !view || !view->database || view->database->rows.empty()) return Result::nothing;
   const int result = Entries(*w, view);
-  in.set_variable(Id::RESULT, result * kFixedOne);
+  in.variables().set(Id::RESULT, result * kFixedOne);
   return result > 0 ? Result::done : Result::nothing;
 }
 
 }  // namespace
+
+namespace builtin {
+
+Result lift(Interpreter& in, const Instruction& rec) { return region_move<world::lift_region>(in, rec); }
+Result tilt(Interpreter& in, const Instruction& rec) { return region_move<world::tilt_region>(in, rec); }
+Result rotate(Interpreter& in, const Instruction& rec) { return region_move<world::rotate_region>(in, rec); }
+Result build(Interpreter& in, const Instruction& rec) { return entries<world::build_entries>(in, rec); }
+Result unbuild(Interpreter& in, const Instruction& rec) { return entries<world::unbuild_entries>(in, rec); }
+
+}  // namespace builtin
 
 Fixed hit_score(Fixed dist, Fixed range, Fixed fac) {
   const std::int64_t share = kFixedOne - std::int64_t{dist} * kFixedOne / protected_divisor(range);
@@ -359,23 +393,6 @@ void target_behaviour(world::WorldState* w, script::TargetWord word, script::Map
 
 void place_again(world::WorldState* w, script::MapObject& object) {
   if (w && object.region1) world::place_object(*w, object, false);
-}
-
-void install_world_builtins(BuiltinTable& builtins) {
-  builtins[row_index("PUSH")] = push;
-  builtins[row_index("EXPLODE")] = explode;
-  builtins[row_index("SHOOT", 0)] = shoot;
-  builtins[row_index("SHOOT", 1)] = shoot_from;
-  builtins[row_index("LOCATE", 0)] = locate;
-  builtins[row_index("LOCATE", 1)] = locate_object;
-  builtins[row_index("PLACE")] = place;
-  builtins[row_index("SHAKE")] = place;
-  builtins[row_index("DROP")] = drop;
-  builtins[row_index("LIFT")] = region_move<world::lift_region>;
-  builtins[row_index("TILT")] = region_move<world::tilt_region>;
-  builtins[row_index("ROTATE")] = region_move<world::rotate_region>;
-  builtins[row_index("BUILD")] = entries<world::build_entries>;
-  builtins[row_index("UNBUILD")] = entries<world::unbuild_entries>;
 }
 
 }  // namespace orbek::actions

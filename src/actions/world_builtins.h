@@ -7,9 +7,6 @@
 
 namespace orbek::actions {
 
-// Puts this file's handlers into the interpreter's run-time table.
-void install_world_builtins(BuiltinTable& builtins);
-
 // The world's side of what the interpreter hands its host (a host with a world calls these): SHIFT
 // (opcode 37), the target words DROP, PLACE and STICK, and a thing taken off the GROUND placed again.
 // Nothing without a world or an object.

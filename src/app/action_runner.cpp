@@ -1,7 +1,5 @@
 #include "app/action_runner.h"
 
-#include "actions/select_builtins.h"
-#include "actions/sound_builtins.h"
 #include "actions/world_builtins.h"
 
 #include <algorithm>
@@ -114,16 +112,11 @@ void ActionRunner::start(script::ObjectModel& script, actions::ActionPrograms& p
   math_.mode = core::angle_math(core_.options);
   interpreter_ = std::make_unique<actions::Interpreter>(actions::action_world(script), programs, core_.errors, math_,
                                                         host_, actions::interpreter_options(core_.options));
-  actions::install_sound_builtins(interpreter_->builtins());
-  actions::install_select_builtins(interpreter_->builtins());
   scheduler_ = std::make_unique<actions::Scheduler>(*interpreter_, triggers_);
-  actions::install_builtins(*interpreter_);
-  actions::install_world_builtins(interpreter_->builtins());
   // The game's folder is the current one: the engine enters it at start-up.
   interpreter_->files().rules.save_dir = script.settings.save_dir;
   interpreter_->files().rules.chosen_dir = std::string(core_.options.save_dir.view());
   host_.variables = &script.variables;
-  install_flic_builtins(interpreter_->builtins());
 }
 
 void ActionRunner::start_action(script::Action* action, script::MapObject* my) {

@@ -112,13 +112,13 @@ void AudioDevicePort::play_object_sound(MapObject& o, script::Sound* sound, Fixe
   if (n == 0) return;
 
   const core::VariableSlots& vars = core_.vars();
-  const Fixed px = vars.get(var::PLAYER_X, 0), py = vars.get(var::PLAYER_Y, 0);
+  const Fixed px = vars.get(var::PLAYER_X), py = vars.get(var::PLAYER_Y);
   platform::SourceDistance d;
   d.distance = manhattan(*ends[0], px, py);
   if (n == 2) d.distance = std::min(d.distance, manhattan(*ends[1], px, py));
   if ((o.flags & script::kObjThing) && t->svdist > 0) {
     const std::int64_t middle = std::int64_t{o.vertex1->z} + o.height + o.size_y / 2;
-    d.vertical = std::abs(std::int64_t{vars.get(var::PLAYER_Z, 0)} - middle);
+    d.vertical = std::abs(std::int64_t{vars.get(var::PLAYER_Z)} - middle);
   }
   // Heard while the renderer takes it into its range: within the clip distance of the player's
   // region (half as far again while clipping is on), or anywhere for a FAR object.
@@ -127,7 +127,7 @@ void AudioDevicePort::play_object_sound(MapObject& o, script::Sound* sound, Fixe
   if (vars.get(var::CLIPPING, 0) > 0) clip += clip / 2;
   const bool drawn = (o.flags & script::kObjFar) || d.distance <= clip;
   const platform::HearingRange range{t->sdist, t->svdist};
-  const bool in_range = vars.get(var::RENDER_MODE, 512) > 0 && drawn && platform::in_hearing_range(range, d);
+  const bool in_range = vars.get(var::RENDER_MODE) > 0 && drawn && platform::in_hearing_range(range, d);
 
   const bool own = sound == nullptr;
   const bool loop = own && (t->flags & script::kTexSloop);
@@ -144,11 +144,11 @@ void AudioDevicePort::play_object_sound(MapObject& o, script::Sound* sound, Fixe
     return;
   }
   std::array<platform::ViewPoint, 2> points;
-  const Fixed angle = vars.get(var::PLAYER_ANGLE, 0);
+  const Fixed angle = vars.get(var::PLAYER_ANGLE);
   for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
     points[i] = platform::view_point(px, py, angle, ends[i]->x, ends[i]->y);
   const Fixed balance = platform::view_balance(std::span(points.data(), static_cast<std::size_t>(n)),
-                                               vars.get(var::PLAYER_ARC, kFixedOne));
+                                               vars.get(var::PLAYER_ARC));
   if (loop) {
     (void)audio_.play_sound(sound->audio, fixed_volume(v), &o, balance, 1, sound_vol());
     o.looping_sound = true;

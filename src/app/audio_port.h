@@ -54,7 +54,7 @@ class AudioDevicePort final : public core::AudioPort, public script::SoundLoader
   void step_sound(script::Region& region, int foot);
 
  private:
-  Fixed sound_vol() const { return core_.vars().get(var::SOUND_VOL, kFixedOne); }
+  Fixed sound_vol() const { return core_.vars().get(var::SOUND_VOL); }
 
   core::CoreState& core_;
   resources::ResourceState& resources_;

@@ -55,24 +55,4 @@ void play_flic_file(resources::FlicPlayer& player, std::string_view file, core::
   if (!player.play_file(file)) errors.report();
 }
 
-namespace {
-
-Result play_flic_builtin(actions::Interpreter& in, const actions::Instruction& rec) {
-  script::Object* object = in.operand_object(rec, 0);
-  in.host().play_flic(object && object->kind == script::Kind::flic ? static_cast<script::Flic*>(object) : nullptr);
-  return Result::done;
-}
-
-Result stop_flic_builtin(actions::Interpreter& in, const actions::Instruction&) {
-  in.host().stop_flic();
-  return Result::done;
-}
-
-}  // namespace
-
-void install_flic_builtins(actions::BuiltinTable& builtins) {
-  builtins[actions::row_index("PLAY_FLIC")] = play_flic_builtin;
-  builtins[actions::row_index("STOP_FLIC")] = stop_flic_builtin;
-}
-
 }  // namespace orbek::app

@@ -36,8 +36,4 @@ class FlicScreenPort final : public resources::FlicScreen {
 void play_flic(resources::FlicPlayer& player, script::Flic* flic, core::ErrorLog& errors);
 void play_flic_file(resources::FlicPlayer& player, std::string_view file, core::ErrorLog& errors);
 
-// Installs the PLAY_FLIC and STOP_FLIC handlers in the interpreter's table of built-ins; they reach
-// the player through the action host.
-void install_flic_builtins(actions::BuiltinTable& builtins);
-
 }  // namespace orbek::app

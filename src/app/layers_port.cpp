@@ -73,7 +73,7 @@ void SoftwareRenderPort::draw_panels() {
   if (s.variables.get(var::MOUSE_MODE) > 0 && !layers_.target.panel)
     touched =
         render::touch_at(*view_, fixed_int(s.variables.get(var::MOUSE_X)), fixed_int(s.variables.get(var::MOUSE_Y)),
-                         s.variables.get(var::TOUCH_RANGE, 100 * kFixedOne));
+                         s.variables.get(var::TOUCH_RANGE));
   render::follow_touch(layers_, touched.object, touched.texture, actions);
 }
 

@@ -5,20 +5,6 @@
 
 namespace orbek::app {
 
-Fixed request_result(int outcome) {
-  switch (outcome) {
-    case -2:
-      return -2048;
-    case -8:
-      return -8192;
-    case -1:
-    case -3:
-      return -1024;
-    default:
-      return static_cast<Fixed>(static_cast<std::uint32_t>(outcome) << kFixedShift);
-  }
-}
-
 script::Sound* ProgramSaveHooks::music() {
   // The audio layer keeps the song as the SOUND record PLAY_SONG named.
   return static_cast<script::Sound*>(const_cast<void*>(audio_.audio().current_song()));
@@ -131,7 +117,7 @@ void SavedGamesPort::carry_out_now(const actions::PendingRequest& request) {
   else if (request.flags & actions::kRequestSaveInfo) outcome = saves::save_info(ctx, rules, request.name, request.number);
   else if (request.flags & actions::kRequestLoadInfo) outcome = saves::load_info(ctx, rules, request.name, request.number);
   audio_.restart_music();
-  core_.vars().set(var::RESULT, request_result(outcome));
+  core_.vars().set(var::RESULT, core::request_result(outcome));
 }
 
 }  // namespace orbek::app

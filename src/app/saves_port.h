@@ -64,7 +64,4 @@ class SavedGamesPort final : public core::SavesPort {
   ProgramSaveHooks hooks_;
 };
 
-// A save or load outcome as the script's RESULT: 1024 per unit, with the family's exceptions.
-Fixed request_result(int outcome);
-
 }  // namespace orbek::app

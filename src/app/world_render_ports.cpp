@@ -154,8 +154,8 @@ namespace {
 // The map's shade counts come from the script's wall and border colours.
 render::LightTableInputs light_table_inputs(const script::ObjectModel& s) {
   render::LightTableInputs inputs;
-  inputs.color_walls = fixed_int(s.variables.get(script::var::COLOR_WALLS, 244 * kFixedOne));
-  inputs.color_border = fixed_int(s.variables.get(script::var::COLOR_BORDER, 17 * kFixedOne));
+  inputs.color_walls = fixed_int(s.variables.get(script::var::COLOR_WALLS));
+  inputs.color_border = fixed_int(s.variables.get(script::var::COLOR_BORDER));
   return inputs;
 }
 

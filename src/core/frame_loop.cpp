@@ -167,7 +167,7 @@ void append_cut(std::string& out, const char* text) {
 std::string build_here_report(const CoreState& s, WorldPort& world, const RegionRef& geometric, const RegionRef& here) {
   const HereCheck& hc = s.herecheck;
   const VariableSlots& sl = s.vars();
-  const Fixed x = sl.get(var::PLAYER_X, 0), y = sl.get(var::PLAYER_Y, 0), z = sl.get(var::PLAYER_Z);
+  const Fixed x = sl.get(var::PLAYER_X), y = sl.get(var::PLAYER_Y), z = sl.get(var::PLAYER_Z);
   std::string out;
   char line[1024];
   format_into(line, sizeof line,
@@ -402,44 +402,40 @@ void here_check_summary(const CoreState& s) {
   if (hc.ran && s.options.fuzzwalk) console_print("fuzzwalk: %d regions visited\n", hc.regions_seen);
 }
 
+Fixed request_result(int outcome) {
+  return to_fixed(outcome == -3 ? -1 : outcome);
+}
+
 int request_step(CoreState& s, EngineServices& sv) {
   const VariableSlots& vars = s.vars();
   if (sv.script->text_input_active()) {
     s.request = {};
-    vars.set(var::RESULT, -1024);
+    vars.set(var::RESULT, request_result(-1));
     return 3;
   }
   if (s.request.kind == RequestKind::exit) return 4;
   if (sv.resources->flic_about_to_start()) {
     s.request = {};
-    vars.set(var::RESULT, -1024);
+    vars.set(var::RESULT, request_result(-1));
     return 3;
   }
   if (s.request.kind == RequestKind::none) return 0;
-  sv.render->palette_animation_step(s.vars().get(var::TIME_CORR, kFixedOne));
+  sv.render->palette_animation_step(s.vars().get(var::TIME_CORR));
   sv.audio->stop_cd_and_music();
   const Request request = s.request;
   s.request = {};  // handled; the request may leave a new one
   const int outcome = sv.saves->carry_out_request(request);
   sv.audio->restart_music();  // a load may have changed it
+  if (outcome == 0) return 0;
+  vars.set(var::RESULT, request_result(outcome));
   switch (outcome) {
-    case 0:
-      return 0;
     case 1:
-      vars.set(var::RESULT, 1024);
-      return 3;
-    case -2:
-      vars.set(var::RESULT, -2048);
-      return 3;
-    case -8:
-      vars.set(var::RESULT, -8192);
-      return 3;
     case -1:
+    case -2:
     case -3:
-      vars.set(var::RESULT, -1024);
+    case -8:
       return 3;
     default:
-      vars.set(var::RESULT, static_cast<Fixed>(static_cast<std::uint32_t>(outcome) << kFixedShift));
       return outcome;
   }
 }

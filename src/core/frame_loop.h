@@ -67,6 +67,10 @@ inline bool look_owns_view(const Options& options) { return options.mouse_look |
 // flag is then cleared).
 int run_frame(CoreState& state, EngineServices& services);
 
+// A request's outcome as the script's RESULT: the outcome in whole units, except that -3 (a level or
+// script that cannot be found) reads as -1. The one place that makes RESULT of a request's outcome.
+Fixed request_result(int outcome);
+
 // The request step of one tick: 0 nothing done, 2 the level or script was replaced (the frame ends),
 // 3 handled, 4 exit, other values the saved-game layer's outcome (-5 and -6 end the game).
 int request_step(CoreState& state, EngineServices& services);

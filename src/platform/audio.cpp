@@ -226,7 +226,7 @@ void Audio::music_tick(const core::VariableSlots& vars) {
   limit(var::PSOUND_TONE, 2 * kFixedOne);
   if (!music_active()) return;
   limit(var::MUSIC_VOL, kFixedOne);
-  const Fixed m = vars.get(var::MUSIC_VOL, kFixedOne / 2);
+  const Fixed m = vars.get(var::MUSIC_VOL);
   const std::int64_t product = static_cast<std::int64_t>(m) * song_volume_;
   int v = static_cast<int>(std::clamp<std::int64_t>((product + 512) >> 10, 0, 1024));
   v = volume_with_percent(v, setup_.music_percent);

@@ -14,7 +14,7 @@ using core::VariableSlots;
 using script::Picture;
 
 Fixed value(const VariableSlots& vars, var::Id id) {
-  return vars.get(id, script::kEngineVariables[static_cast<std::size_t>(id)].value);
+  return vars.get(id);
 }
 
 ClipRect frame_rect(const Plane& plane) { return {0, 0, plane.width, plane.height}; }

@@ -13,7 +13,7 @@ namespace {
 using core::VariableSlots;
 
 Fixed value(const VariableSlots& vars, var::Id id) {
-  return vars.get(id, script::kEngineVariables[static_cast<std::size_t>(id)].value);
+  return vars.get(id);
 }
 
 // Below this a mode or rotation counts as off: 1/1024.

@@ -16,7 +16,7 @@ using core::VariableSlots;
 // A variable's value, or its default from the engine-variable table while its slot is empty (no
 // script has made the variables). With a constant `id` the default folds to a constant.
 Fixed value(const VariableSlots& vars, var::Id id) {
-  return vars.get(id, script::kEngineVariables[static_cast<std::size_t>(id)].value);
+  return vars.get(id);
 }
 
 // Minimum room kept between the eye and a flat plane (0.15 units), more over a sloped plane.

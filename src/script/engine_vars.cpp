@@ -25,7 +25,7 @@ Result create_engine_variables(ObjectModel& model, const ParseOptions& options) 
     if (options.keep_local_skills && (skill.flags & kSkillLocal)) continue;
     skill.value = v.value;
     skill.flags |= v.flags;
-    model.variables.at(static_cast<var::Id>(i)) = &skill.value;
+    model.variables.bind(static_cast<var::Id>(i), &skill.value);
   }
   // NODE is -1 on a machine without "-NODE".
   if (options.node_given) model.variables.set(var::NODE, to_fixed(options.node));

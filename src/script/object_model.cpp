@@ -281,9 +281,10 @@ void ObjectModel::release(std::uint32_t mask) {
   }
   // Engine variables whose SKILL goes have an empty slot from now on.
   for (int i = 0; i < kEngineVariableCount; ++i) {
-    Fixed*& slot = variables.at(static_cast<var::Id>(i));
+    const auto id = static_cast<var::Id>(i);
     for (const Object* o : released)
-      if (o->kind == Kind::skill && slot == &static_cast<const Skill*>(o)->value) slot = nullptr;
+      if (o->kind == Kind::skill && variables.cell(id) == &static_cast<const Skill*>(o)->value)
+        variables.bind(id, nullptr);
   }
 
   // The map's lists, templates and REGION definitions go with the world objects.

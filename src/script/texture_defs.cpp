@@ -401,7 +401,7 @@ Fixed countdown(const ObjectModel& s, Fixed loop_factor, const Texture& t) {
   return static_cast<Fixed>(static_cast<std::int64_t>(loop_factor) * delay);
 }
 
-Fixed time_fac(const ObjectModel& s) { return s.variables.get(var::TIME_FAC, kFixedOne); }
+Fixed time_fac(const ObjectModel& s) { return s.variables.get(var::TIME_FAC); }
 
 }  // namespace
 

@@ -255,8 +255,8 @@ Fixed camera_slope(WorldState& w, Fixed x, Fixed y, const Region* region) {
     }
     v.set(var::SLOPE_X, slope_x);
     v.set(var::SLOPE_Y, slope_y);
-    const Fixed c = v.get(var::PLAYER_COS, kFixedOne);
-    const Fixed s = v.get(var::PLAYER_SIN, kFixedOne);
+    const Fixed c = v.get(var::PLAYER_COS);
+    const Fixed s = v.get(var::PLAYER_SIN);
     v.set(var::SLOPE_AHEAD, clamp32(Wide{fixed_mul_round(slope_x, c)} + fixed_mul_round(slope_y, s)));
     v.set(var::SLOPE_SIDE, clamp32(Wide{fixed_mul_round(slope_y, c)} - fixed_mul_round(slope_x, s)));
   }

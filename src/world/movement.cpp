@@ -159,7 +159,7 @@ class RegionWalk {
   bool test_player(CollisionTest& out) {
     const core::VariableSlots& v = w_.script.variables;
     const Fixed px = v.get(var::PLAYER_X), py = v.get(var::PLAYER_Y), pz = v.get(var::PLAYER_Z);
-    const Fixed pw = v.get(var::PLAYER_WIDTH, 1228), ps = v.get(var::PLAYER_SIZE, 3584);
+    const Fixed pw = v.get(var::PLAYER_WIDTH), ps = v.get(var::PLAYER_SIZE);
     const Wide near = reach_ + pw;
     const Wide ox = Wide{px} - t_.x, oy = Wide{py} - t_.y;
     if (ox > near || -ox > near || oy > near || -oy > near) return false;

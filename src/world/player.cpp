@@ -47,7 +47,7 @@ void measure_step(const core::VariableSlots& v, AngleMath math) {
   v.set(var::DELTA_ANGLE, step > 0 ? signed_angle(static_cast<Fixed>(Wide{v.get(var::PLAYER_ANGLE)} - move_angle)) : 0);
   v.set(var::MOVE_ANGLE, normalize_angle(move_angle));
   if (Fixed* steps = v.cell(var::STEPS)) *steps = detail::wrap_add(*steps, step);
-  v.set(var::REAL_SPEED, fixed_mul_round(step, v.get(var::TIME_FAC, kFixedOne)));
+  v.set(var::REAL_SPEED, fixed_mul_round(step, v.get(var::TIME_FAC)));
   v.set(var::PLAYER_LAST_X, x);
   v.set(var::PLAYER_LAST_Y, y);
 }
@@ -61,7 +61,7 @@ bool loops(const script::Texture* t) { return has_sound(t) && (t->flags & script
 void walk_cycle(const core::VariableSlots& v, PlayerMotion& p, Region* here, PlayerHooks* hooks, AngleMath math) {
   if (p.walking) {
     p.walk_distance = detail::wrap_add(p.walk_distance, v.get(var::STEP_DIST));
-    Fixed period = v.get(var::WALK_PERIOD, 4 * kFixedOne);
+    Fixed period = v.get(var::WALK_PERIOD);
     if (period > -4 && period < 4) period = period < 0 ? -4 : 4;
     if (std::abs(static_cast<std::int64_t>(p.walk_distance)) < std::abs(static_cast<std::int64_t>(period))) {
       Fixed sine;
@@ -89,8 +89,8 @@ void walk_cycle(const core::VariableSlots& v, PlayerMotion& p, Region* here, Pla
 
 // Step 6: the wave, one full turn of a sine per WAVE_PERIOD.
 void wave(const core::VariableSlots& v, PlayerMotion& p, Region* here, PlayerHooks* hooks, AngleMath math) {
-  const Fixed period = v.get(var::WAVE_PERIOD, 20 * kFixedOne);
-  p.wave_timer = detail::wrap_add(p.wave_timer, v.get(var::TIME_CORR, kFixedOne));
+  const Fixed period = v.get(var::WAVE_PERIOD);
+  p.wave_timer = detail::wrap_add(p.wave_timer, v.get(var::TIME_CORR));
   if (period > 0 && p.wave_timer >= period) {
     p.wave_timer -= period;
     const script::Texture* t = floor_texture(here);
@@ -175,7 +175,7 @@ void keep_eye(WorldState& w, Region*& here, PlayerHooks* hooks) {
   }
   v.set(var::PLAYER_DEPTH, depth);
   v.set(var::PLAYER_HGT, detail::clamp32(Wide{v.get(var::PLAYER_Z)} - v.get(var::FLOOR_HGT) -
-                                         v.get(var::PLAYER_SIZE, 3584)));
+                                         v.get(var::PLAYER_SIZE)));
 }
 
 // The angle the player faces: normalised, limited by PLAYER_ANGLE's MIN and MAX when they are not 0,
@@ -229,9 +229,9 @@ MoveOutcome move_player(WorldState& w, PlayerMotion& p, const core::Options& opt
   m.y = v.get(var::PLAYER_Y);
   m.region = lists.player_region;
   m.z = v.get(var::PLAYER_Z);
-  m.width = v.get(var::PLAYER_WIDTH, 1228);
-  m.size = v.get(var::PLAYER_SIZE, 3584);
-  m.climb = v.get(var::PLAYER_CLIMB, 2048);
+  m.width = v.get(var::PLAYER_WIDTH);
+  m.size = v.get(var::PLAYER_SIZE);
+  m.climb = v.get(var::PLAYER_CLIMB);
   m.corner_fix = options.fwall;
   if (options.mtrace && !p.trace) p.trace = std::make_unique<MoveTrace>();
   const MoveOutcome out = move_step(w, m, dx, dy, options.mtrace ? p.trace.get() : nullptr);
@@ -311,14 +311,14 @@ void set_player_facing(WorldState& w, AngleMath math) {
 void player_tick(WorldState& w, PlayerMotion& p, const core::Options& options, PlayerHooks* hooks) {
   const core::VariableSlots& v = w.script.variables;
   script::WorldLists& lists = w.script.world;
-  if (!w.map_read || v.get(var::MOVE_MODE, kFixedOne) < 512) return;
+  if (!w.map_read || v.get(var::MOVE_MODE) < 512) return;
   Region* here = lists.player_region;
-  const Fixed t = v.get(var::TIME_CORR, kFixedOne);
+  const Fixed t = v.get(var::TIME_CORR);
   const AngleMath math = core::angle_math(options);
 
   if (p.place_on_floor) {
     p.place_on_floor = false;
-    if (here) v.set(var::PLAYER_Z, detail::clamp32(Wide{here->floor_hgt} + v.get(var::PLAYER_SIZE, 3584)));
+    if (here) v.set(var::PLAYER_Z, detail::clamp32(Wide{here->floor_hgt} + v.get(var::PLAYER_SIZE)));
   }
 
   // Turn. Motion blur keeps the view still for a tiny rotation that no force asked for.
@@ -350,19 +350,19 @@ void player_tick(WorldState& w, PlayerMotion& p, const core::Options& options, P
     dx = dy = 0;
     speed = 0;
   } else {
-    speed = detail::clamp32(Wide{fixed_mul_round(v.get(var::PLAYER_COS, kFixedOne), vx)} +
-                            fixed_mul_round(v.get(var::PLAYER_SIN, kFixedOne), vy));
+    speed = detail::clamp32(Wide{fixed_mul_round(v.get(var::PLAYER_COS), vx)} +
+                            fixed_mul_round(v.get(var::PLAYER_SIN), vy));
   }
   v.set(var::PLAYER_SPEED, speed);
   const MoveOutcome moved = move_player(w, p, options, dx, dy);
   v.set(var::ACCELERATION,
-        fixed_mul_round(detail::clamp32(Wide{speed} - p.previous_speed), v.get(var::TIME_FAC, kFixedOne)));
+        fixed_mul_round(detail::clamp32(Wide{speed} - p.previous_speed), v.get(var::TIME_FAC)));
   p.previous_speed = speed;
 
   // Touch.
   if (moved.hit) {
     v.set(var::LAST_TOUCHED, detail::is_thing(*moved.hit) ? 2 * kFixedOne : kFixedOne);
-    if (moved.hit->if_near && v.get(var::MOVE_MODE, kFixedOne) > 0 && hooks) hooks->touched(*moved.hit);
+    if (moved.hit->if_near && v.get(var::MOVE_MODE) > 0 && hooks) hooks->touched(*moved.hit);
   }
 
   here = lists.player_region;

@@ -140,8 +140,8 @@ void shift_region(WorldState& w, Region& r, Fixed dx, Fixed dy) {
   });
   if (carries_player(w, r)) {
     const core::VariableSlots& vars = w.script.variables;
-    vars.set(var::PLAYER_X, detail::wrap_add(vars.get(var::PLAYER_X, 0), dx));
-    vars.set(var::PLAYER_Y, detail::wrap_add(vars.get(var::PLAYER_Y, 0), dy));
+    vars.set(var::PLAYER_X, detail::wrap_add(vars.get(var::PLAYER_X), dx));
+    vars.set(var::PLAYER_Y, detail::wrap_add(vars.get(var::PLAYER_Y), dy));
   }
   world_changed(w);
 }
@@ -183,12 +183,12 @@ void rotate_region(WorldState& w, Region& r, Fixed angle) {
   genius->length_or_angle = normalize_angle(static_cast<Fixed>(std::int64_t{genius->length_or_angle} + angle));
   if (carries_player(w, r)) {
     const core::VariableSlots& vars = w.script.variables;
-    Fixed x = vars.get(var::PLAYER_X, 0), y = vars.get(var::PLAYER_Y, 0);
+    Fixed x = vars.get(var::PLAYER_X), y = vars.get(var::PLAYER_Y);
     turn(x, y);
     vars.set(var::PLAYER_X, x);
     vars.set(var::PLAYER_Y, y);
     vars.set(var::PLAYER_ANGLE,
-             normalize_angle(static_cast<Fixed>(std::int64_t{vars.get(var::PLAYER_ANGLE, 0)} + angle)));
+             normalize_angle(static_cast<Fixed>(std::int64_t{vars.get(var::PLAYER_ANGLE)} + angle)));
   }
   world_changed(w);
 }
@@ -213,7 +213,7 @@ void reanchor(WorldState& w, MapObject& o) {
 
 void locate_player(WorldState& w) {
   const core::VariableSlots& vars = w.script.variables;
-  const Fixed x = vars.get(var::PLAYER_X, 0), y = vars.get(var::PLAYER_Y, 0), z = vars.get(var::PLAYER_Z, 0);
+  const Fixed x = vars.get(var::PLAYER_X), y = vars.get(var::PLAYER_Y), z = vars.get(var::PLAYER_Z);
   script::WorldLists& lists = w.script.world;
   Region* old = lists.player_region;
   Region* found = region_at(w, x, y);
@@ -241,15 +241,15 @@ void drop_object(WorldState& w, MapObject& o) {
   if (!o.vertex1) return;
   const core::VariableSlots& vars = w.script.variables;
   Fixed c = 0, s = 0;
-  if (vars.get(var::MOUSE_MODE, 0) <= 0) {
-    c = vars.get(var::PLAYER_COS, kFixedOne);
+  if (vars.get(var::MOUSE_MODE) <= 0) {
+    c = vars.get(var::PLAYER_COS);
     s = vars.get(var::PLAYER_SIN, 0);
   } else {
-    c = detail::world_cos(w, vars.get(var::MOUSE_ANGLE, 0));
-    s = detail::world_sin(w, vars.get(var::MOUSE_ANGLE, 0));
+    c = detail::world_cos(w, vars.get(var::MOUSE_ANGLE));
+    s = detail::world_sin(w, vars.get(var::MOUSE_ANGLE));
   }
-  o.vertex1->x = detail::wrap_add(vars.get(var::PLAYER_X, 0), fixed_mul_round(o.dist, c));
-  o.vertex1->y = detail::wrap_add(vars.get(var::PLAYER_Y, 0), fixed_mul_round(o.dist, s));
+  o.vertex1->x = detail::wrap_add(vars.get(var::PLAYER_X), fixed_mul_round(o.dist, c));
+  o.vertex1->y = detail::wrap_add(vars.get(var::PLAYER_Y), fixed_mul_round(o.dist, s));
   move_to_region(o, w.script.world.player_region);
   reanchor(w, o);
 }
@@ -257,9 +257,9 @@ void drop_object(WorldState& w, MapObject& o) {
 void stick_object(WorldState& w, MapObject& o) {
   if (!o.vertex1) return;
   const core::VariableSlots& vars = w.script.variables;
-  const std::int64_t dx = std::int64_t{o.vertex1->x} - vars.get(var::PLAYER_X, 0);
-  const std::int64_t dy = std::int64_t{o.vertex1->y} - vars.get(var::PLAYER_Y, 0);
-  o.offset_x = detail::world_atan2(w, dx, dy) - vars.get(var::PLAYER_ANGLE, 0);  // REL_ANGLE
+  const std::int64_t dx = std::int64_t{o.vertex1->x} - vars.get(var::PLAYER_X);
+  const std::int64_t dy = std::int64_t{o.vertex1->y} - vars.get(var::PLAYER_Y);
+  o.offset_x = detail::world_atan2(w, dx, dy) - vars.get(var::PLAYER_ANGLE);  // REL_ANGLE
   o.offset_y = fixed_length(dx, dy);                                                                  // REL_DIST
   o.target_kind = static_cast<script::TargetKind>(kTargetAround);
 }

@@ -26,10 +26,9 @@ class Builtins : public Actions {
   }
   void TearDown() override { fs::remove_all(folder); }
 
-  // Loads the script, installs the built-ins and points the script's files at the test's folder.
+  // Loads the script and points the script's files at the test's folder.
   void start(const std::string& script, const std::string& save_dir = "") {
     load(script);
-    install_builtins(*interpreter);
     interpreter->files().rules.game_folder = folder;
     interpreter->files().rules.save_dir = save_dir;
   }

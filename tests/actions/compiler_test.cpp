@@ -67,11 +67,13 @@ TEST(InstructionTable, RowsAreFoundByNameAndOperandCount) {
   EXPECT_EQ(row_index("add"), 0u);  // names are compared without regard to case
   EXPECT_EQ(row_index("NO_SUCH_ROW"), kNoRow);
   EXPECT_EQ(row_index("SHOOT", 2), kNoRow);
-  for (std::size_t n = 0; n < 3; ++n) EXPECT_EQ(operands_taken(row_named("MIDI_COM", n)), static_cast<int>(n) + 1);
+  EXPECT_EQ(operands_taken(row_named("MIDI_COM", 0)), 1);
+  EXPECT_EQ(operands_taken(row_named("MIDI_COM", 1)), 2);
+  EXPECT_EQ(operands_taken(row_named("MIDI_COM", 2)), 3);
   EXPECT_EQ(operands_taken(row_named("LOCATE", 0)), 0);
   EXPECT_EQ(row_named("LOCATE", 1).a, OperandKind::object);
   // PRINTFILE takes a literal file name and has a native handler.
-  EXPECT_TRUE(has(row_named("PRINTFILE").flags, RowFlag::handler));
+  EXPECT_NE(row_named("PRINTFILE").handler, nullptr);
   EXPECT_TRUE(has(row_named("PRINTFILE").flags, RowFlag::file_name));
   EXPECT_EQ(row_named("SAVE_DEMO").request, kRequestSaveDemo);
   EXPECT_EQ(row_named("FLOADVOICE").c, OperandKind::number);

@@ -54,7 +54,7 @@ class Expr : public script::testing::DefsFixture {
     if (r != Result::done) return INT_MIN + 1;
     ExprBlock* block = store_block(e, area);
     EXPECT_NE(block, nullptr) << text;
-    return evaluate(block, Evaluation{math, log, model->variables[script::var::TIME_CORR], into_move_mode});
+    return evaluate(block, Evaluation{math, log, model->variables.cell(script::var::TIME_CORR), into_move_mode});
   }
   // The errors counted by compiling one text.
   int errors(const std::string& text, bool rule) {
@@ -245,7 +245,7 @@ TEST_F(Expr, DivisionByZeroGivesZeroAndOneReportPerAction) {
 }
 
 TEST_F(Expr, TimeScaledStepsNeverRoundToStandstill) {
-  *model->variables[script::var::TIME_CORR] = 1;  // a very fast frame
+  *model->variables.cell(script::var::TIME_CORR) = 1;  // a very fast frame
   EXPECT_EQ(skill("small"), 1);
   EXPECT_EQ(run("small*TIME_CORR"), 1);
   EXPECT_EQ(run("TIME_CORR*0.001"), 1);
@@ -255,7 +255,7 @@ TEST_F(Expr, TimeScaledStepsNeverRoundToStandstill) {
   into_move_mode = true;  // the interpreter says the statement stores into MOVE_MODE
   EXPECT_EQ(run("small*TIME_CORR"), 0);
   into_move_mode = false;
-  *model->variables[script::var::TIME_CORR] = U;
+  *model->variables.cell(script::var::TIME_CORR) = U;
   EXPECT_EQ(run("small*TIME_CORR"), 1);
   EXPECT_EQ(run("b*TIME_CORR"), 2 * U);
 }

@@ -96,18 +96,11 @@ TEST_F(Actions, BodiesThatNameNewActionsCompile) {
   EXPECT_EQ(programs.programs.size(), 41u);  // the forty and "other"; the new ones have no body
 }
 
-TEST_F(Actions, BuiltinsAreSeamsUntilAHandlerIsInstalled) {
-  load("STRING s \"42\"; ACTION T { BEEP; SET_STRING s, s; SET_SKILL c, s; ADD a, 1; }");
+TEST_F(Actions, BuiltinsRunTheirRowsHandlerAndTheActionGoesOn) {
+  load("STRING s \"42\"; ACTION T { GFX_MAP; SET_STRING s, s; SET_SKILL c, s; ADD a, 1; }");
   (void)run();
-  EXPECT_EQ(value("c"), 0);  // nothing happens, and the action goes on
-  EXPECT_EQ(value("a"), 2 * U);
-  interpreter->builtins()[row_index("SET_SKILL")] = [](Interpreter& in, const Instruction& rec) {
-    auto* text = reinterpret_cast<script::String*>(static_cast<std::intptr_t>(in.operand_value(rec, 1)));
-    in.store_into_a(rec, std::stoi(text->text) * kFixedOne);
-    return Result::done;
-  };
-  (void)run();
-  EXPECT_EQ(value("c"), 42 * U);
+  EXPECT_EQ(value("c"), 42 * U);  // SET_SKILL's handler, found by the record's row
+  EXPECT_EQ(value("a"), 2 * U);   // a built-in without an effect (GFX_MAP) lets the action go on
 }
 
 TEST_F(Actions, ExitEndsTheRunAndLeavesItsText) {
@@ -149,19 +142,19 @@ TEST_F(Actions, DivisionNoticesNameEachActionOnce) {
 TEST_F(Actions, AccelFollowsFrictionAndInertia) {
   load("ACTION T { ACCEL a, b; }");
   // No friction: B x TIME_CORR / INERTIA is added on every run.
-  *model->variables[script::var::FRICTION] = 0;
+  *model->variables.cell(script::var::FRICTION) = 0;
   (void)run();
   EXPECT_EQ(value("a"), 3 * U);
   (void)run();
   EXPECT_EQ(value("a"), 5 * U);
   EXPECT_EQ(interpreter->exchange_value(), 0);
   // FRICTION x TIME_CORR >= INERTIA: A becomes B / FRICTION.
-  *model->variables[script::var::FRICTION] = 2 * U;
+  *model->variables.cell(script::var::FRICTION) = 2 * U;
   (void)run();
   EXPECT_EQ(value("a"), 1 * U);
   EXPECT_EQ(interpreter->exchange_value(), 2 * U);
   // Half friction: A = B x T / I + (1 - f) x A.
-  *model->variables[script::var::FRICTION] = U / 2;
+  *model->variables.cell(script::var::FRICTION) = U / 2;
   get<Skill>("a", Kind::skill)->value = 4 * U;
   (void)run();
   EXPECT_EQ(value("a"), 4 * U);
@@ -232,7 +225,7 @@ TEST_F(Actions, WaitResumesOnTheRightTick) {
   ticks(1);
   EXPECT_EQ(value("c"), 2 * U);
   // WAITT counts TIME_CORR: 2048 - 512 = 1536, then 1024, then 512 is due on the third tick.
-  *model->variables[script::var::TIME_CORR] = U / 2;
+  *model->variables.cell(script::var::TIME_CORR) = U / 2;
   (void)run("W");
   ticks(2);
   EXPECT_EQ(value("a"), U);
@@ -264,7 +257,7 @@ TEST_F(Actions, EachSecondAfterSixteenUnitsOfTime) {
 TEST_F(Actions, FrozenActionsStayStillButKeysStillRun) {
   load("ACTION T { ADD c, 1; } ACTION K { ADD a, 1; } ACTION Q { WAIT 1; ADD b, 1; } EACH_TICK T; IF_F1 K;");
   (void)run("Q");
-  *model->variables[script::var::MOVE_MODE] = -U;
+  *model->variables.cell(script::var::MOVE_MODE) = -U;
   for (int i = 0; i < 3; ++i) {
     input.marks.pressed[59] = 1;  // F1
     ticks(1);
@@ -273,7 +266,7 @@ TEST_F(Actions, FrozenActionsStayStillButKeysStillRun) {
   EXPECT_EQ(value("b"), 2 * U);  // as declared
   EXPECT_EQ(value("a"), 4 * U);  // 1 and three presses
   EXPECT_EQ(input.marks.pressed[59], 0);  // the mark is taken
-  *model->variables[script::var::MOVE_MODE] = U;
+  *model->variables.cell(script::var::MOVE_MODE) = U;
   ticks(1);
   EXPECT_EQ(value("c"), U);
   EXPECT_EQ(value("b"), 3 * U);

@@ -20,7 +20,6 @@ class SelectBuiltins : public Actions {
  protected:
   void start(const std::string& script) {
     load(script);
-    install_select_builtins(interpreter->builtins());
   }
   std::vector<int> marks(const char* view) {
     auto* d = get<script::Dataview>(view, Kind::dataview);
@@ -178,7 +177,6 @@ TEST_F(SelectBuiltins, InflateDrawsATextTextureAgain) {
         "TEXTURE sign { FONT f; TITLE title; } TEXTURE later { FONT f; TITLE title; FLAGS STANDBY; }"
         "TEXTURE plain { BMAPS pic; }"
         "ACTION T { SET_STRING title, longer; INFLATE sign; INFLATE later; INFLATE plain; }");
-  install_builtins(*interpreter);
   EXPECT_EQ(get<script::Texture>("sign", Kind::texture)->text_picture.width, 16);
   EXPECT_EQ(get<script::Texture>("later", Kind::texture)->text_picture.width, 0);
   (void)run();

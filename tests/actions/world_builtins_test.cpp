@@ -81,7 +81,6 @@ class WorldActions : public script::testing::DefsFixture {
     host.world = world.get();
     interpreter = std::make_unique<Interpreter>(action_world(*model), programs, log, math, host);
     scheduler = std::make_unique<Scheduler>(*interpreter, input);
-    install_world_builtins(interpreter->builtins());
     for (script::Region* r = model->world.regions; r; r = r->next) r->clip_dist = 1000 * U;
     set(var::PLAYER_X, 2 * U);
     set(var::PLAYER_Y, 10 * U);

@@ -85,7 +85,7 @@ TEST(ActionsThroughSdl, PushedKeysRunTheirTriggersAndTypeText) {
   EXPECT_FALSE(runner.text_input_active());
   EXPECT_EQ(script.lookup_as<script::String>("name", script::Kind::string)->text, "ab");
   EXPECT_EQ(hits->value, 10 * 1024);  // the action went on after its INKEY
-  EXPECT_EQ(*script.variables[script::var::STR_LEN], 2 * 1024);
+  EXPECT_EQ(*script.variables.cell(script::var::STR_LEN), 2 * 1024);
   video->video_shutdown();
 }
 

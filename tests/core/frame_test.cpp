@@ -1,5 +1,7 @@
 #include "core/frame_loop.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -39,6 +41,18 @@ struct Rig {
   }
 };
 
+// An empty slot reads as the variable's default in the table, so no caller repeats a default; the
+// identifiers and the table's names come from one list.
+TEST(Slots, AnEmptySlotReadsAsTheTablesDefault) {
+  const VariableSlots empty;
+  for (int i = 0; i < var::kCount; ++i)
+    EXPECT_EQ(empty.get(static_cast<var::Id>(i)), var::kTable[static_cast<std::size_t>(i)].value) << i;
+  EXPECT_EQ(empty.get(var::TIME_CORR), 1024);
+  EXPECT_EQ(empty.get(var::SHOOT_RANGE), 500 * 1024);
+  EXPECT_EQ(var::kTable[var::SHOOT_RANGE].name, "SHOOT_RANGE");
+  EXPECT_EQ(var::kTable[var::EYE_DIST].name, "EYE_DIST");
+}
+
 TEST(Slots, AreBoundByTheirVariableIdentifiers) {
   VariableSlots slots;
   Fixed time_corr = 512;
@@ -47,7 +61,7 @@ TEST(Slots, AreBoundByTheirVariableIdentifiers) {
   EXPECT_EQ(slots.cell(var::TIME_FAC), nullptr);  // an unbound slot is empty
   EXPECT_EQ(slots.get(var::TIME_FAC, 7), 7);      // read as the fallback
   EXPECT_FALSE(slots.set(var::TIME_FAC, 1));      // and takes nothing
-  EXPECT_EQ(kNoVariables.get(var::TIME_CORR, 1024), 1024);
+  EXPECT_EQ(kNoVariables.get(var::TIME_CORR), 1024);
 }
 
 TEST(TickLength, FollowsTheRate) {
@@ -254,6 +268,14 @@ INSTANTIATE_TEST_SUITE_P(Table, RequestOutcomes,
                          testing::Values(RequestCase{1, 1024, 3}, RequestCase{-2, -2048, 3}, RequestCase{-8, -8192, 3},
                                          RequestCase{-1, -1024, 3}, RequestCase{-3, -1024, 3}, RequestCase{0, 77, 0},
                                          RequestCase{2, 2048, 2}, RequestCase{-5, -5120, -5}, RequestCase{7, 7168, 7}));
+
+// A request's outcome in whole units of RESULT; a level or script that cannot be found (-3) reads
+// as -1, as a failed load does.
+TEST(RequestResult, IsTheOutcomeInWholeUnitsWithMinusThreeAsMinusOne) {
+  const std::pair<int, Fixed> cases[] = {{1, 1024}, {2, 2048}, {-1, -1024}, {-2, -2048},
+                                         {-3, -1024}, {-5, -5120}, {-6, -6144}, {-8, -8192}};
+  for (const auto& [outcome, result] : cases) EXPECT_EQ(request_result(outcome), result) << outcome;
+}
 
 TEST(RequestStep, TextInputOrAStartingFlicDropTheRequest) {
   Rig r;

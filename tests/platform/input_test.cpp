@@ -27,7 +27,7 @@ struct Vars {
   Vars() {
     for (int i = 0; i < script::kEngineVariableCount; ++i) {
       values[static_cast<std::size_t>(i)] = script::kEngineVariables[static_cast<std::size_t>(i)].value;
-      slots.at(static_cast<var::Id>(i)) = &values[static_cast<std::size_t>(i)];
+      slots.bind(static_cast<var::Id>(i), &values[static_cast<std::size_t>(i)]);
     }
   }
   Fixed operator[](var::Id id) const { return values[static_cast<std::size_t>(id)]; }

@@ -124,7 +124,7 @@ class DefsFixture : public ::testing::Test {
   T* get(const std::string& name, Kind kind) {
     return model->lookup_as<T>(name, kind);
   }
-  Fixed var(var::Id id) { return *model->variables[id]; }
+  Fixed var(var::Id id) { return *model->variables.cell(id); }
 
   core::ErrorLog log;
   MemoryFileSource files;

@@ -21,7 +21,7 @@ TEST_F(EngineVars, EveryVariableIsASkillWithItsDefaultFlagsAndSlot) {
     ASSERT_NE(sym, nullptr);
     EXPECT_TRUE(sym->flags & kSymbolReferenced);
     auto* skill = static_cast<Skill*>(sym->object);
-    EXPECT_EQ(model->variables[static_cast<var::Id>(i)], &skill->value);
+    EXPECT_EQ(model->variables.cell(static_cast<var::Id>(i)), &skill->value);
     EXPECT_EQ(skill->value, v.value);
     EXPECT_EQ(skill->flags, v.flags);
     EXPECT_EQ(engine_variable_index(v.name), i);
@@ -71,9 +71,9 @@ TEST_F(EngineVars, TableOrderDefaultsAndFlags) {
 }
 
 TEST_F(EngineVars, SkillBlockEditsAVariableInPlace) {
-  Fixed* slot = model->variables[var::PLAYER_SIZE];
+  Fixed* slot = model->variables.cell(var::PLAYER_SIZE);
   ASSERT_TRUE(parse("SKILL PLAYER_SIZE { VAL 4; MIN 1; MAX 9; } SKILL time_corr { VAL 2; }"));
-  EXPECT_EQ(model->variables[var::PLAYER_SIZE], slot);
+  EXPECT_EQ(model->variables.cell(var::PLAYER_SIZE), slot);
   EXPECT_EQ(*slot, 4 * U);
   auto* skill = get<Skill>("PLAYER_SIZE", Kind::skill);
   EXPECT_EQ(skill->min, U);
@@ -93,11 +93,11 @@ TEST_F(EngineVars, NodeFollowsTheOption) {
 
 TEST_F(EngineVars, SlotsEmptyUntilCreatedAndAfterRelease) {
   VariableSlots empty;
-  EXPECT_EQ(empty[var::TIME_CORR], nullptr);
+  EXPECT_EQ(empty.cell(var::TIME_CORR), nullptr);
   EXPECT_EQ(empty.get(var::TIME_CORR, 77), 77);
   EXPECT_FALSE(empty.set(var::TIME_CORR, 5));
   model->release(kReleaseAll);
-  EXPECT_EQ(model->variables[var::TICKS], nullptr);
+  EXPECT_EQ(model->variables.cell(var::TICKS), nullptr);
 }
 
 TEST_F(EngineVars, LevelChangeKeepsLocalSkills) {
@@ -142,7 +142,7 @@ TEST_F(Resolve, PlainNames) {
   EXPECT_EQ(*health.value, 3 * U);
   EXPECT_FALSE(health.read_only);
   Operand corr = ok("TIME_CORR");
-  EXPECT_EQ(corr.value, model->variables[var::TIME_CORR]);
+  EXPECT_EQ(corr.value, model->variables.cell(var::TIME_CORR));
   EXPECT_TRUE(corr.read_only);  // an action may not assign it
   EXPECT_FALSE(ok("TICKS").read_only);
   Operand door = ok("door");
@@ -196,7 +196,7 @@ TEST_F(Resolve, Members) {
   EXPECT_EQ(ok("door.AMBIENT").value, &get<Texture>("t2", Kind::texture)->ambient);
   EXPECT_EQ(ok("lamp.X").value, &thing->vertex1->x);
   EXPECT_EQ(ok("lamp.ANGLE").value, &thing->length_or_angle);
-  EXPECT_EQ(ok("lamp.FEATURE1").value, model->variables[var::PLAYER_Z]);
+  EXPECT_EQ(ok("lamp.FEATURE1").value, model->variables.cell(var::PLAYER_Z));
   EXPECT_EQ(ok("lamp.skill4").value, &thing->skills[3]);
   EXPECT_EQ(ok("lamp.FLAG8").bit, 0x80000u);
   EXPECT_EQ(ok("hall.FLOOR_HGT").value, &hall->floor_hgt);
@@ -258,7 +258,7 @@ TEST_F(Resolve, FailuresAreOneErrorEach) {
 TEST_F(Resolve, StoresIntoReadOnlyPlacesAreRefused) {
   Operand op;
   EXPECT_EQ(resolve_store(*model, "TICKS", op), Result::done);
-  EXPECT_EQ(op.value, model->variables[var::TICKS]);
+  EXPECT_EQ(op.value, model->variables.cell(var::TICKS));
   EXPECT_EQ(resolve_store(*model, "door.OFFSET_X", op), Result::done);
   EXPECT_EQ(resolve_store(*model, "MY.ANGLE", op), Result::done);
   EXPECT_EQ(resolve_store(*model, "EACH_TICK.16", op), Result::done);

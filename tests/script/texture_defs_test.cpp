@@ -191,7 +191,7 @@ TEST_F(TextureDefs, SetObjectTextureStartsTheAnimation) {
                     "TEXTURE anim { SIDES 2; CYCLES 2; BMAPS NULL, b2, b3, b4; DELAY 3, 4; MIRROR 1, 0;"
                     "SCALE_XY 8, 32; }"
                     "TEXTURE once { BMAPS b1; FLAGS ONESHOT; DELAY 5; }"));
-  *model->variables[var::TIME_FAC] = 2 * U;
+  *model->variables.cell(var::TIME_FAC) = 2 * U;
   set_object_texture(*model, *thing, tex("anim"));
   EXPECT_EQ(thing->texture, tex("anim"));
   EXPECT_EQ(thing->cycle, U);

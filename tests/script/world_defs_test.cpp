@@ -35,7 +35,7 @@ TEST_F(WorldDefs, WallPropertiesReachEveryWallOfTheName) {
     EXPECT_EQ(w->skills[0], U);
     EXPECT_EQ(w->skills[7], -8704);
     EXPECT_EQ(w->features, 0x2);
-    EXPECT_EQ(w->feature_refs[1], model->variables[var::PLAYER_SIZE]);
+    EXPECT_EQ(w->feature_refs[1], model->variables.cell(var::PLAYER_SIZE));
     EXPECT_EQ(w->flags, kObjTransparent | kObjPortcullis | kObjFence | kObjCurtain | kObjSave | 0x40000u |
                             kObjImpassable | kObjPlay);
     EXPECT_EQ(w->if_near, act1);
@@ -225,7 +225,7 @@ TEST_F(WorldDefs, RegionDefinitionReachesEveryRegionOfTheName) {
     EXPECT_EQ(r->genius, get<MapObject>("lamp", Kind::thing));
     EXPECT_EQ(r->skills[0], U);
     EXPECT_EQ(r->skills[7], 8 * U);
-    EXPECT_EQ(r->feature_refs[2], model->variables[var::PLAYER_X]);
+    EXPECT_EQ(r->feature_refs[2], model->variables.cell(var::PLAYER_X));
     EXPECT_EQ(r->features, 0x4);
     EXPECT_EQ(r->if_enter, get<Action>("act1", Kind::action));
     EXPECT_EQ(r->if_arise, get<Action>("act2", Kind::action));
