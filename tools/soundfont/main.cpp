@@ -21,8 +21,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<std::uint8_t> bytes = orbek::tools::write_soundfont(plan);
-  if (const std::error_code error = orbek::resources::replace_file(argv[1], bytes)) {
-    std::fprintf(stderr, "orbek-sf2: cannot write %s: %s\n", argv[1], error.message().c_str());
+  if (const orbek::resources::WriteResult written = orbek::resources::replace_file(argv[1], bytes);
+      !written.written()) {
+    std::fprintf(stderr, "orbek-sf2: %s %s\n", argv[1], written.message().c_str());
     return 1;
   }
   return 0;
