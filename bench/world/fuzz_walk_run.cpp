@@ -39,6 +39,13 @@ class WalkPort final : public core::WorldPort {
     const script::Region* here = w_.script.world.player_region;
     return ref(here && here->top ? here->top : here);
   }
+  bool opening(std::uint32_t pick, Fixed& x, Fixed& y) override {
+    world::Point p;
+    if (!world::opening_beyond(w_.script.world.player_region, pick, p)) return false;
+    x = p.x;
+    y = p.y;
+    return true;
+  }
   int wall_count() override { return static_cast<int>(walls_.size()); }
   bool wall(int index, core::WallInfo& out) override {
     if (index < 0 || index >= wall_count()) return false;
@@ -90,6 +97,10 @@ int main(int argc, char** argv) {
       r->below = l.get();
       lower.push_back(std::move(l));
     }
+  // Without the script the map's things have no TEXTURE to size them: they would keep the default
+  // size of 16 units and wall off whole rooms. They get the size of the demo's pictures, two units.
+  for (script::MapObject* o = s.world.objects; o; o = o->next)
+    if ((o->flags & script::kObjThing) && !o->texture) o->size_x = o->size_y = 2048;
   if (world::build_world(w) != Result::done) return 1;
   world::record_player_start(w);
   const core::VariableSlots& v = s.variables;
@@ -105,7 +116,7 @@ int main(int argc, char** argv) {
   for (long t = 0; t < ticks; ++t) {
     // The walking script's ground rule: the feet settle onto the floor.
     v.set(var::PLAYER_VZ, -v.get(var::PLAYER_HGT) / 8);
-    core::fuzz_walk(core);
+    core::fuzz_walk(core, port);
     core.herecheck.from_x = v.get(var::PLAYER_X);
     core.herecheck.from_y = v.get(var::PLAYER_Y);
     core.herecheck.from_z = v.get(var::PLAYER_Z);

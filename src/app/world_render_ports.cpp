@@ -104,6 +104,14 @@ core::RegionRef WorldSimulationPort::here_region() {
   return region_ref(here && here->top ? here->top : here);
 }
 
+bool WorldSimulationPort::opening(std::uint32_t pick, Fixed& x, Fixed& y) {
+  world::Point p;
+  if (!world::opening_beyond(script_.model().world.player_region, pick, p)) return false;
+  x = p.x;
+  y = p.y;
+  return true;
+}
+
 int WorldSimulationPort::wall_count() {
   // BUILD and UNBUILD take walls out of the world and put them back: the check counts the walls the
   // world has now.

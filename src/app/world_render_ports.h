@@ -58,6 +58,7 @@ class WorldSimulationPort final : public core::WorldPort {
   void move_objects() override;
   core::RegionRef region_at(Fixed x, Fixed y) override;
   core::RegionRef here_region() override;
+  bool opening(std::uint32_t pick, Fixed& x, Fixed& y) override;
   int wall_count() override;
   bool wall(int index, core::WallInfo& out) override;
 

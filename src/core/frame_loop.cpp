@@ -1,7 +1,9 @@
 #include "core/frame_loop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/console.h"
 
@@ -192,6 +194,18 @@ std::string build_here_report(const CoreState& s, WorldPort& world, const Region
   return out;
 }
 
+// Region numbers past this are not told apart (the map's own limit is far lower).
+constexpr int kSeenRegionsMax = 1 << 20;
+
+void note_region_seen(HereCheck& hc, const RegionRef& r) {
+  if (r.index < 0 || r.index >= kSeenRegionsMax) return;
+  const auto i = static_cast<std::size_t>(r.index);
+  if (i >= hc.seen.size()) hc.seen.resize(i + 1, false);
+  if (hc.seen[i]) return;
+  hc.seen[i] = true;
+  ++hc.regions_seen;
+}
+
 int here_check_steps(const Options& o) {
   if (o.herecheck > 0) return o.herecheck;
   return o.fuzzwalk ? 32 : 0;  // the fuzz walk switches the check on
@@ -240,25 +254,112 @@ void pointer_lock(CoreState& s, VideoPort& video) {
   sl.set(var::MOUSE_Y, static_cast<Fixed>(sl.get(var::SCREEN_Y) + h / 2));
 }
 
-void fuzz_walk(CoreState& s) {
+namespace {
+
+// A move that asked for a quarter unit a time unit or more and went less than a sixteenth of that (an
+// eighth of a free tick's way at 32 ticks a second), this many ticks in a row, has been stopped by a
+// wall, a step or a thing. Four, so that a move still lasts its first four ticks whatever happens.
+constexpr int kStoppedTicks = 4;
+// Aimed moves go at 1.5 to 3.0 units a time unit, fast enough to cross a room before the next turn.
+constexpr Fixed kAimSpeedMin = 1536;
+// A jump: four ticks of rising at a quarter unit per time unit, then the game's own fall.
+constexpr int kJumpTicks = 4;
+constexpr Fixed kJumpSpeed = 256;
+
+// The random move: a spread (none in one draw of eight), two values within it, a turn and a duration.
+void random_move(FuzzWalk& fw) {
+  const std::uint32_t draw = xorshift(fw.state);
+  const std::uint32_t spread = (draw & 7) == 0 ? 0 : draw % 3073;  // one move in eight stands still
+  const std::uint32_t width = 2 * spread + 1;
+  fw.forward = static_cast<Fixed>(xorshift(fw.state) % width) - static_cast<Fixed>(spread);
+  fw.side = static_cast<Fixed>(xorshift(fw.state) % width) - static_cast<Fixed>(spread);
+  fw.turn = static_cast<Fixed>(xorshift(fw.state) % 401) - 200;
+  fw.ticks_left = static_cast<int>(xorshift(fw.state) % 60) + 4;
+}
+
+// A new move. Stopped, the walker goes back the way it came and off to a side; otherwise three moves
+// in four head for an opening out of the region it stands in, the others wander. One in eight jumps.
+void next_move(FuzzWalk& fw, WorldPort& world, bool stopped) {
+  const Fixed old_x = fw.forward, old_y = fw.side;
+  random_move(fw);
+  fw.aiming = false;
+  const std::uint32_t plan = xorshift(fw.state);
+  if ((plan >> 8) % 8 == 0) fw.jump_left = kJumpTicks;
+  if (stopped) {
+    // Turned away from what stopped it: never again towards it, and never standing still.
+    if (std::int64_t{fw.forward} * old_x + std::int64_t{fw.side} * old_y > 0) {
+      fw.forward = -fw.forward;
+      fw.side = -fw.side;
+    }
+    if (std::abs(fw.forward) + std::abs(fw.side) < kAimSpeedMin) {
+      fw.forward = old_x > 0 ? -kAimSpeedMin : kAimSpeedMin;
+      fw.side = (plan & 1) ? kAimSpeedMin : -kAimSpeedMin;
+    }
+    return;
+  }
+  if (plan % 4 == 0) return;
+  Fixed x = 0, y = 0;
+  if (!world.opening(xorshift(fw.state), x, y)) return;
+  fw.aiming = true;
+  fw.aim_x = x;
+  fw.aim_y = y;
+  fw.aim_from = world.here_region();
+  fw.aim_speed = kAimSpeedMin + static_cast<Fixed>(plan % 1537);
+  fw.ticks_left += 60;  // time to get there
+}
+
+// Heading for the aim: straight at it, at the move's speed; on through the opening for a few ticks once
+// the region changed.
+void steer(FuzzWalk& fw, WorldPort& world, Fixed x, Fixed y) {
+  if (!(world.here_region() == fw.aim_from)) {
+    fw.aiming = false;
+    fw.ticks_left = std::min(fw.ticks_left, 6);
+    return;
+  }
+  const double dx = static_cast<double>(fw.aim_x) - x, dy = static_cast<double>(fw.aim_y) - y;
+  const double dist = std::hypot(dx, dy);
+  if (dist < 128) {  // there, and still in the same region: the opening led nowhere
+    fw.aiming = false;
+    fw.ticks_left = 0;
+    return;
+  }
+  fw.forward = static_cast<Fixed>(std::lround(dx / dist * fw.aim_speed));
+  fw.side = static_cast<Fixed>(std::lround(dy / dist * fw.aim_speed));
+}
+
+}  // namespace
+
+void fuzz_walk(CoreState& s, WorldPort& world) {
   if (!s.options.fuzzwalk) return;
   FuzzWalk& fw = s.fuzz;
+  const VariableSlots& v = s.vars();
   if (!fw.seeded) {
     fw.state = s.options.fuzzwalk;
     fw.seeded = true;
   }
-  if (fw.ticks_left <= 0) {
-    const std::uint32_t draw = xorshift(fw.state);
-    const std::uint32_t spread = (draw & 7) == 0 ? 0 : draw % 3073;  // one move in eight stands still
-    const std::uint32_t width = 2 * spread + 1;
-    fw.forward = static_cast<Fixed>(xorshift(fw.state) % width) - static_cast<Fixed>(spread);
-    fw.side = static_cast<Fixed>(xorshift(fw.state) % width) - static_cast<Fixed>(spread);
-    fw.turn = static_cast<Fixed>(xorshift(fw.state) % 401) - 200;
-    fw.ticks_left = static_cast<int>(xorshift(fw.state) % 60) + 4;
+  const Fixed x = v.get(var::PLAYER_X), y = v.get(var::PLAYER_Y);
+  if (fw.have_last) {
+    const std::int64_t asked = std::abs(std::int64_t{fw.forward}) + std::abs(std::int64_t{fw.side});
+    const std::int64_t moved = std::abs(std::int64_t{x} - fw.last_x) + std::abs(std::int64_t{y} - fw.last_y);
+    fw.stopped = asked >= 256 && moved * 16 < asked ? fw.stopped + 1 : 0;
   }
-  s.vars().set(var::PLAYER_VX, fw.forward);
-  s.vars().set(var::PLAYER_VY, fw.side);
-  s.vars().set(var::PLAYER_VROT, fw.turn);
+  fw.have_last = true;
+  fw.last_x = x;
+  fw.last_y = y;
+  const bool stopped = fw.stopped >= kStoppedTicks;
+  if (stopped) fw.stopped = 0;
+  if (fw.aiming && !stopped) steer(fw, world, x, y);
+  if (fw.ticks_left <= 0 || stopped) {
+    next_move(fw, world, stopped);
+    if (fw.aiming) steer(fw, world, x, y);
+  }
+  v.set(var::PLAYER_VX, fw.forward);
+  v.set(var::PLAYER_VY, fw.side);
+  v.set(var::PLAYER_VROT, fw.turn);
+  if (fw.jump_left > 0) {
+    v.set(var::PLAYER_VZ, kJumpSpeed);
+    --fw.jump_left;
+  }
   --fw.ticks_left;
 }
 
@@ -273,6 +374,7 @@ void here_check(CoreState& s, WorldPort& world) {
   if (hc.have_last && !(geometric == hc.last_geometric)) ++hc.crossings;
   hc.last_geometric = geometric;
   hc.have_last = true;
+  note_region_seen(hc, geometric);
   // A point outside every region (a gap in the map) has nothing to be compared with.
   if (geometric.index < 0) return;
   ++hc.checked;
@@ -297,6 +399,7 @@ void here_check_summary(const CoreState& s) {
   if (hc.ran && !hc.reported)
     console_print("herecheck: ok, %u steps, %d checked, %d crossings, %d settled\n", hc.steps, hc.checked, hc.crossings,
                   hc.settled);
+  if (hc.ran && s.options.fuzzwalk) console_print("fuzzwalk: %d regions visited\n", hc.regions_seen);
 }
 
 int request_step(CoreState& s, EngineServices& sv) {
@@ -432,7 +535,7 @@ int run_frame(CoreState& s, EngineServices& sv) {
       mouse_look(s);
       gamepad_look(s, *sv.input);
       pointer_lock(s, *sv.video);
-      fuzz_walk(s);
+      fuzz_walk(s, *sv.world);
       s.herecheck.from_x = sl.get(var::PLAYER_X);
       s.herecheck.from_y = sl.get(var::PLAYER_Y);
       s.herecheck.from_z = sl.get(var::PLAYER_Z);

@@ -75,9 +75,12 @@ int request_step(CoreState& state, EngineServices& services);
 void mouse_look(CoreState& state);
 void gamepad_look(CoreState& state, InputPort& input);
 void pointer_lock(CoreState& state, VideoPort& video);
-void fuzz_walk(CoreState& state);
+// The fuzz walk: the random moves, steered so that the walker explores: stopped, it turns away; most
+// moves head through an opening out of its region; now and then it jumps.
+void fuzz_walk(CoreState& state, WorldPort& world);
 void here_check(CoreState& state, WorldPort& world);
-// At exit: the here-check's summary when it ran and never reported.
+// At exit: the here-check's summary when it ran and never reported, and with the fuzz walk the
+// number of regions it visited.
 void here_check_summary(const CoreState& state);
 
 }  // namespace orbek::core

@@ -182,6 +182,9 @@ class WorldPort {
   virtual RegionRef here_region() { return {}; }
   virtual int wall_count() { return 0; }
   virtual bool wall(int index, WallInfo& out) { return false; }
+  // The fuzz walk's aim: a point just beyond one of the openings out of the player's region, chosen by
+  // `pick` modulo their number; false when there is none.
+  virtual bool opening(std::uint32_t pick, Fixed& x, Fixed& y) { return false; }
 };
 
 // Archive, known games, profiles and FLIC animations.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/errors.h"
@@ -85,13 +86,27 @@ struct HereCheck {
   Fixed from_x = 0, from_y = 0, from_z = 0;
   RegionRef from_region;
   std::string report;  // the report built on the first tick of a mismatch
+  // The regions the map has put the player in, by region number: how much of the map a run covered.
+  std::vector<bool> seen;
+  int regions_seen = 0;
 };
 
 struct FuzzWalk {
   bool seeded = false;
   std::uint32_t state = 0;
   int ticks_left = 0;
-  Fixed forward = 0, side = 0, turn = 0;
+  Fixed forward = 0, side = 0, turn = 0;  // PLAYER_VX, PLAYER_VY, PLAYER_VROT
+  // Exploring. Where the last tick left the player, and for how many ticks in a row a move has been
+  // stopped; the point beyond an opening that the walker heads for, with the region it leads out of
+  // and the speed it goes at; the ticks of a jump left.
+  bool have_last = false;
+  Fixed last_x = 0, last_y = 0;
+  int stopped = 0;
+  bool aiming = false;
+  Fixed aim_x = 0, aim_y = 0;
+  RegionRef aim_from;
+  Fixed aim_speed = 0;
+  int jump_left = 0;
 };
 
 struct CoreState {

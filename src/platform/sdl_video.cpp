@@ -89,6 +89,9 @@ class SdlVideo final : public VideoDevice {
   FullscreenStyle style_ = FullscreenStyle::windowed;
   bool toggle_pending_ = false;
   bool panel_was_open_ = false;
+  // A driver without a display (headless runs): nobody sees the window, so the picture is neither
+  // converted nor scaled into it; screenshots convert the kept copy of the plane themselves.
+  bool unseen_ = false;
   char error_[256] = "";
 
   // Loading window.
@@ -107,6 +110,7 @@ bool SdlVideo::start_subsystem() {
     return false;
   }
   initialised_ = true;
+  unseen_ = headless_driver();
   return true;
 }
 
@@ -337,7 +341,7 @@ void SdlVideo::present() {
   begin_present(ticks());
   if (hardware_->active()) {
     hardware_->present(plane_.data(), plane_.pitch, palette_, plane_.overlay.get());
-  } else if (texture_ && !plane_.empty()) {
+  } else if (texture_ && !plane_.empty() && !unseen_) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {

@@ -248,17 +248,34 @@ bool project_model(ViewState& state, MapObject& o, double depth, std::int64_t di
   return true;
 }
 
+namespace {
+
+bool shows_as_held_model(const MapObject& o) {
+  return (o.flags & script::kObjActor) && o.target_kind == script::TargetKind::hold && o.texture &&
+         (o.texture->flags & script::kTexModel) && o.texture->model && o.vertex1;
+}
+
+// The first actor in list order that the player holds and that shows a model. Only things can be
+// actors, and the grid keeps the things in list order, so a map of many walls costs nothing here; the
+// whole list is walked only when the grid could not be made.
+MapObject* held_actor(ViewState::Impl& m) {
+  if (refresh_grid(m, *m.world)) {
+    for (MapObject* o : m.grid.things)
+      if (shows_as_held_model(*o)) return o;
+    return nullptr;
+  }
+  for (MapObject* o = m.world->script.world.objects; o; o = o->next)
+    if (shows_as_held_model(*o)) return o;
+  return nullptr;
+}
+
+}  // namespace
+
 void draw_held_model(ViewState& state) {
   ViewState::Impl& m = state.impl();
   const ViewParams& p = state.params();
   if (!m.world || !m.columns) return;
-  MapObject* held = nullptr;
-  for (MapObject* o = m.world->script.world.objects; o; o = o->next)
-    if ((o->flags & script::kObjActor) && o->target_kind == script::TargetKind::hold && o->texture &&
-        (o->texture->flags & script::kTexModel) && o->texture->model && o->vertex1) {
-      held = o;
-      break;
-    }
+  MapObject* held = held_actor(m);
   if (!held) return;
   const Texture& t = *held->texture;
   if (t.scale_x <= 0 || t.scale_y <= 0) return;

@@ -1,6 +1,7 @@
 // Geometry queries on the built world: side tests, segment and square tests, the vertical ray test
 // that finds regions and slope heights, stack levels, and the wall order of the renderer.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -174,7 +175,6 @@ Region* region_at_among(Fixed x, Fixed y, const Region* first, const Region* sec
 }  // namespace detail
 
 Region* level_at(const WorldState& w, Region* region, Fixed x, Fixed y, Fixed z) {
-  (void)w;
   Region* r = region;
   // A BELOW chain that closes on itself (a script error) is walked once at most.
   for (int guard = 0; r && r->below && guard < script::kRegionSlots; ++guard) {
@@ -191,7 +191,6 @@ Region* level_at(const WorldState& w, Region* region, Fixed x, Fixed y, Fixed z)
 }
 
 Fixed slope_offset(const WorldState& w, Fixed x, Fixed y, const Region* region) {
-  (void)w;
   if (!region || !detail::slope_flags(*region)) return 0;
   return stack_slope(region, x, y);
 }
@@ -321,6 +320,51 @@ std::string here_check_walls(const WorldState& w, Fixed x, Fixed y, const Region
     out += line;
   }
   return out;
+}
+
+namespace {
+
+// A wall of `here` the player could walk through: another region behind it with room to stand, and
+// nothing in the wall's flags that bars a walker. Steps too high are not looked at: the walker finds
+// them by being stopped.
+bool opening(const MapObject& o, const Region* here, const Region* far) {
+  if (!usable_wall(o) || !far || detail::stack_top(far) == here) return false;
+  if (o.flags & (script::kObjInvisible | script::kObjPassable)) return !(o.flags & script::kObjImpassable);
+  if (o.flags & (script::kObjCurtain | script::kObjImpassable)) return false;
+  return far->ceil_hgt - far->floor_hgt > kFixedOne;
+}
+
+}  // namespace
+
+bool opening_beyond(const Region* here, std::uint32_t pick, Point& beyond) {
+  if (!here) return false;
+  here = detail::stack_top(here);
+  int count = 0;
+  for (const MapObject* o = here->walls_right; o; o = o->next_right) count += opening(*o, here, o->region2);
+  for (const MapObject* o = here->walls_left; o; o = o->next_left) count += opening(*o, here, o->region1);
+  if (count == 0) return false;
+  int index = static_cast<int>(pick % static_cast<std::uint32_t>(count));
+  // `here` lies on the right of a wall of the first chain and on its left in the second: the point is
+  // pushed across to the other side, by 1.5 units from the wall's middle.
+  auto across = [&beyond](const MapObject& o, int side) {
+    const double dx = static_cast<double>(o.vertex2->x) - o.vertex1->x;
+    const double dy = static_cast<double>(o.vertex2->y) - o.vertex1->y;
+    const double length = std::max(std::hypot(dx, dy), 1.0);
+    const double push = 1536.0 * side / length;
+    beyond.x = clamp32(static_cast<Wide>((static_cast<double>(o.vertex1->x) + o.vertex2->x) / 2 - dy * push));
+    beyond.y = clamp32(static_cast<Wide>((static_cast<double>(o.vertex1->y) + o.vertex2->y) / 2 + dx * push));
+  };
+  for (const MapObject* o = here->walls_right; o; o = o->next_right)
+    if (opening(*o, here, o->region2) && index-- == 0) {
+      across(*o, 1);
+      return true;
+    }
+  for (const MapObject* o = here->walls_left; o; o = o->next_left)
+    if (opening(*o, here, o->region1) && index-- == 0) {
+      across(*o, -1);
+      return true;
+    }
+  return false;
 }
 
 }  // namespace orbek::world

@@ -263,5 +263,9 @@ std::vector<const MapObject*> wall_list(const WorldState& w);
 // The wall lines of a here-check report: every wall within 8.0 of (x, y) on either axis, or bordering
 // the region the map puts the point in, as "  wall #%d (%d,%d)-(%d,%d) L %s R %s flags %08x\n".
 std::string here_check_walls(const WorldState& w, Fixed x, Fixed y, const Region* geometric);
+// The fuzz walk's aim: a point 1.5 units beyond the middle of one of the openings out of `here`'s
+// stack (walls with another region behind them that a walker may cross), chosen by `pick` modulo their
+// number. False when the region has none.
+bool opening_beyond(const Region* here, std::uint32_t pick, Point& beyond);
 
 }  // namespace orbek::world

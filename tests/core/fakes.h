@@ -204,6 +204,7 @@ struct FakeWorld : WorldPort, Recorder {
   std::function<RegionRef(Fixed, Fixed)> geometry;
   RegionRef here;
   std::vector<WallInfo> walls;
+  std::function<bool(std::uint32_t, Fixed&, Fixed&)> openings;
   void reset() override { note("world.reset"); }
   Result read_map(const char* name) override {
     note(std::string("world.read_map ") + (name ? name : "(script's)"));
@@ -227,6 +228,7 @@ struct FakeWorld : WorldPort, Recorder {
     out = walls.at(static_cast<std::size_t>(i));
     return true;
   }
+  bool opening(std::uint32_t pick, Fixed& x, Fixed& y) override { return openings && openings(pick, x, y); }
 };
 
 struct FakeResources : ResourcePort, Recorder {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/fakes.h"
 
 namespace orbek::core {
@@ -452,7 +454,7 @@ TEST(FuzzWalk, MovesAreRepeatableAndLastTheirDuration) {
     r.state.options.fuzzwalk = seed;
     std::vector<Fixed> trail;
     for (int i = 0; i < 200; ++i) {
-      fuzz_walk(r.state);
+      fuzz_walk(r.state, r.fakes.world);
       trail.push_back(r.v.player_vx);
       EXPECT_LE(std::abs(r.v.player_vx), 3072);
       EXPECT_LE(std::abs(r.v.player_vy), 3072);
@@ -465,6 +467,54 @@ TEST(FuzzWalk, MovesAreRepeatableAndLastTheirDuration) {
   EXPECT_NE(a, run(54321));
   // A move lasts at least 4 ticks.
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(a[i], a[0]);
+}
+
+// A row of eight rooms 16 units square, each open to the next by a doorway two units wide in the middle
+// of the wall between them. The walker moves as asked (half its velocity a tick, as at 32 ticks a
+// second) unless that takes it through a wall, where it stops. It explores: over 3000 ticks it goes
+// through many doorways and sees most rooms, heading for the openings the world offers and turning away
+// from the walls that stop it; without the openings it still gets about by turning away.
+TEST(FuzzWalk, ExploresRoomsThroughTheirDoorways) {
+  constexpr Fixed kRoom = 16 * 1024;
+  const struct {
+    std::uint32_t seed;
+    bool openings;
+    int min_crossings, min_rooms;
+  } cases[] = {{1, true, 60, 8}, {5, true, 60, 8}, {9, true, 60, 8}, {5, false, 8, 4}};
+  for (const auto& c : cases) {
+    Rig r;
+    r.state.options.fuzzwalk = c.seed;
+    auto room_of = [&](Fixed x) { return static_cast<int>(x / kRoom); };
+    r.v.player_x = kRoom / 2;
+    r.v.player_y = kRoom / 2;
+    r.fakes.world.here = RegionRef{0, nullptr};
+    if (c.openings)
+      r.fakes.world.openings = [&](std::uint32_t pick, Fixed& x, Fixed& y) {
+        const int k = room_of(r.v.player_x);
+        const bool east = (pick % 2 == 0 && k < 7) || k == 0;
+        x = east ? (k + 1) * kRoom + 1536 : k * kRoom - 1536;
+        y = kRoom / 2;
+        return true;
+      };
+    int crossings = 0;
+    std::set<int> rooms{0};
+    for (int t = 0; t < 3000; ++t) {
+      fuzz_walk(r.state, r.fakes.world);
+      const Fixed x = r.v.player_x + r.v.player_vx / 2, y = r.v.player_y + r.v.player_vy / 2;
+      const bool inside = x > 0 && x < 8 * kRoom && y > 0 && y < kRoom;
+      const bool doorway = y > kRoom / 2 - 1024 && y < kRoom / 2 + 1024;
+      if (!inside || (room_of(x) != room_of(r.v.player_x) && !doorway)) continue;  // stopped by a wall
+      if (room_of(x) != room_of(r.v.player_x)) {
+        ++crossings;
+        rooms.insert(room_of(x));
+      }
+      r.v.player_x = x;
+      r.v.player_y = y;
+      r.fakes.world.here = RegionRef{room_of(x), nullptr};
+    }
+    EXPECT_GE(crossings, c.min_crossings) << "seed " << c.seed << (c.openings ? "" : " without openings");
+    EXPECT_GE(static_cast<int>(rooms.size()), c.min_rooms) << "seed " << c.seed;
+  }
 }
 
 TEST(HereCheck, ReportsALastingMismatchOnce) {
@@ -506,7 +556,9 @@ TEST(HereCheck, SummarisesAtExitWhenAllWasWell) {
   r.frame();
   testing::internal::CaptureStderr();
   here_check_summary(r.state);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "herecheck: ok, 3 steps, 3 checked, 1 crossings, 1 settled\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "herecheck: ok, 3 steps, 3 checked, 1 crossings, 1 settled\n"
+            "fuzzwalk: 2 regions visited\n");
 }
 
 }  // namespace

@@ -239,6 +239,43 @@ TEST_F(SdlVideoTest, HeadlessFramePresentedAndWrittenAsPng) {
   EXPECT_EQ(pixel(318, 199), 0x000004);
 }
 
+// Nobody sees a headless window: a present keeps the frame for the screenshot but leaves the window's
+// renderer untouched (no conversion, no scaling), so what it holds stays black.
+TEST_F(SdlVideoTest, HeadlessPresentLeavesTheUnseenWindowAlone) {
+  use_dummy_video_driver();
+  VideoSettings s = windowed();
+  s.keep_last_frame = true;
+  s.max_fps = 0;
+  auto video = make_sdl_video(s);
+  ASSERT_TRUE(video->video_init());
+  ASSERT_EQ(video->set_video_mode(320, 200), Result::nothing);
+  render::Palette p{};
+  p[3] = p[4] = p[5] = 63;  // 1: white
+  video->set_palette(p);
+  render::Plane& plane = video->plane_buffer();
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) plane.row(y)[x] = 1;
+  for (int i = 0; i < 3; ++i) video->present();
+  EXPECT_EQ(video->frames_presented(), 3u);
+  SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(video->window_id()));
+  ASSERT_NE(renderer, nullptr);
+  int w = 0, h = 0;
+  ASSERT_EQ(SDL_GetRendererOutputSize(renderer, &w, &h), 0);
+  std::vector<std::uint32_t> shown(static_cast<std::size_t>(w) * h, 0xDEADBEEF);
+  ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), w * 4), 0);
+  int lit = 0;
+  for (std::uint32_t px : shown) lit += (px & 0xFFFFFF) != 0;
+  EXPECT_EQ(lit, 0);
+  // The screenshot is the presented frame all the same.
+  const std::string path = std::string(ORBEK_BINARY_DIR) + "/headless_unseen.png";
+  std::remove(path.c_str());
+  ASSERT_EQ(video->write_last_frame(path.c_str()), Result::done);
+  const std::vector<std::uint8_t> rgb = read_png_rgb(path, w, h);
+  ASSERT_EQ(rgb.size(), 320u * 200u * 3u);
+  EXPECT_EQ(rgb[0], 0xFF);
+  EXPECT_EQ(rgb[rgb.size() - 1], 0xFF);
+}
+
 TEST_F(SdlVideoTest, DummyDriverShowsNoLoadingWindowAndNoBox) {
   auto video = make_sdl_video(windowed());
   ASSERT_TRUE(video->video_init());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "render/render.h"
@@ -313,6 +314,99 @@ TEST(Sprites, ModelIsDrawnAsAMeshAndTheHeldOneOverTheView) {
   ASSERT_FALSE(held.empty());
   EXPECT_NEAR((*held.begin() + *held.rbegin()) / 2.0, 160, 2);
   EXPECT_GT(held.size(), upper.size());  // nearer than the one standing at depth 10
+}
+
+// The held model follows the script's changes from one frame to the next: the actor drawn over the
+// view is always the first in list order that is held and shows a model, as a walk over every object
+// finds it, through TARGET HOLD set on one actor and then on a newer one, cleared, the texture changed,
+// the actor taken out of the list, and a new world in the same view. Standing actors are out of sight
+// behind the camera, so only the held one is drawn.
+TEST(Sprites, HeldModelFollowsTheActorsThatAreHeld) {
+  struct Crystal {
+    script::Model model;
+    script::Texture tex;
+    explicit Crystal(std::uint8_t upper, std::uint8_t lower) {
+      EXPECT_TRUE(succeeded(script::read_mdl(assets::write_mdl(assets::make_crystal(upper, lower)), model.mdl)));
+      model.width = model.mdl.width;
+      model.height = model.mdl.height;
+      tex.flags = script::kTexModel | script::kTexAnimated;
+      tex.model = &model;
+      tex.scale_x = tex.scale_y = 16 * 1024;
+      tex.cycles = 2;
+      tex.frames.resize(1);
+    }
+  };
+  constexpr std::uint8_t kUpperA = 73, kLowerA = 74, kUpperB = 75, kLowerB = 76;
+  Crystal a(kUpperA, kLowerA), b(kUpperB, kLowerB);
+  auto more_walls = [&](Room& r) {  // short pieces of a screen far ahead: walls before and after the actors
+    for (int i = 0; i < 50; ++i)
+      r.kit.wall(r.kit.vertex(38, 1 + i * 0.5), r.kit.vertex(38, 1.25 + i * 0.5), r.inside, r.inside, r.wall);
+  };
+  auto hold = [](script::MapObject* o) {
+    o->flags |= script::kObjActor;
+    o->target_kind = script::TargetKind::hold;
+    o->offset_x = 3 * 1024;
+    o->height = -1024;
+  };
+  Room r;
+  r.close();
+  more_walls(r);
+  script::MapObject* first = r.kit.thing(2, 20, r.inside, &a.tex, script::kObjActor);
+  script::MapObject* second = r.kit.thing(3, 20, r.inside, &b.tex, script::kObjActor);  // newer: earlier in the list
+  more_walls(r);
+  r.kit.link();
+  Harness h;
+  // The colour the walk over every object says is held: 0 for none.
+  auto walk_answer = [&](const world::WorldState& w) -> std::uint8_t {
+    for (const script::MapObject* o = w.script.world.objects; o; o = o->next)
+      if ((o->flags & script::kObjActor) && o->target_kind == script::TargetKind::hold && o->texture &&
+          (o->texture->flags & script::kTexModel) && o->texture->model && o->vertex1)
+        return o->texture->model == &a.model ? kUpperA : kUpperB;
+    return 0;
+  };
+  auto drawn = [&](const world::WorldState& w, script::Region* here) -> std::uint8_t {
+    h.render(&w, ViewHarness::camera(here, 20, 20, 0));
+    const int with_a = h.count(kUpperA) + h.count(kLowerA), with_b = h.count(kUpperB) + h.count(kLowerB);
+    EXPECT_FALSE(with_a && with_b);
+    return with_a ? kUpperA : with_b ? kUpperB : 0;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::uint8_t expected;
+  };
+  const Step steps[] = {
+      {"nothing held", [] {}, 0},
+      {"the older actor held", [&] { hold(first); }, kUpperA},
+      {"the newer one held too", [&] { hold(second); }, kUpperB},
+      {"the newer one let go", [&] { second->target_kind = script::TargetKind::follow; }, kUpperA},
+      {"the older one's texture no model", [&] { first->texture = r.a; }, 0},
+      {"its model again, the newer held", [&] { first->texture = &a.tex; hold(second); }, kUpperB},
+      {"the newer one taken out of the list",
+       [&] {
+         for (script::MapObject** link = &r.kit.script.world.objects; *link; link = &(*link)->next)
+           if (*link == second) {
+             *link = second->next;
+             break;
+           }
+         ++r.kit.world.geometry_version;
+       },
+       kUpperA},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    EXPECT_EQ(walk_answer(r.kit.world), s.expected) << s.what;
+    EXPECT_EQ(drawn(r.kit.world, r.inside), s.expected) << s.what;
+  }
+  // Another level in the same view: what the old one held is not drawn; its own held actor is.
+  Room next;
+  next.close();
+  script::MapObject* other = next.kit.thing(2, 20, next.inside, &b.tex, script::kObjActor);
+  more_walls(next);
+  next.kit.link();
+  EXPECT_EQ(drawn(next.kit.world, next.inside), 0);
+  hold(other);
+  EXPECT_EQ(drawn(next.kit.world, next.inside), kUpperB);
 }
 
 // A WIRE model is drawn as its triangles' edges and a CLUSTER model as their corners, both in the
