@@ -29,7 +29,7 @@ void BM_Layers(benchmark::State& state) {
   h.render(&level->world, level->start_camera());
   bench::LayersScene scene(level->script, h);
   for (auto _ : state) {
-    render::draw_layers(scene.state, scene.in);
+    core::store_mouse_report(*scene.in.vars, render::draw_layers(scene.state, scene.in));
     benchmark::DoNotOptimize(h.plane.data());
     benchmark::ClobberMemory();
   }

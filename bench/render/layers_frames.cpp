@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   for (int f = 0; f < frames; ++f) {
     const bench::PathSpot& p = path[static_cast<std::size_t>(f) % path.size()];
     h.render(&level->world, level->camera_at(p.x, p.y, p.degrees));
-    render::draw_layers(scene.state, scene.in);
+    core::store_mouse_report(*scene.in.vars, render::draw_layers(scene.state, scene.in));
     sum += h.plane.data()[static_cast<std::size_t>(f) % (static_cast<std::size_t>(width) * height)];
   }
   std::printf("%d frames of %dx%d with layers (%08x)\n", frames, width, height, sum);

@@ -1,11 +1,9 @@
 #include "app/audio_port.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdlib>
 
 #include "core/console.h"
-#include "platform/audio_position.h"
+#include "platform/object_hearing.h"
 #include "script/object_model.h"
 
 namespace orbek::app {
@@ -78,82 +76,29 @@ void AudioDevicePort::play_song(script::Sound* music, Fixed volume, Fixed once) 
   audio_.play_song(music, music ? music->audio : nullptr, volume, once);
 }
 
-namespace {
-
 using script::MapObject;
 using script::Region;
 using script::Texture;
 
-// A vertex the renderer does not transform lies this far away.
-constexpr std::int64_t kFarDistance = 67108863;
-
-std::int64_t manhattan(const script::Vertex& v, Fixed x, Fixed y) {
-  return std::abs(std::int64_t{v.x} - x) + std::abs(std::int64_t{v.y} - y);
-}
-
-// The object's ends: the position of a thing or actor, both ends of a wall.
-int object_points(const MapObject& o, std::array<const script::Vertex*, 2>& out) {
-  out = {o.vertex1, o.vertex2};
-  if (!o.vertex1) return 0;
-  return (o.flags & script::kObjThing) || !o.vertex2 || o.vertex2 == o.vertex1 ? 1 : 2;
-}
-
-Fixed fixed_volume(std::int64_t v) { return static_cast<Fixed>(std::clamp<std::int64_t>(v, 0, 0x7FFFFFFF)); }
-
-}  // namespace
-
 void AudioDevicePort::play_object_sound(MapObject& o, script::Sound* sound, Fixed volume) {
-  const Texture* t = o.texture;
-  if (!model_ || !t || t->sdist <= 0) return;
-  const bool visible = (o.flags & script::kObjVisible) != 0;
-  if ((t->flags & script::kTexSvis) && !visible) return;
-  std::array<const script::Vertex*, 2> ends;
-  const int n = object_points(o, ends);
-  if (n == 0) return;
-
-  const core::VariableSlots& vars = core_.vars();
-  const Fixed px = vars.get(var::PLAYER_X), py = vars.get(var::PLAYER_Y);
-  platform::SourceDistance d;
-  d.distance = manhattan(*ends[0], px, py);
-  if (n == 2) d.distance = std::min(d.distance, manhattan(*ends[1], px, py));
-  if ((o.flags & script::kObjThing) && t->svdist > 0) {
-    const std::int64_t middle = std::int64_t{o.vertex1->z} + o.height + o.size_y / 2;
-    d.vertical = std::abs(std::int64_t{vars.get(var::PLAYER_Z)} - middle);
-  }
-  // Heard while the renderer takes it into its range: within the clip distance of the player's
-  // region (half as far again while clipping is on), or anywhere for a FAR object.
-  const Region* here = model_->world.player_region;
-  std::int64_t clip = here ? here->clip_dist : kFarDistance;
-  if (vars.get(var::CLIPPING, 0) > 0) clip += clip / 2;
-  const bool drawn = (o.flags & script::kObjFar) || d.distance <= clip;
-  const platform::HearingRange range{t->sdist, t->svdist};
-  const bool in_range = vars.get(var::RENDER_MODE) > 0 && drawn && platform::in_hearing_range(range, d);
-
-  const bool own = sound == nullptr;
-  const bool loop = own && (t->flags & script::kTexSloop);
-  if (own) {
-    if (in_range && !loop && !script::cycle_has_sound(*t, fixed_int(o.cycle))) return;
-    sound = t->sound;
-    volume = t->svol;
-  }
-  const std::int64_t v = in_range ? platform::positional_volume(volume, range, d, visible) : 0;
-  if (v <= 0 || !sound || !sound->audio) {
-    // Out of range, or faded to nothing: a loop stops and starts again when the player comes back.
-    if (o.looping_sound) audio_.play_sound(nullptr, 0, &o, 0, 1, sound_vol());
-    o.looping_sound = false;
-    return;
-  }
-  std::array<platform::ViewPoint, 2> points;
-  const Fixed angle = vars.get(var::PLAYER_ANGLE);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
-    points[i] = platform::view_point(px, py, angle, ends[i]->x, ends[i]->y);
-  const Fixed balance = platform::view_balance(std::span(points.data(), static_cast<std::size_t>(n)),
-                                               vars.get(var::PLAYER_ARC));
-  if (loop) {
-    (void)audio_.play_sound(sound->audio, fixed_volume(v), &o, balance, 1, sound_vol());
-    o.looping_sound = true;
-  } else {
-    (void)audio_.play_sound(sound->audio, fixed_volume(v), platform::kPlainSoundOwner, balance, -1, sound_vol());
+  if (!model_) return;
+  const platform::HeardSound heard =
+      platform::hear_object_sound(o, model_->world.player_region, core_.vars(), sound, volume);
+  switch (heard.as) {
+    case platform::HeardAs::nothing:
+      return;
+    case platform::HeardAs::out_of_hearing:
+      if (o.looping_sound) audio_.play_sound(nullptr, 0, &o, 0, 1, sound_vol());
+      o.looping_sound = false;
+      return;
+    case platform::HeardAs::loop:
+      (void)audio_.play_sound(heard.sound->audio, heard.volume, &o, heard.balance, 1, sound_vol());
+      o.looping_sound = true;
+      return;
+    case platform::HeardAs::once:
+      (void)audio_.play_sound(heard.sound->audio, heard.volume, platform::kPlainSoundOwner, heard.balance, -1,
+                              sound_vol());
+      return;
   }
 }
 

@@ -57,32 +57,34 @@ void fill(FrameLayers& f, script::ObjectModel& s, const render::PaletteState& pa
 
 }  // namespace
 
-void SoftwareRenderPort::draw_panels() {
+core::MouseReport SoftwareRenderPort::draw_panels() {
   platform::VideoDevice* device = video_.device();
-  if (!device || !screen_open_) return;
+  if (!device || !screen_open_) return {};
   script::ObjectModel& s = script_.model();
   FrameLayers f;
   fill(f, s, palettes_, device->plane_buffer(), view_->params());
   const bool down = script_.input().state().key_value(platform::kStateMouseLeft) > 0;
   QueuedActions actions(script_.actions());
-  render::update_panels(layers_, f.in, {down, mouse_was_down_}, actions);
+  const core::MouseReport report = render::update_panels(layers_, f.in, {down, mouse_was_down_}, actions);
   mouse_was_down_ = down;
 
-  // Off the panels the mouse points into the world, at what the player's view drew last.
+  // Off the panels the mouse points into the world, at what the player's view drew last, from where
+  // the layers kept it.
+  const core::MousePoint mouse = report.position.value_or(
+      core::MousePoint{fixed_int(s.variables.get(var::MOUSE_X)), fixed_int(s.variables.get(var::MOUSE_Y))});
   render::TouchResult touched;
   if (s.variables.get(var::MOUSE_MODE) > 0 && !layers_.target.panel)
-    touched =
-        render::touch_at(*view_, fixed_int(s.variables.get(var::MOUSE_X)), fixed_int(s.variables.get(var::MOUSE_Y)),
-                         s.variables.get(var::TOUCH_RANGE));
+    touched = render::touch_at(*view_, mouse.x, mouse.y, s.variables.get(var::TOUCH_RANGE));
   render::follow_touch(layers_, touched.object, touched.texture, actions);
+  return report;
 }
 
-void SoftwareRenderPort::draw_layers() {
+core::MouseReport SoftwareRenderPort::draw_layers() {
   platform::VideoDevice* device = video_.device();
-  if (!device || !screen_open_) return;
+  if (!device || !screen_open_) return {};
   FrameLayers f;
   fill(f, script_.model(), palettes_, device->plane_buffer(), view_->params());
-  render::draw_layers(layers_, f.in);
+  return render::draw_layers(layers_, f.in);
 }
 
 }  // namespace orbek::app

@@ -87,8 +87,8 @@ class SoftwareRenderPort final : public core::RenderPort, public PaletteFader {
   bool activate_first_palette() override;
   core::ViewReport compose_views() override;
   // The screen layers (layers_port.cpp): the panels and the mouse, then the layers and the map.
-  void draw_panels() override;
-  void draw_layers() override;
+  core::MouseReport draw_panels() override;
+  core::MouseReport draw_layers() override;
   // FADE_PAL: the palette fade of the running script, over the current palette.
   void fade_palette(const script::Palette& palette, Fixed level) override;
 

@@ -548,8 +548,8 @@ int run_frame(CoreState& s, EngineServices& sv) {
     if (sl.cell(var::RENDER_MODE) && *sl.cell(var::RENDER_MODE) > 512) *sl.cell(var::RENDER_MODE) = 512;
     sv.render->end_of_view();
     restore_interpolated(s, sv);
-    sv.render->draw_panels();
-    sv.render->draw_layers();
+    store_mouse_report(sl, sv.render->draw_panels());
+    store_mouse_report(sl, sv.render->draw_layers());
     sv.video->present();
   }
   sv.saves->network_exchange();

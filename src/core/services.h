@@ -11,6 +11,7 @@
 #include "core/fixed.h"
 #include "core/options.h"
 #include "core/engine_variables.h"
+#include "core/mouse_report.h"
 #include "core/result.h"
 #include "core/view_report.h"
 
@@ -59,8 +60,10 @@ class RenderPort {
   virtual void gl_world_pass() {}
   // Clears the per-frame render marks (the core caps RENDER_MODE).
   virtual void end_of_view() {}
-  virtual void draw_panels() {}
-  virtual void draw_layers() {}  // layers, overlays, texts and the map
+  // The panels take the mouse, and the layers (overlays, texts and the map) are drawn; the frame loop
+  // stores what each reports about the mouse.
+  virtual MouseReport draw_panels() { return {}; }
+  virtual MouseReport draw_layers() { return {}; }
 };
 
 struct InputDevices {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "script/engine_vars.h"
 #include "script/world_records.h"
@@ -516,18 +517,19 @@ bool try_menu_texts(script::PanelRecord& p, int x, int y, const MouseButtons& m,
 
 }  // namespace
 
-void update_panels(LayerState& state, const LayerInputs& in, const MouseButtons& mouse, LayerActions& actions) {
+core::MouseReport update_panels(LayerState& state, const LayerInputs& in, const MouseButtons& mouse,
+                                LayerActions& actions) {
   const VariableSlots& vars = *in.vars;
   Plane& plane = *in.plane;
   state.target = {};
   state.panel_pointer = nullptr;
+  core::MouseReport report;
   if (value(vars, var::MOUSE_MODE) > 0 && !plane.empty()) {
     const script::OverlayRecord* pointer = in.pointer;
     const int pw = pointer ? pointer->width : 0, ph = pointer ? pointer->height : 0;
     const int mx = std::clamp(mouse_coord(vars, var::MOUSE_X), 0, std::max(plane.width - 1 - pw, 0));
     const int my = std::clamp(mouse_coord(vars, var::MOUSE_Y), 0, std::max(plane.height - 1 - ph, 0));
-    vars.set(var::MOUSE_X, to_fixed(mx));
-    vars.set(var::MOUSE_Y, to_fixed(my));
+    report.position = core::MousePoint{mx, my};
     // The last visible panel under the mouse: the one drawn on top.
     script::PanelRecord* touched = nullptr;
     for (script::ScreenElement* e : in.layers) {
@@ -556,11 +558,12 @@ void update_panels(LayerState& state, const LayerInputs& in, const MouseButtons&
       const std::int64_t centre = width / 2 + value(vars, var::SCREEN_X) - to_fixed(mx);
       const std::int64_t angle =
           centre * value(vars, var::PLAYER_ARC) / std::max<Fixed>(width, 1) + value(vars, var::PLAYER_ANGLE);
-      vars.set(var::MOUSE_ANGLE, static_cast<Fixed>(((angle % kFullTurn) + kFullTurn) % kFullTurn));
+      report.angle = static_cast<Fixed>(((angle % kFullTurn) + kFullTurn) % kFullTurn);
     }
   }
   for (script::PanelRecord* p : in.panel_slots)
     if (p) draw_panel(state, in, *p);
+  return report;
 }
 
 void follow_touch(LayerState& state, script::MapObject* object, const script::Texture* texture,
@@ -600,9 +603,10 @@ void draw_element(LayerState& state, const LayerInputs& in, script::ScreenElemen
   e.shown = true;
 }
 
-void draw_mouse(const LayerState& state, const LayerInputs& in) {
+// Returns TOUCH_STATE with this frame's touch bits, or nothing while the mouse is off.
+std::optional<Fixed> draw_mouse(const LayerState& state, const LayerInputs& in) {
   const VariableSlots& vars = *in.vars;
-  if (value(vars, var::MOUSE_MODE) <= 0) return;
+  if (value(vars, var::MOUSE_MODE) <= 0) return std::nullopt;
   const int mx = fixed_int(value(vars, var::MOUSE_X)), my = fixed_int(value(vars, var::MOUSE_Y));
   Fixed touch_state = value(vars, var::TOUCH_STATE) & ~Fixed{0x110};
   const script::Texture* touched = state.target.panel ? nullptr : state.touched_texture;
@@ -623,13 +627,13 @@ void draw_mouse(const LayerState& state, const LayerInputs& in) {
       blit(plane, x, y, pic, 0, 0, pic.width, pic.height, true, frame_rect(plane));
     }
   }
-  vars.set(var::TOUCH_STATE, touch_state);
+  return touch_state;
 }
 
 }  // namespace
 
-void draw_layers(LayerState& state, const LayerInputs& in) {
-  if (!in.plane || in.plane->empty()) return;
+core::MouseReport draw_layers(LayerState& state, const LayerInputs& in) {
+  if (!in.plane || in.plane->empty()) return {};
   const VariableSlots& vars = *in.vars;
   const Fixed text_layer = value(vars, var::TEXT_LAYER);
   const Fixed map_layer = value(vars, var::MAP_LAYER);
@@ -658,7 +662,9 @@ void draw_layers(LayerState& state, const LayerInputs& in) {
       e->shown = false;
   }
   if (!map_drawn) draw_map_layer(in);
-  draw_mouse(state, in);
+  core::MouseReport report;
+  report.touch_state = draw_mouse(state, in);
+  return report;
 }
 
 }  // namespace orbek::render

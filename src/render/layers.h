@@ -4,7 +4,8 @@
 // Ownership: the records belong to the object model; the layer state keeps only the last frame's
 // bookkeeping (which slot objects were shown, what the mouse touched). The renderer changes only
 // the records' run-time fields (redraw counters, button countdowns, slider grabs, the SKILL a
-// slider drags); it starts actions only through `LayerActions`.
+// slider drags); it starts actions only through `LayerActions`. It writes no engine variable: what
+// it finds about the mouse comes back as a `core::MouseReport` for the frame loop to store.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "core/engine_variables.h"
+#include "core/mouse_report.h"
 #include "core/fixed.h"
 #include "render/map_mode.h"
 #include "render/plane.h"
@@ -110,9 +112,12 @@ struct LayerState {
   std::int64_t elements_drawn = 0;                 // statistics: elements drawn since start
 };
 
-// Per frame, before `draw_layers`: clamps the mouse, finds the panel it touches and lets that
-// panel's elements take the button's press or release; then draws the 16 panel slots.
-void update_panels(LayerState& state, const LayerInputs& in, const MouseButtons& mouse, LayerActions& actions);
+// Per frame, before `draw_layers`: keeps the mouse on the frame, finds the panel it touches and lets
+// that panel's elements take the button's press or release; then draws the 16 panel slots. Reports
+// where the mouse was kept and, off the panels, the angle it points at; `draw_layers` reads the
+// position back from MOUSE_X and MOUSE_Y, so the report is stored before it.
+[[nodiscard]] core::MouseReport update_panels(LayerState& state, const LayerInputs& in, const MouseButtons& mouse,
+                                              LayerActions& actions);
 
 // What the mouse touches in the world this frame, off the panels (none while it is over one or the
 // mouse is off): a change of the touched texture or object releases the old one (its IF_RELEASE) and
@@ -121,8 +126,8 @@ void follow_touch(LayerState& state, script::MapObject* object, const script::Te
                   LayerActions& actions);
 
 // Draws the layers over the view in their order: text slots, map, overlay slots, the layer list
-// with the map at MAP_LAYER, then the touch text or the mouse pointer.
-void draw_layers(LayerState& state, const LayerInputs& in);
+// with the map at MAP_LAYER, then the touch text or the mouse pointer. Reports TOUCH_STATE.
+[[nodiscard]] core::MouseReport draw_layers(LayerState& state, const LayerInputs& in);
 
 // One element of each kind, for tests: draws a panel (with its own redraw rules).
 void draw_panel(LayerState& state, const LayerInputs& in, script::PanelRecord& panel);

@@ -99,8 +99,14 @@ struct FakeRender : RenderPort, Recorder {
   }
   void gl_world_pass() override { note("render.gl_world_pass"); }
   void end_of_view() override { note("render.end_of_view"); }
-  void draw_panels() override { note("render.draw_panels"); }
-  void draw_layers() override { note("render.draw_layers"); }
+  MouseReport draw_panels() override {
+    note("render.draw_panels");
+    return {};
+  }
+  MouseReport draw_layers() override {
+    note("render.draw_layers");
+    return {};
+  }
 };
 
 struct FakeInput : InputPort, Recorder {

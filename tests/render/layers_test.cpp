@@ -56,6 +56,17 @@ struct Screen {
     in.view = {0, 0, w, h};
   }
   std::uint8_t at(int x, int y) const { return plane.row(y)[x]; }
+  // A frame's two layer steps, their mouse reports stored as the frame loop stores them.
+  core::MouseReport panels(const MouseButtons& mouse, LayerActions& actions) {
+    const core::MouseReport report = update_panels(state, in, mouse, actions);
+    core::store_mouse_report(*in.vars, report);
+    return report;
+  }
+  core::MouseReport layers() {
+    const core::MouseReport report = draw_layers(state, in);
+    core::store_mouse_report(*in.vars, report);
+    return report;
+  }
   void clear() { std::fill(plane.data(), plane.data() + plane.pitch * plane.height, std::uint8_t{0}); }
 };
 
@@ -379,30 +390,74 @@ TEST(Mouse, AButtonRunsItsActionsAndShowsItsPressedPicture) {
   Recorder r;
   s.vars[var::MOUSE_X] = to_fixed(12);
   s.vars[var::MOUSE_Y] = to_fixed(6);
-  update_panels(s.state, s.in, {true, false}, r);
-  draw_layers(s.state, s.in);
+  s.panels({true, false}, r);
+  s.layers();
   ASSERT_EQ(r.started.size(), 1u);
   EXPECT_EQ(r.started[0], &press);
   EXPECT_EQ(s.state.target.panel, &panel);
   EXPECT_EQ(s.at(10, 4), 21);
-  update_panels(s.state, s.in, {true, true}, r);  // held
-  draw_layers(s.state, s.in);
+  s.panels({true, true}, r);  // held
+  s.layers();
   EXPECT_EQ(s.at(10, 4), 21);
-  update_panels(s.state, s.in, {false, true}, r);
+  s.panels({false, true}, r);
   EXPECT_EQ(r.started.back(), &release);
-  update_panels(s.state, s.in, {false, false}, r);
-  draw_layers(s.state, s.in);
+  s.panels({false, false}, r);
+  s.layers();
   EXPECT_EQ(s.at(10, 4), 20);
   // A click on the panel beside its elements runs IF_KLICK.
   s.vars[var::MOUSE_X] = to_fixed(25);
-  update_panels(s.state, s.in, {true, false}, r);
+  s.panels({true, false}, r);
   EXPECT_EQ(r.started.back(), &klick);
-  // Off the panel the mouse points at the world: no panel, and MOUSE_ANGLE follows the mouse.
+  // Off the panel the mouse points at the world: no panel, and the report gives the angle it points at.
   s.vars[var::MOUSE_X] = to_fixed(50);
   s.vars[var::MOUSE_Y] = to_fixed(40);
-  update_panels(s.state, s.in, {false, false}, r);
+  const core::MouseReport off = s.panels({false, false}, r);
   EXPECT_EQ(s.state.target.panel, nullptr);
-  EXPECT_NE(s.vars[var::MOUSE_ANGLE], 0);
+  ASSERT_TRUE(off.angle.has_value());
+  EXPECT_NE(*off.angle, 0);
+  EXPECT_EQ(s.vars[var::MOUSE_ANGLE], *off.angle);
+}
+
+// The layers keep the mouse on the frame with room for the pointer, tell the angle it points at and the
+// touch bits, and leave the engine variables to whoever stores their reports.
+TEST(Mouse, TheLayersReportWhereTheMouseIsKeptAndWriteNoVariable) {
+  Screen s;  // 64 x 48
+  s.vars[var::MOUSE_MODE] = kFixedOne;
+  script::OverlayRecord pointer;
+  pointer.width = 8;
+  pointer.height = 6;
+  s.in.pointer = &pointer;
+  s.vars[var::MOUSE_X] = to_fixed(100);
+  s.vars[var::MOUSE_Y] = to_fixed(-5);
+  s.vars[var::TOUCH_STATE] = 0x111;
+  const Fixed angle_before = s.vars[var::MOUSE_ANGLE];
+  LayerActions none;
+  const core::MouseReport panels = update_panels(s.state, s.in, {false, false}, none);
+  ASSERT_TRUE(panels.position.has_value());
+  EXPECT_EQ(panels.position->x, 64 - 1 - 8);
+  EXPECT_EQ(panels.position->y, 0);
+  EXPECT_TRUE(panels.angle.has_value());
+  EXPECT_FALSE(panels.touch_state.has_value());
+  const core::MouseReport layers = draw_layers(s.state, s.in);
+  EXPECT_FALSE(layers.position.has_value());
+  ASSERT_TRUE(layers.touch_state.has_value());
+  EXPECT_EQ(*layers.touch_state, 0x001);  // nothing touched: the touch bits are cleared, the rest kept
+  EXPECT_EQ(s.vars[var::MOUSE_X], to_fixed(100));
+  EXPECT_EQ(s.vars[var::MOUSE_Y], to_fixed(-5));
+  EXPECT_EQ(s.vars[var::MOUSE_ANGLE], angle_before);
+  EXPECT_EQ(s.vars[var::TOUCH_STATE], 0x111);
+  // Stored, they are what the scripts read.
+  core::store_mouse_report(*s.in.vars, panels);
+  core::store_mouse_report(*s.in.vars, layers);
+  EXPECT_EQ(s.vars[var::MOUSE_X], to_fixed(55));
+  EXPECT_EQ(s.vars[var::MOUSE_Y], 0);
+  EXPECT_EQ(s.vars[var::MOUSE_ANGLE], *panels.angle);
+  EXPECT_EQ(s.vars[var::TOUCH_STATE], 0x001);
+  // With the mouse off nothing is reported.
+  s.vars[var::MOUSE_MODE] = 0;
+  const core::MouseReport off = update_panels(s.state, s.in, {false, false}, none);
+  EXPECT_FALSE(off.position || off.angle || off.touch_state);
+  EXPECT_FALSE(draw_layers(s.state, s.in).touch_state.has_value());
 }
 
 // What the mouse touches in the world: a change releases the old texture and touches the new one, each
@@ -450,14 +505,14 @@ TEST(Mouse, DraggingASliderSetsItsSkillWithinItsLimits) {
   Recorder r;
   s.vars[var::MOUSE_X] = to_fixed(2);
   s.vars[var::MOUSE_Y] = to_fixed(1);
-  update_panels(s.state, s.in, {true, false}, r);
+  s.panels({true, false}, r);
   s.vars[var::MOUSE_X] = to_fixed(12);  // knob centre at 12: position 10 of 20
-  update_panels(s.state, s.in, {true, true}, r);
+  s.panels({true, true}, r);
   EXPECT_EQ(skill.value, to_fixed(50));
   s.vars[var::MOUSE_X] = to_fixed(39);  // past the end: limited to MAX
-  update_panels(s.state, s.in, {true, true}, r);
+  s.panels({true, true}, r);
   EXPECT_EQ(skill.value, to_fixed(100));
-  draw_layers(s.state, s.in);
+  s.layers();
   EXPECT_EQ(s.at(20, 0), 30);  // the knob at the far end
 }
 
@@ -475,13 +530,13 @@ TEST(Layers, DrawInLayerOrderWithTheMapAtMapLayer) {
   high.pos_x = to_fixed(4);
   std::vector<script::ScreenElement*> layers{&low, &high};
   s.in.layers = layers;
-  draw_layers(s.state, s.in);
+  s.layers();
   EXPECT_EQ(s.at(2, 2), 1);
   EXPECT_EQ(s.at(5, 2), 2);  // the higher LAYER covers the lower
   EXPECT_TRUE(low.shown);
   low.flags = 0;
   s.clear();
-  draw_layers(s.state, s.in);
+  s.layers();
   EXPECT_FALSE(low.shown);
   EXPECT_EQ(s.at(2, 2), 0);
 }
