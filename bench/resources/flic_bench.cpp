@@ -57,7 +57,7 @@ void decode_file(benchmark::State& state, tools::FrameCoding later) {
   FlicPalette palette;
   for (auto _ : state) {
     FlicMemoryCursor cursor;
-    FlicCanvas canvas{plane.data(), kWidth, kHeight, kWidth, 0, 0};
+    FlicCanvas canvas{plane.data(), kWidth, kHeight, kWidth, 0, 0, {}};
     for (int f = 0; f < kFrames; ++f) {
       const FlicFrameBytes frame = cursor.next(file, header);
       if (decode_flic_frame(frame, header, canvas, palette) != FrameFault::none) state.SkipWithError("bad frame");

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int f = 0; f < 300 && animation.decode_next(); ++f) {
   }
   std::vector<std::uint8_t> screen(97 * 61);
-  FlicCanvas canvas{screen.data(), 97, 61, 97, -(animation.header.width / 3), 61 - animation.header.height / 2};
+  FlicCanvas canvas{screen.data(), 97, 61, 97, -(animation.header.width / 3), 61 - animation.header.height / 2, {}};
   FlicMemoryCursor cursor;
   FlicPalette palette;
   for (int f = 0; f < 300; ++f) {
