@@ -368,12 +368,15 @@ consteval const InstructionRow& row_named(std::string_view name, std::size_t nth
 }
 
 // A row has either its own opcode or a handler, which the compiler gives a handler opcode; NOP is the
-// one row that does nothing by its opcode.
+// one row that does nothing by its opcode. (With the sanitizers' instrumentation gcc will not compare a
+// function's address with null at compile time; the plain build checks it.)
+#ifndef __SANITIZE_ADDRESS__
 static_assert([] {
   for (const InstructionRow& r : kInstructionTable)
     if ((r.handler != nullptr) == (r.opcode != Opcode::nop || r.name == "NOP")) return false;
   return true;
 }());
+#endif
 
 // How many operands a row takes.
 constexpr int operands_taken(const InstructionRow& r) {
