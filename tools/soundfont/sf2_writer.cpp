@@ -11,8 +11,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// `n` little-endian bytes of `v`; past its four bytes, zeros (a field of reserved words).
 void put_le(Bytes& b, std::uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < n; ++i) b.push_back(i < 4 ? static_cast<std::uint8_t>(v >> (8 * i)) : 0);
 }
 void put_tag(Bytes& b, std::string_view tag) { b.insert(b.end(), tag.begin(), tag.end()); }
 // A name field of `size` bytes, zero-padded.
