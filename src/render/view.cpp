@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "render/view_impl.h"
 #include "script/engine_vars.h"
+#include "world/player.h"
 
 namespace orbek::render {
 
@@ -45,22 +46,7 @@ const script::Skill* player_angle_skill(script::ObjectModel& script) {
   return script.lookup_as<script::Skill>("PLAYER_ANGLE", script::Kind::skill);
 }
 
-Fixed view_angle(Fixed angle, Fixed skip, Fixed min, Fixed max) {
-  Fixed a = normalize_angle(angle);
-  if (min != 0 && a < min) a = min;
-  if (max != 0 && a > max) a = max;
-  if (skip > 0) {
-    // Walls seen exactly along an axis would sit on a column boundary for many frames; games use
-    // SKIP_ANGLE to step over those directions.
-    if (a < skip) return skip;
-    if (a > kFullTurn - skip) return kFullTurn - skip;
-    for (Fixed axis : {kHalfPi, kPi, kPi + kHalfPi}) {
-      if (a >= axis - skip && a < axis) return axis - skip;
-      if (a >= axis && a < axis + skip) return axis + skip;
-    }
-  }
-  return a;
-}
+Fixed view_angle(Fixed angle, Fixed skip, Fixed min, Fixed max) { return world::facing_angle(angle, skip, min, max); }
 
 Fixed limit_arc(Fixed arc, int override_degrees) {
   if (override_degrees != 0) {

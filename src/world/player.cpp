@@ -178,23 +178,6 @@ void keep_eye(WorldState& w, Region*& here, PlayerHooks* hooks) {
                                          v.get(var::PLAYER_SIZE)));
 }
 
-// The angle the player faces: normalised, limited by PLAYER_ANGLE's MIN and MAX when they are not 0,
-// and pushed out of the SKIP_ANGLE windows around the axis directions, as the view takes it.
-Fixed facing_angle(Fixed angle, Fixed skip, Fixed min, Fixed max) {
-  Fixed a = normalize_angle(angle);
-  if (min != 0 && a < min) a = min;
-  if (max != 0 && a > max) a = max;
-  if (skip > 0) {
-    if (a < skip) return skip;
-    if (a > kFullTurn - skip) return kFullTurn - skip;
-    for (Fixed axis : {kHalfPi, kPi, kPi + kHalfPi}) {
-      if (a >= axis - skip && a < axis) return axis - skip;
-      if (a >= axis && a < axis + skip) return axis + skip;
-    }
-  }
-  return a;
-}
-
 // The HERE mark follows the player's region.
 void set_here(script::WorldLists& lists, Region* region) {
   if (lists.player_region == region) {
@@ -207,6 +190,23 @@ void set_here(script::WorldLists& lists, Region* region) {
 }
 
 }  // namespace
+
+Fixed facing_angle(Fixed angle, Fixed skip, Fixed min, Fixed max) {
+  Fixed a = normalize_angle(angle);
+  if (min != 0 && a < min) a = min;
+  if (max != 0 && a > max) a = max;
+  if (skip > 0) {
+    // Walls seen exactly along an axis would sit on a column boundary for many frames; games use
+    // SKIP_ANGLE to step over those directions.
+    if (a < skip) return skip;
+    if (a > kFullTurn - skip) return kFullTurn - skip;
+    for (Fixed axis : {kHalfPi, kPi, kPi + kHalfPi}) {
+      if (a >= axis - skip && a < axis) return axis - skip;
+      if (a >= axis && a < axis + skip) return axis + skip;
+    }
+  }
+  return a;
+}
 
 void region_heights(const WorldState& w, const Region& r, Fixed x, Fixed y, Fixed& floor, Fixed& ceiling) {
   const Fixed offset = slope_offset(w, x, y, &r);

@@ -49,6 +49,9 @@ void player_tick(WorldState& w, PlayerMotion& p, const core::Options& options, P
 // and MAX, pushed out of the SKIP_ANGLE windows, as the view takes it). Whatever sets the player's
 // angle calls it, so actions see the facing of the angle they run with, before any frame is drawn.
 void set_player_facing(WorldState& w, core::AngleMath math);
+// The angle the player faces and the view looks along: normalised, limited by PLAYER_ANGLE's MIN and
+// MAX when they are not 0, and pushed out of the SKIP_ANGLE windows around the axis directions.
+Fixed facing_angle(Fixed angle, Fixed skip, Fixed min, Fixed max);
 
 // The start of the game: the player's region and position become the starting ones
 // (`record_player_start`), and the player stands on the floor of the start region with the eye
